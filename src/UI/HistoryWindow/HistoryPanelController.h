@@ -1,0 +1,106 @@
+#pragma once
+
+#include "HistoryView.h"
+#include "PanelPlacement.h"
+
+#include <App/HistoryPanelController.h>
+#include <Platform/Workspace.h>
+
+#include <QFuture>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class HistoryPasting;
+class HistoryStore;
+class ImageStore;
+class QPropertyAnimation;
+namespace Platform {
+class UserDefaults;
+} // namespace Platform
+
+// The history panel's window: frameless, translucent, above other windows, not in the task bar.
+// It hides when it loses the keyboard focus.
+class HistoryPanel : public QWidget {
+    Q_OBJECT
+public:
+    explicit HistoryPanel(QWidget* parent = nullptr);
+
+signals:
+    void deactivated();
+
+protected:
+    bool event(QEvent* event) override;
+};
+
+// What the controller works with. Store and pasting are required; the rest may be absent.
+struct HistoryPanelServices {
+    HistoryStore* store = nullptr;
+    HistoryPasting* pasting = nullptr;
+    ImageStore* images = nullptr;
+    Platform::Workspace* workspace = nullptr;
+    // Where the caret of the focused field is (for "windowPosition" = "input").
+    std::function<QFuture<std::optional<QRect>>()> focusedInputFrame;
+    Platform::UserDefaults* defaults = nullptr;
+    std::function<bool()> accessibilityTrusted;
+    std::function<QString()> showHistoryKeys;
+    std::function<void()> openAccessibilitySettings;
+    std::function<QIcon(const QString& bundleID)> appIcon;
+    std::function<void(const ContentClassifier::SmartAction&, const std::function<void(const QString&)>&)>
+        performSmartAction;
+    // The pointer and the screens; the desktop's own when unset.
+    std::function<QPoint()> pointerPosition;
+    std::function<QList<PanelPlacement::Screen>()> screens;
+};
+
+// Owns the one history panel: shows it (placed by "windowPosition") and hides it with short
+// fades, remembers which application was in front, and after a pick hides the panel, gives the
+// focus back to that application and pastes. GUI thread only.
+class HistoryPanelController : public QObject, public App::HistoryPanelController {
+    Q_OBJECT
+public:
+    static constexpr int kFadeInMs = 180;
+    static constexpr int kFadeOutMs = 120;
+    static constexpr int kHandOffDelayMs = 80;
+    static constexpr int kReducedHandOffDelayMs = 20;
+
+    explicit HistoryPanelController(HistoryPanelServices services, QObject* parent = nullptr);
+    ~HistoryPanelController() override;
+
+    // Visible and not fading out.
+    bool isPanelVisible() const override;
+    void show() override;
+    void hide() override;
+
+    void hideAndPaste(const ClipboardItemPtr& item, bool plainTextOnly);
+    void hideAndPasteText(const QString& text);
+    void hideAndPasteAll(const QList<ClipboardItemPtr>& items);
+    void hideAndStartQueue(const QList<ClipboardItemPtr>& items);
+
+    HistoryPanel* panel() const { return m_panel; }
+    HistoryView* view() const { return m_view; }
+    const std::optional<Platform::RunningApplication>& previousApp() const { return m_previousApp; }
+    bool isAnimating() const;
+
+private:
+    enum class Phase { hidden, fadingIn, shown, fadingOut };
+
+    void makePanel();
+    void positionPanel(const std::optional<QRect>& inputFrame);
+    void finishHide();
+    // The common start of a hand-off; false when the pick is refused.
+    bool beginHandOff();
+    void scheduleAfterHandOff(std::function<void()> action);
+
+    HistoryPanelServices m_services;
+    QPointer<HistoryPanel> m_panel;
+    HistoryView* m_view = nullptr;
+    QPropertyAnimation* m_fade = nullptr;
+    Phase m_phase = Phase::hidden;
+    std::optional<Platform::RunningApplication> m_previousApp;
+    // Counts showings, so a late caret position does not move a panel shown again since.
+    quint64 m_showGeneration = 0;
+};
