@@ -1,16 +1,32 @@
 #!/usr/bin/env bash
 # Runs a command inside a private desktop session for tests: an Xvfb server, a small window manager
 # and a session D-Bus. Everything started here is ended when the command returns.
+#   --screen WIDTHxHEIGHT  the screen's size in pixels (1920x1080 when not given)
+#   --framed TITLE[,...]   the window manager draws title bars and keeps the windows of these titles
+#                          at their own size (it otherwise fills the screen with every normal window)
+# Run inside another such session, it starts a server of its own on the same bus: a test can run a
+# program on a screen of another size.
 set -euo pipefail
 
+arguments=("$@")
+screen=1920x1080
+framed=""
+while [ $# -ge 2 ]; do
+  case "$1" in
+    --screen) screen="$2" ;;
+    --framed) framed="$2" ;;
+    *) break ;;
+  esac
+  shift 2
+done
 if [ $# -eq 0 ]; then
-  echo "usage: $0 COMMAND [ARG...]" >&2
+  echo "usage: $0 [--screen WIDTHxHEIGHT] [--framed TITLE[,TITLE...]] COMMAND [ARG...]" >&2
   exit 2
 fi
 
 if [ -z "${QS_IN_DBUS_SESSION:-}" ]; then
   export QS_IN_DBUS_SESSION=1
-  exec dbus-run-session -- "$0" "$@"
+  exec dbus-run-session -- "$0" "${arguments[@]}"
 fi
 
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/quillstack-test-session.XXXXXX")"
@@ -23,11 +39,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 for _ in $(seq 1 100); do
-  display="$(tr -dc '0-9' <"$runtime/display" 2>/dev/null || true)"
+  [ -s "$runtime/display" ] && display="$(tr -dc '0-9' <"$runtime/display")"
   [ -n "$display" ] && break
   sleep 0.1
 done
@@ -41,7 +57,12 @@ export XDG_RUNTIME_DIR="$runtime"
 export XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY
 
-matchbox-window-manager -use_titlebar no >"$runtime/wm.log" 2>&1 &
+if [ -n "$framed" ]; then
+  wm_options=(-use_titlebar yes -use_dialog_mode free -force_dialogs "$framed")
+else
+  wm_options=(-use_titlebar no)
+fi
+matchbox-window-manager "${wm_options[@]}" >"$runtime/wm.log" 2>&1 &
 wm_pid=$!
 for _ in $(seq 1 50); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
