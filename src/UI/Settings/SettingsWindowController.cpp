@@ -2,6 +2,8 @@
 
 #include "SettingsView.h"
 
+#include <UI/Design/ScreenFit.h>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
@@ -9,6 +11,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace UI {
 
@@ -16,10 +19,14 @@ Q_LOGGING_CATEGORY(lcSettings, "quillstack.settings", QtInfoMsg)
 
 namespace {
 constexpr QSize kWindowSize(640, 540);
+// The tab bar's six buttons side by side above a few rows of a page, which scrolls.
+constexpr QSize kMinimumSize(560, 360);
 
 QString settingsTitle() {
     return QCoreApplication::translate("SettingsWindowController", "Quillstack Settings");
 }
+
+} // namespace
 
 class SettingsWindowWidget final : public QWidget {
 public:
@@ -35,23 +42,55 @@ public:
         }
     }
 
+    // Centres the window, with its frame, in the available area of its screen, where it takes its
+    // full size if there is room for it and otherwise as much as there is.
+    void fitAndCentre() {
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect available = screen->availableGeometry();
+        m_frameMargins = frameMargins();
+        setFixedSize(ScreenFit::fit(kWindowSize, kMinimumSize, available.marginsRemoved(m_frameMargins)));
+        QRect frame(QPoint(0, 0), size().grownBy(m_frameMargins));
+        frame.moveCenter(available.center());
+        move(ScreenFit::clampInto(frame, available));
+        qCDebug(lcSettings, "settings window fitted to %dx%d in %d,%d %dx%d", width(), height(),
+                available.x(), available.y(), available.width(), available.height());
+    }
+
 protected:
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::LanguageChange)
             setWindowTitle(settingsTitle());
         QWidget::changeEvent(event);
     }
-};
+    void showEvent(QShowEvent* event) override {
+        QWidget::showEvent(event);
+        if (QWindow* handle = windowHandle(); handle && !m_watchingExposure) {
+            handle->installEventFilter(this);
+            m_watchingExposure = true;
+        }
+    }
+    // The frame of a window is known only once the window manager has framed it, after it was first
+    // placed, and before it shows it: with the frame, it may reach past the screen.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed() &&
+            frameMargins() != m_frameMargins)
+            fitAndCentre();
+        return QWidget::eventFilter(watched, event);
+    }
 
-void centre(QWidget& window) {
-    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    QRect frame = window.frameGeometry();
-    frame.moveCenter(screen->availableGeometry().center());
-    window.move(frame.topLeft());
-}
-} // namespace
+private:
+    QMargins frameMargins() const {
+        const QRect frame = frameGeometry();
+        const QRect client = geometry();
+        return QMargins(client.left() - frame.left(), client.top() - frame.top(),
+                        frame.right() - client.right(), frame.bottom() - client.bottom());
+    }
+
+    QMargins m_frameMargins;
+    bool m_watchingExposure = false;
+};
 
 SettingsWindowController::SettingsWindowController(SettingsServices services)
     : m_window(std::make_unique<SettingsWindowWidget>()), m_view(new SettingsView(std::move(services))) {
@@ -62,9 +101,13 @@ SettingsWindowController::SettingsWindowController(SettingsServices services)
 
 SettingsWindowController::~SettingsWindowController() = default;
 
+QWidget* SettingsWindowController::window() const {
+    return m_window.get();
+}
+
 void SettingsWindowController::show() {
     m_window->setWindowTitle(settingsTitle());
-    centre(*m_window);
+    m_window->fitAndCentre();
     m_window->show();
     m_window->raise();
     m_window->activateWindow();

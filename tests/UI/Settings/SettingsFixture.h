@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -119,6 +120,26 @@ public:
         auto* widget = controller->window()->findChild<Widget*>(name);
         EXPECT_NE(widget, nullptr) << name.toStdString();
         return widget;
+    }
+
+    // Runs `look` in light and in dark in English, and in light in Polish (whose longer words must
+    // fit too), each time with the window made afresh and open on the General page. `suffix` names
+    // the look for screenshots: "light", "dark", "light-pl".
+    void inEveryLook(const std::function<void(const QString& suffix)>& look) {
+        struct Look {
+            bool dark;
+            const char* language;
+            const char* suffix;
+        };
+        for (const Look each :
+             {Look{false, "en", "light"}, Look{true, "en", "dark"}, Look{false, "pl", "light-pl"}}) {
+            QApplication::setPalette(each.dark ? App::AppearanceManager::darkPalette()
+                                               : App::AppearanceManager::lightPalette());
+            language.setSelection(QString::fromLatin1(each.language));
+            controller.reset();
+            open(UI::SettingsTab::General);
+            look(QString::fromLatin1(each.suffix));
+        }
     }
 
     // Lets running animations reach their end.

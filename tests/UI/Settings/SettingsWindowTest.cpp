@@ -290,25 +290,12 @@ TEST_F(SettingsWindow, Screenshots) {
 
     const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
     ASSERT_TRUE(QDir().mkpath(directory));
-    // Light and dark in English, and light in Polish, whose longer words must fit too.
-    struct Variant {
-        bool dark;
-        const char* language;
-        const char* suffix;
-    };
-    for (const Variant variant :
-         {Variant{false, "en", "light"}, Variant{true, "en", "dark"}, Variant{false, "pl", "light-pl"}}) {
-        QApplication::setPalette(variant.dark ? App::AppearanceManager::darkPalette()
-                                              : App::AppearanceManager::lightPalette());
-        language.setSelection(QString::fromLatin1(variant.language));
-        controller.reset();
-        open(SettingsTab::General);
+    inEveryLook([&](const QString& suffix) {
         for (SettingsTab tab : SettingsView::tabs()) {
             controller->view()->selectTab(tab);
             QTest::qWait(150);
             const QString path =
-                QStringLiteral("%1/settings-%2-%3.png")
-                    .arg(directory, SettingsView::rawValue(tab), QLatin1String(variant.suffix));
+                QStringLiteral("%1/settings-%2-%3.png").arg(directory, SettingsView::rawValue(tab), suffix);
             EXPECT_TRUE(controller->window()->grab().save(path)) << path.toStdString();
         }
         // The windows the Privacy page opens: the application picker and a confirmation.
@@ -317,15 +304,15 @@ TEST_F(SettingsWindow, Screenshots) {
         UI::ApplicationPicker* picker = privacy.openPicker();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
         QTest::qWait(150);
-        EXPECT_TRUE(picker->grab().save(QStringLiteral("%1/settings-privacy-picker-%2.png")
-                                            .arg(directory, QLatin1String(variant.suffix))));
+        EXPECT_TRUE(
+            picker->grab().save(QStringLiteral("%1/settings-privacy-picker-%2.png").arg(directory, suffix)));
         picker->reject();
         find(QStringLiteral("eraseAllData"))->click();
         QMessageBox* question = dialog();
         ASSERT_NE(question, nullptr);
         QTest::qWait(150);
-        EXPECT_TRUE(question->grab().save(QStringLiteral("%1/settings-privacy-erase-%2.png")
-                                              .arg(directory, QLatin1String(variant.suffix))));
+        EXPECT_TRUE(
+            question->grab().save(QStringLiteral("%1/settings-privacy-erase-%2.png").arg(directory, suffix)));
         answer(QStringLiteral("cancel"));
 
         // A save refused while another program holds the history's write lock.
@@ -345,8 +332,8 @@ TEST_F(SettingsWindow, Screenshots) {
         EXPECT_TRUE(page<UI::SnippetsSettingsTab>().showsSaveFailure());
         QTest::qWait(150);
         EXPECT_TRUE(controller->window()->grab().save(
-            QStringLiteral("%1/settings-snippets-save-failed-%2.png").arg(directory, QLatin1String(variant.suffix))));
-    }
+            QStringLiteral("%1/settings-snippets-save-failed-%2.png").arg(directory, suffix)));
+    });
     qputenv("XDG_DATA_DIRS", savedDirs);
     qputenv("XDG_DATA_HOME", savedHome);
 }
