@@ -473,6 +473,14 @@
         <translation>Zamknij</translation>
     </message>
     <message>
+        <source>Monitoring paused</source>
+        <translation>Monitorowanie wstrzymane</translation>
+    </message>
+    <message>
+        <source>New copies are not added to the history until monitoring is resumed.</source>
+        <translation>Nowe kopie nie trafiają do historii, dopóki monitorowanie nie zostanie wznowione.</translation>
+    </message>
+    <message>
         <source>No automatic pasting</source>
         <translation>Bez autowklejania</translation>
     </message>

@@ -254,6 +254,8 @@ void AppDelegate::togglePause() {
     m_monitor->setPaused(paused);
     qCDebug(lcShell) << (paused ? "monitoring paused" : "monitoring resumed");
     m_services.tray->setSymbol(paused ? pausedSymbol : capturingSymbol, statusDescription, paused);
+    if (m_panelController)
+        m_panelController->setMonitoringPaused(paused);
 }
 
 void AppDelegate::clearHistory() {

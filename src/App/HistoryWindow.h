@@ -14,6 +14,8 @@ public:
     virtual bool isPanelVisible() const = 0;
     virtual void show() = 0;
     virtual void hide() = 0;
+    // Capture was paused or resumed: the panel shows it (every launch starts unpaused).
+    virtual void setMonitoringPaused(bool paused) = 0;
 };
 
 } // namespace App

@@ -254,10 +254,12 @@ TEST_F(AppDelegateTest, StatusMenuFollowsPauseStateAndRunsItsActions) {
     EXPECT_TRUE(monitorPtr->isPaused());
     EXPECT_EQ(tray.symbol, "doc.on.clipboard.fill");
     EXPECT_TRUE(tray.dimmed);
+    EXPECT_TRUE(panel->showsMonitoringPaused());
     ASSERT_TRUE(tray.choose("Resume Monitoring"));
     EXPECT_FALSE(monitorPtr->isPaused());
     EXPECT_EQ(tray.symbol, "doc.on.clipboard");
     EXPECT_FALSE(tray.dimmed);
+    EXPECT_FALSE(panel->showsMonitoringPaused());
 
     ASSERT_TRUE(tray.choose("Show History"));
     ASSERT_TRUE(tray.choose("Clear History"));
@@ -280,8 +282,10 @@ TEST_F(AppDelegateTest, CommandsFromOtherLaunchesRunTheStatusMenusActions) {
     ASSERT_TRUE(instance.deliverCommand(InstanceCommand::ToggleMonitoring));
     EXPECT_TRUE(monitorPtr->isPaused());
     EXPECT_EQ(tray.symbol, "doc.on.clipboard.fill");
+    EXPECT_TRUE(panel->showsMonitoringPaused()) << "a desktop without a tray shows the pause in the panel";
     ASSERT_TRUE(instance.deliverCommand(InstanceCommand::ToggleMonitoring));
     EXPECT_FALSE(monitorPtr->isPaused());
+    EXPECT_FALSE(panel->showsMonitoringPaused());
     for (const InstanceCommand command : {InstanceCommand::OpenSettings, InstanceCommand::OpenSettings,
                                           InstanceCommand::ClearHistory, InstanceCommand::Quit})
         ASSERT_TRUE(instance.deliverCommand(command));

@@ -51,10 +51,14 @@ public:
         m_visible = false;
         m_journal.add(QStringLiteral("panel.hide"));
     }
+    void setMonitoringPaused(bool paused) override { m_paused = paused; }
+    // What the panel was last told of the pause.
+    bool showsMonitoringPaused() const { return m_paused; }
 
 private:
     Journal& m_journal;
     bool m_visible = false;
+    bool m_paused = false;
 };
 
 class FakeHotkeys final : public App::HotkeyRegistrar {

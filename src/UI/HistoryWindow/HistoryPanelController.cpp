@@ -6,6 +6,7 @@
 #include <Storage/HistoryStore.h>
 #include <UI/Design/Motion.h>
 #include <UI/Design/RoundedWindow.h>
+#include <UI/Design/ScreenFit.h>
 #include <UI/Design/VisualEffectBackground.h>
 
 #include <QCoreApplication>
@@ -98,6 +99,14 @@ void HistoryPanelController::makePanel() {
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(m_view);
     m_panel->resize(HistoryView::kWidth, HistoryView::kHeight);
+    m_view->setMonitoringPaused(m_monitoringPaused);
+    // The window takes the view's new size at once (not at the layout's next turn), and a panel that
+    // grows while it is up (the multi-selection bar) stays within its screen's area.
+    connect(m_view, &HistoryView::sizeChanged, this, [this] {
+        m_panel->layout()->activate();
+        if (m_available && m_panel->isVisible())
+            m_panel->move(ScreenFit::clampInto(m_panel->geometry(), *m_available, PanelPlacement::kMargin));
+    });
 
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", this);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -214,15 +223,35 @@ void HistoryPanelController::present(const std::optional<QRect>& inputFrame) {
             QListView* list = m_view->listView();
             const QRect first = list->visualRect(m_view->model().index(0, 0));
             const QPoint centre = list->viewport()->mapToGlobal(first.center());
+            const QRect available = m_available.value_or(QRect());
+            const QWidget* footer = m_view->footer();
+            const QPoint footerAt = footer->mapToGlobal(QPoint(0, 0));
             qCDebug(lcPanel).noquote()
-                << QStringLiteral("panel shown; first row at %1,%2 height %3; panel at %4,%5 width %6")
+                << QStringLiteral("panel shown; first row at %1,%2 height %3; panel at %4,%5 width %6 "
+                                  "height %7 in %8,%9 %10x%11; footer at %12,%13 %14x%15")
                        .arg(centre.x())
                        .arg(centre.y())
                        .arg(first.height() + 2 * list->spacing())
                        .arg(m_panel->x())
                        .arg(m_panel->y())
-                       .arg(m_panel->width());
+                       .arg(m_panel->width())
+                       .arg(m_panel->height())
+                       .arg(available.x())
+                       .arg(available.y())
+                       .arg(available.width())
+                       .arg(available.height())
+                       .arg(footerAt.x())
+                       .arg(footerAt.y())
+                       .arg(footer->isVisible() ? footer->width() : 0)
+                       .arg(footer->isVisible() ? footer->height() : 0);
         });
+}
+
+void HistoryPanelController::setMonitoringPaused(bool paused) {
+    qCDebug(lcPanel, "paused notice %s", paused ? "on" : "off");
+    m_monitoringPaused = paused;
+    if (m_view)
+        m_view->setMonitoringPaused(paused);
 }
 
 void HistoryPanelController::hide() {
@@ -269,14 +298,19 @@ void HistoryPanelController::positionPanel(const std::optional<QRect>& inputFram
         m_services.defaults
             ? m_services.defaults->stringValue(QStringLiteral("windowPosition"), QStringLiteral("center"))
             : QStringLiteral("center");
-    QSize size = m_panel->size();
-    if (size.width() < 1 || size.height() < 1)
-        size = QSize(HistoryView::kWidth, HistoryView::kHeight);
     // The field's frame comes from other applications in device pixels; the panel is placed in
     // Qt's coordinates, which differ under a scale factor.
     std::optional<QRect> anchor;
     if (inputFrame)
         anchor = PanelPlacement::fromDevicePixels(*inputFrame, screens);
+    // The panel fits the screen it opens on before it is placed there.
+    if (const auto screen = PanelPlacement::screenFor(pointer, mode, anchor, screens, primary)) {
+        m_available = screen->available;
+        m_view->fitTo(screen->available);
+    }
+    QSize size = m_panel->size();
+    if (size.width() < 1 || size.height() < 1)
+        size = QSize(HistoryView::kWidth, HistoryView::kHeight);
     if (const auto origin = PanelPlacement::place(size, pointer, mode, anchor, screens, primary))
         m_panel->move(*origin);
 }

@@ -89,6 +89,7 @@ public:
     // Brings the panel up; in "input" mode once the caret of the application in front is known.
     void show() override;
     void hide() override;
+    void setMonitoringPaused(bool paused) override;
 
     void hideAndPaste(const ClipboardItemPtr& item, bool plainTextOnly);
     void hideAndPasteText(const QString& text);
@@ -126,4 +127,7 @@ private:
     bool m_locating = false;
     // Where the caret was when the panel was last placed by it, in device pixels.
     std::optional<QRect> m_inputFrame;
+    // The available area of the screen the panel was last placed on.
+    std::optional<QRect> m_available;
+    bool m_monitoringPaused = false;
 };

@@ -2,6 +2,7 @@
 
 #include "HistoryContextMenu.h"
 #include "ItemRowDelegate.h"
+#include "PanelPlacement.h"
 
 #include <Analysis/FutureDelivery.h>
 #include <Capture/VeskIntegration.h>
@@ -16,6 +17,7 @@
 #include <UI/Design/Motion.h>
 #include <UI/Design/QSKeyCap.h>
 #include <UI/Design/SchemeFollower.h>
+#include <UI/Design/ScreenFit.h>
 #include <UI/Design/SymbolIcon.h>
 #include <UI/Design/ThinScrollbarConfigurator.h>
 #include <UI/Design/Transition.h>
@@ -417,7 +419,7 @@ HistoryView::HistoryView(HistoryStore& store, HistoryViewCallbacks callbacks, Hi
         target->installEventFilter(this);
     m_list->viewport()->installEventFilter(this);
 
-    setFixedSize(kWidth, kHeight);
+    updateSize();
     rebuildAppMenu();
     onListChanged();
     onStateChanged();
@@ -499,6 +501,8 @@ QWidget* HistoryView::buildHeader() {
     connect(m_clearSearch, &QToolButton::clicked, m_search, &QLineEdit::clear);
     search->addWidget(m_clearSearch);
 
+    search->addWidget(buildPausedNotice(searchRow));
+
     m_appFilter = new QToolButton(searchRow);
     m_appFilter->setObjectName(QStringLiteral("appFilter"));
     m_appFilter->setAutoRaise(true);
@@ -532,6 +536,47 @@ QWidget* HistoryView::buildHeader() {
     rows->addLayout(chips);
     updateChips();
     return header;
+}
+
+// A capsule in the grey of the paused status icon: capture is off, nothing is wrong.
+QWidget* HistoryView::buildPausedNotice(QWidget* parent) {
+    auto* notice = new PaintedBox(
+        [](QPainter& painter, const QWidget& widget) {
+            const Scheme scheme = QS::Color::schemeOf(widget);
+            const QRectF bounds = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter.setBrush(QS::Color::withOpacity(QS::Color::label(scheme), 0.08));
+            painter.setPen(QPen(QS::Color::cardStroke(scheme), 1));
+            painter.drawRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
+        },
+        parent);
+    notice->setObjectName(QStringLiteral("pausedNotice"));
+    auto* layout = new QHBoxLayout(notice);
+    layout->setContentsMargins(8, 4, 10, 4);
+    layout->setSpacing(5);
+    auto* symbol = new QLabel(notice);
+    symbol->setFixedSize(11, 11);
+    QS::Color::follow(*symbol, [symbol](Scheme scheme) {
+        symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("pause.circle.fill"), 11,
+                                             QS::Color::secondaryText(scheme), symbol->devicePixelRatioF()));
+    });
+    layout->addWidget(symbol);
+    QLabel* text = textLabel({}, QS::Font::system(10, QFont::Bold), &QS::Color::secondaryText, notice);
+    layout->addWidget(text);
+    translated([notice, text] {
+        text->setText(tr("Monitoring paused"));
+        notice->setToolTip(tr("New copies are not added to the history until monitoring is resumed."));
+    });
+    notice->setVisible(false);
+    m_pausedNotice = notice;
+    return notice;
+}
+
+void HistoryView::setMonitoringPaused(bool paused) {
+    m_pausedNotice->setVisible(paused);
+}
+
+bool HistoryView::isPausedNoticeShown() const {
+    return m_pausedNotice->isVisibleTo(this);
 }
 
 void HistoryView::rebuildAppMenu() {
@@ -608,7 +653,8 @@ QWidget* HistoryView::buildContent() {
     };
 
     auto* listColumn = new PaintedBox(paneFill, content);
-    listColumn->setFixedWidth(340);
+    m_listColumn = listColumn;
+    listColumn->setObjectName(QStringLiteral("listColumn"));
     auto* listLayout = new QVBoxLayout(listColumn);
     m_listStack = new QStackedWidget(listColumn);
     m_list = new QListView(m_listStack);
@@ -919,6 +965,8 @@ void HistoryView::resizeEvent(QResizeEvent* event) {
 
 void HistoryView::prepareForShow() {
     m_search->setFocus(Qt::OtherFocusReason);
+    // A new search replaces the kept one as it is typed; the arrow keys still move the selection.
+    m_search->selectAll();
     m_model->selectFirst();
     revealSelection();
     updateShortcutCaps();
@@ -1116,18 +1164,33 @@ void HistoryView::updateMultiBar() {
     const bool enabled = !m_model->multiSelectedItems().isEmpty();
     m_pasteQueueButton->setEnabled(enabled);
     m_pasteAllButton->setEnabled(enabled);
-    updateCardHeight();
+    updateSize();
 }
 
-void HistoryView::updateCardHeight() {
+void HistoryView::fitTo(const QRect& available) {
+    m_available = available;
+    updateSize();
+}
+
+QSize HistoryView::panelSize() const {
+    const QSize preferred(kWidth, m_model->multiSelected().isEmpty() ? kHeight : kMultiSelectHeight);
+    if (!m_available)
+        return preferred;
+    return ScreenFit::fit(preferred, QSize(kMinimumWidth, kMinimumHeight), *m_available,
+                          PanelPlacement::kMargin);
+}
+
+void HistoryView::updateSize() {
     // The bar brings its own spacing: the content row keeps less room below while it is shown.
     m_contentRow->setContentsMargins(14, 0, 14, m_model->multiSelected().isEmpty() ? 12 : 8);
-    const int height = m_model->multiSelected().isEmpty() ? kHeight : kMultiSelectHeight;
-    if (this->height() == height)
+    const QSize size = panelSize();
+    m_listColumn->setFixedWidth(qRound(kListWidth * qreal(size.width()) / kWidth));
+    if (minimumSize() == size && maximumSize() == size)
         return;
-    setFixedSize(kWidth, height);
+    setFixedSize(size);
     if (QWidget* top = window(); top != this)
-        top->resize(kWidth, height);
+        top->resize(size);
+    emit sizeChanged();
 }
 
 void HistoryView::setQuickLookShown(bool shown, std::optional<QS::Motion::Animation> animation) {

@@ -74,6 +74,12 @@ public:
     static constexpr int kWidth = 860;
     static constexpr int kHeight = 560;
     static constexpr int kMultiSelectHeight = 600;
+    // The list column's width at the full width; on a narrower panel it keeps this share.
+    static constexpr int kListWidth = 340;
+    // The smallest panel whose search, filters, footer (in Polish, with its warning) and a few rows
+    // still fit.
+    static constexpr int kMinimumWidth = 800;
+    static constexpr int kMinimumHeight = 400;
     static constexpr int kPermissionCheckIntervalMs = 2000;
     static constexpr int kNoticeDurationMs = 5000;
 
@@ -83,9 +89,15 @@ public:
 
     HistoryListModel& model() { return *m_model; }
 
-    // The panel is about to appear: focus the search field, select the first row, re-read the
-    // permission and the shortcut.
+    // The panel is about to appear: focus the search field with the query kept from before selected
+    // (typing replaces it), select the first row, re-read the permission and the shortcut.
     void prepareForShow();
+    // The panel opens in `available` (a screen's area without panels and docks): it takes its full
+    // size where that fits, else shrinks to fit within the placement margin, down to its minimum.
+    void fitTo(const QRect& available);
+    // Whether clipboard monitoring is paused, shown in the header while it is.
+    void setMonitoringPaused(bool paused);
+    bool isPausedNoticeShown() const;
     // The panel went away: timers and the pulse stop.
     void panelHidden();
 
@@ -120,10 +132,12 @@ public:
     QLabel* emptyMessage() const { return m_emptyMessage; }
     QSKeyCap* searchKeyCap() const { return m_searchKeyCap; }
     QSKeyCap* emptyKeyCap() const { return m_emptyKeyCap; }
+    QWidget* footer() const { return m_footer; }
     QLabel* footerCount() const { return m_footerCount; }
     PreviewPane* previewPane() const { return m_preview; }
     QuickLookView* quickLook() const { return m_quickLook; }
     ItemRowDelegate* rowDelegate() const { return m_delegate; }
+    QWidget* pausedNotice() const { return m_pausedNotice; }
     // The short message over the footer that says why an action did nothing (hidden when none).
     QLabel* notice() const { return m_notice; }
     // Builds the context menu of a row (shown by a right click).
@@ -132,6 +146,11 @@ public:
     void clickRow(const ClipboardItemPtr& item, bool multiModifier);
     // Rebuilds the source-application menu from the store.
     void rebuildAppMenu();
+
+signals:
+    // The view took another size (the multi-selection bar came or went, or it was fitted to a
+    // screen); its window has been resized to match.
+    void sizeChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -144,6 +163,7 @@ private:
     void translated(std::function<void()> apply);
     QWidget* buildDragBar();
     QWidget* buildHeader();
+    QWidget* buildPausedNotice(QWidget* parent);
     QWidget* buildContent();
     QWidget* buildMultiBar();
     QWidget* buildFooter();
@@ -158,7 +178,9 @@ private:
     // A chip tap: the filter changes and the first row of the new list is chosen, with motion.
     void chooseFilterFromChip(ItemFilter filter);
     void updateMultiBar();
-    void updateCardHeight();
+    // The size the panel takes now: full or with the multi-selection bar, fitted to its screen.
+    QSize panelSize() const;
+    void updateSize();
     void updateShortcutCaps();
     void styleAppFilter();
     void styleWarning();
@@ -209,6 +231,7 @@ private:
     QLabel* m_emptyMessage = nullptr;
     QWidget* m_emptyShortcutLine = nullptr;
     QSKeyCap* m_emptyKeyCap = nullptr;
+    QWidget* m_listColumn = nullptr;
     QWidget* m_previewColumn = nullptr;
     PreviewPane* m_preview = nullptr;
     QWidget* m_multiBar = nullptr;
@@ -216,6 +239,7 @@ private:
     QWidget* m_pasteQueueButton = nullptr;
     QWidget* m_pasteAllButton = nullptr;
     QWidget* m_warning = nullptr;
+    QWidget* m_pausedNotice = nullptr;
     QLabel* m_footerCount = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_notice = nullptr;
@@ -223,6 +247,8 @@ private:
     QuickLookView* m_quickLook = nullptr;
     VeskPromoOverlay* m_veskPromo = nullptr;
 
+    // The screen area the panel was last fitted to; none until it is placed on a screen.
+    std::optional<QRect> m_available;
     bool m_axTrusted = false;
     bool m_axPulse = false;
     QTimer m_axTimer;

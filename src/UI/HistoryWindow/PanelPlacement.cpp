@@ -1,5 +1,7 @@
 #include "PanelPlacement.h"
 
+#include <UI/Design/ScreenFit.h>
+
 namespace PanelPlacement {
 
 namespace {
@@ -11,6 +13,15 @@ std::optional<Screen> pointerScreen(QPoint pointer, const QList<Screen>& screens
             return screen;
     }
     return primary;
+}
+
+bool isCentred(const QString& mode) {
+    return mode == QLatin1String("center");
+}
+
+// A zero-size anchor at the pointer, unless "input" found the focused field.
+QRect anchorOf(QPoint pointer, const QString& mode, const std::optional<QRect>& inputFrame) {
+    return mode == QLatin1String("input") && inputFrame ? *inputFrame : QRect(pointer, QSize(0, 0));
 }
 
 QRect devicePixelFrame(const Screen& screen) {
@@ -44,38 +55,36 @@ QRect fromDevicePixels(const QRect& rect, const QList<Screen>& screens) {
                  QSize(qRound(rect.width() / ratio), qRound(rect.height() / ratio)));
 }
 
+std::optional<Screen> screenFor(QPoint pointer, const QString& mode, const std::optional<QRect>& inputFrame,
+                                const QList<Screen>& screens, const std::optional<Screen>& primary) {
+    const std::optional<Screen> underPointer = pointerScreen(pointer, screens, primary);
+    if (isCentred(mode))
+        return underPointer;
+    const QRect grown = anchorOf(pointer, mode, inputFrame).adjusted(-1, -1, 1, 1);
+    for (const Screen& screen : screens) {
+        if (screen.frame.intersects(grown))
+            return screen;
+    }
+    return underPointer;
+}
+
 std::optional<QPoint> place(QSize panel, QPoint pointer, const QString& mode,
                             const std::optional<QRect>& inputFrame, const QList<Screen>& screens,
                             const std::optional<Screen>& primary) {
     const int w = panel.width();
     const int h = panel.height();
-    const std::optional<Screen> underPointer = pointerScreen(pointer, screens, primary);
-
-    if (mode == QLatin1String("center")) {
-        if (!underPointer)
-            return std::nullopt;
-        const QRect v = underPointer->available;
-        return QPoint(v.left() + (v.width() - w) / 2, v.top() + (v.height() - h) / 2);
-    }
-
-    // A zero-size anchor at the pointer, unless "input" found the focused field.
-    const QRect anchor =
-        mode == QLatin1String("input") && inputFrame ? *inputFrame : QRect(pointer, QSize(0, 0));
-    std::optional<Screen> anchorScreen;
-    const QRect grown = anchor.adjusted(-1, -1, 1, 1);
-    for (const Screen& screen : screens) {
-        if (screen.frame.intersects(grown)) {
-            anchorScreen = screen;
-            break;
-        }
-    }
-    if (!anchorScreen)
-        anchorScreen = underPointer;
-    if (!anchorScreen)
+    const std::optional<Screen> screen = screenFor(pointer, mode, inputFrame, screens, primary);
+    if (!screen)
         return std::nullopt;
-    const QRect v = anchorScreen->available;
+    const QRect v = screen->available;
+
+    if (isCentred(mode)) {
+        const QPoint centred(v.left() + (v.width() - w) / 2, v.top() + (v.height() - h) / 2);
+        return ScreenFit::clampInto(QRect(centred, panel), v);
+    }
 
     // Integer rectangles: the anchor's bottom edge lies at y + height.
+    const QRect anchor = anchorOf(pointer, mode, inputFrame);
     const int anchorTop = anchor.y();
     const int anchorBottom = anchor.y() + anchor.height();
     const int anchorMidX = anchor.x() + anchor.width() / 2;

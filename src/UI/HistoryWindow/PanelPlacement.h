@@ -31,10 +31,17 @@ inline constexpr int kMargin = 8;
 // Unchanged when there is no screen.
 QRect fromDevicePixels(const QRect& rect, const QList<Screen>& screens);
 
+// The screen the panel opens on: in "center" mode the pointer's; in any other mode the one the
+// anchor touches (the input frame in "input" mode when there is one, else the pointer), else the
+// pointer's. The pointer's screen is the primary one when the pointer is on none. Nothing when there
+// is no screen at all.
+std::optional<Screen> screenFor(QPoint pointer, const QString& mode, const std::optional<QRect>& inputFrame,
+                                const QList<Screen>& screens, const std::optional<Screen>& primary);
+
 // The panel's new top-left corner, or nothing when it should stay where it is (no screen to place
-// on). "center" centres it on the pointer's screen; any other mode ("cursor", "input", unknown)
-// centres it horizontally on the anchor (the input frame in "input" mode when there is one, else the
-// pointer) above the anchor when it fits, else below, kept 8 pixels inside the screen.
+// on). "center" centres it in the available area of its screen; any other mode ("cursor", "input",
+// unknown) centres it horizontally on the anchor, above the anchor when it fits, else below, kept 8
+// pixels inside the available area. A panel larger than the area keeps its top edge on the screen.
 std::optional<QPoint> place(QSize panel, QPoint pointer, const QString& mode,
                             const std::optional<QRect>& inputFrame, const QList<Screen>& screens,
                             const std::optional<Screen>& primary);

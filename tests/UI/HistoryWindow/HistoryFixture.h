@@ -3,6 +3,7 @@
 #include <Platform/UserDefaults.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
+#include <UI/HistoryWindow/HistoryPanelController.h>
 #include <UI/HistoryWindow/HistoryPasting.h>
 
 #include <QBuffer>
@@ -33,6 +34,18 @@ protected:
     static QString key(const QString& prefix, const QString& content) {
         return prefix + QString::fromLatin1(
                             QCryptographicHash::hash(content.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+
+    // The panel's services over this fixture's store, pictures and settings, handing picks to
+    // `pasting` and the focus back through `workspace`.
+    HistoryPanelServices panelServices(HistoryPasting& pasting, Platform::Workspace& workspace) {
+        HistoryPanelServices services;
+        services.store = store.get();
+        services.pasting = &pasting;
+        services.images = images.get();
+        services.workspace = &workspace;
+        services.defaults = &defaults;
+        return services;
     }
 
     ClipboardItemPtr add(NewClipboardItem content) {

@@ -63,16 +63,22 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return !TestSession::hasInputFocus(windowId); }, 5000));
         const auto match =
             QRegularExpression(
-                QStringLiteral(
-                    "first row at (\\d+),(\\d+) height (\\d+); panel at (-?\\d+),(-?\\d+) width (\\d+)"))
+                QStringLiteral("first row at (\\d+),(\\d+) height (\\d+); panel at (-?\\d+),(-?\\d+) width "
+                               "(\\d+) height (\\d+) in (-?\\d+),(-?\\d+) (\\d+)x(\\d+); footer at (-?\\d+),"
+                               "(-?\\d+) (\\d+)x(\\d+)"))
                 .globalMatch(quillstack.log());
         QRegularExpressionMatch last;
         for (auto it = match; it.hasNext();)
             last = it.next();
-        firstRow = QPoint(last.captured(1).toInt(), last.captured(2).toInt());
-        rowPitch = last.captured(3).toInt();
-        panelFrame = QRect(last.captured(4).toInt(), last.captured(5).toInt(), last.captured(6).toInt(),
-                           HistoryMultiSelectHeight);
+        const auto number = [&](int n) {
+            return last.captured(n).toInt();
+        };
+        firstRow = QPoint(number(1), number(2));
+        rowPitch = number(3);
+        shownFrame = QRect(number(4), number(5), number(6), number(7));
+        panelFrame = QRect(shownFrame.topLeft(), QSize(shownFrame.width(), HistoryMultiSelectHeight));
+        available = QRect(number(8), number(9), number(10), number(11));
+        footer = QRect(number(12), number(13), number(14), number(15));
     }
 
     void ctrlClickRow(int row) {
@@ -102,7 +108,12 @@ protected:
     quint32 windowId = 0;
     QPoint firstRow;
     int rowPitch = 0;
+    // The panel as it was shown, and as it is with the multi-selection bar.
+    QRect shownFrame;
     QRect panelFrame;
+    // The available area of the panel's screen, and the footer shown (empty when it is not).
+    QRect available;
+    QRect footer;
     QString fieldText;
 };
 
@@ -186,6 +197,94 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
         << qPrintable(fieldText);
 }
 
+// The search kept from the last showing is selected when the panel comes back: what is typed then
+// is a new search, and the arrow keys move through the kept search's rows.
+TEST_F(HistoryPanelEndToEnd, AReopenedPanelTakesANewSearchInPlaceOfTheKeptOne) {
+    copyText("Hello one");
+    copyText("plain text sample");
+    copyText("Hello two");
+    openWindow();
+
+    // Typing, then a key, with the time a person takes between them.
+    const auto typeThenPress = [&](const QString& text, const QString& key) {
+        xdotool({"type", "--delay", "40", text});
+        QTest::qWait(200);
+        xdotool({"key", key});
+    };
+    showPanel();
+    typeThenPress(QStringLiteral("Hello"), QStringLiteral("Escape"));
+    ASSERT_TRUE(panelGone());
+    showPanel();
+    // Typed onto the old query, this would be "Helloplain text", which matches nothing.
+    typeThenPress(QStringLiteral("plain text"), QStringLiteral("Return"));
+    ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+    EXPECT_TRUE(fieldShows(QStringLiteral("plain text sample"))) << qPrintable(fieldText);
+
+    showPanel();
+    typeThenPress(QStringLiteral("Hello"), QStringLiteral("Escape"));
+    ASSERT_TRUE(panelGone());
+    showPanel();
+    // Rows of the kept search: "Hello two", "Hello one". Without it the second row would be another.
+    xdotool({"key", "Down"});
+    QTest::qWait(200);
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+    EXPECT_TRUE(fieldShows(QStringLiteral("plain text sampleHello one"))) << qPrintable(fieldText);
+}
+
+// Without a tray, pausing from the command line shows in the panel, also while it is open.
+TEST_F(HistoryPanelEndToEnd, ThePanelShowsThatMonitoringIsPausedWhileItIsOpen) {
+    copyText("something");
+    openWindow();
+    showPanel();
+    ASSERT_EQ(quillstack.launchAgain({"--toggle-monitoring"}).exitCode, 0);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quillstack.log().contains(QStringLiteral("paused notice on")); }, 5000))
+        << qPrintable(quillstack.log());
+    EXPECT_FALSE(TestSession::hasInputFocus(windowId)) << "the panel stays open";
+    ASSERT_EQ(quillstack.launchAgain({"--toggle-monitoring"}).exitCode, 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return quillstack.log().contains(QStringLiteral("paused notice off")); }, 5000))
+        << qPrintable(quillstack.log());
+    EXPECT_FALSE(TestSession::hasInputFocus(windowId));
+}
+
+// A 1080p laptop at 200%: the screen is 960 × 540 in the panel's coordinates, less than the panel
+// asks for. Centred or by the pointer in a corner, it lies within the screen with its footer shown.
+class HistoryPanelOnALaptopAtTwiceTheScale : public HistoryPanelEndToEnd,
+                                             public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        quillstack.setEnvironment(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+        HistoryPanelEndToEnd::SetUp();
+    }
+    QByteArray settings() const override {
+        return QByteArray(R"({"hasCompletedOnboarding": true, "windowPosition": ")") + GetParam() + "\"}";
+    }
+};
+
+TEST_P(HistoryPanelOnALaptopAtTwiceTheScale, ThePanelAndItsFooterLieWithinTheScreen) {
+    for (int n = 1; n <= 12; ++n)
+        copyText(QByteArray("clip ") + QByteArray::number(n));
+    openWindow();
+    // The pointer in the bottom-right corner, in the X screen's pixels.
+    xdotool({"mousemove", "1900", "1060"});
+    showPanel();
+    EXPECT_EQ(available, QRect(0, 0, 960, 540)) << qPrintable(quillstack.log());
+    EXPECT_EQ(shownFrame.size(), QSize(860, 540 - 16));
+    EXPECT_TRUE(available.contains(shownFrame))
+        << shownFrame.x() << "," << shownFrame.y() << " " << shownFrame.width() << "x" << shownFrame.height();
+    EXPECT_FALSE(footer.isEmpty()) << "the footer is shown";
+    EXPECT_TRUE(shownFrame.contains(footer)) << footer.y() << "+" << footer.height();
+    // The panel works as on any screen.
+    xdotool({"key", "Return"});
+    ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+    EXPECT_TRUE(fieldShows(QStringLiteral("clip 12"))) << qPrintable(fieldText);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryPosition, HistoryPanelOnALaptopAtTwiceTheScale,
+                         ::testing::Values("center", "cursor", "input"));
+
 // "input": the panel opens by the caret of the field the user types in.
 class HistoryPanelNearTheCaret : public HistoryPanelEndToEnd {
 protected:
@@ -243,9 +342,9 @@ TEST_F(HistoryPanelNearTheCaretAtTwiceTheScale, OpensByTheFieldInFront) {
     QTest::qWait(1500);
 
     showPanel();
-    // Centred on the field's middle (480 across) and kept 8 inside the top: the 560 high panel fits
-    // neither above nor below the field. Read as Qt's coordinates, the field's middle would be 960
-    // and the panel pushed against the right edge, at 960 - 860 - 8 = 92.
+    // Centred on the field's middle (480 across) and kept 8 inside the top: the panel, 524 high to fit
+    // the screen, fits neither above nor below the field. Read as Qt's coordinates, the field's middle would
+    // be 960 and the panel pushed against the right edge, at 960 - 860 - 8 = 92.
     EXPECT_NEAR(panelFrame.x(), 480 - 860 / 2, 1) << qPrintable(quillstack.log());
     EXPECT_EQ(panelFrame.y(), 8);
 }

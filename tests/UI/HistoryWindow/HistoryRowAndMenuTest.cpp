@@ -218,9 +218,17 @@ TEST(PanelPlacementTest, PlacesAtTheEdges) {
         EXPECT_EQ(PanelPlacement::place(panel, c.pointer, c.mode, c.input, screens, screen), c.origin)
             << c.name;
     }
-    // A screen smaller than the panel: the top edge stays on it.
+    // A screen smaller than the panel: the top edge stays on it, centred too.
     const PanelPlacement::Screen tiny{QRect(0, 0, 800, 500), QRect(0, 0, 800, 500)};
     EXPECT_EQ(PanelPlacement::place(panel, {400, 250}, "cursor", {}, {tiny}, tiny), QPoint(800 - 860 - 8, 8));
+    EXPECT_EQ(PanelPlacement::place(panel, {400, 250}, "center", {}, {tiny}, tiny), QPoint(0, 0));
+    // The screen the panel is fitted to is the one it is placed on.
+    EXPECT_EQ(PanelPlacement::screenFor({2000, 500}, "center", {}, screens, screen)->frame, right.frame);
+    EXPECT_EQ(
+        PanelPlacement::screenFor({2000, 500}, "input", QRect(1000, 700, 2, 18), screens, screen)->frame,
+        screen.frame);
+    EXPECT_EQ(PanelPlacement::screenFor({5000, 500}, "cursor", {}, screens, screen)->frame, screen.frame)
+        << "a pointer off every screen: the primary one";
     // No screen at all: the panel stays where it is.
     EXPECT_EQ(PanelPlacement::place(panel, {400, 250}, "center", {}, {}, std::nullopt), std::nullopt);
 }

@@ -15,6 +15,7 @@
 #include <UI/HistoryWindow/HistoryPanelController.h>
 #include <UI/HistoryWindow/HistoryView.h>
 #include <UI/HistoryWindow/ItemRowDelegate.h>
+#include <UI/HistoryWindow/PanelPlacement.h>
 #include <UI/Preview/PreviewPane.h>
 #include <UI/Preview/QuickLookView.h>
 #include <UI/Preview/VeskPromoOverlay.h>
@@ -23,9 +24,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QHash>
 #include <QFile>
+#include <QHash>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
@@ -654,12 +656,7 @@ protected:
         HistoryFixture::SetUp();
         workspace.frontmost = Platform::RunningApplication{
             QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"), {}, 42, 4242};
-        HistoryPanelServices services;
-        services.store = store.get();
-        services.pasting = &pasting;
-        services.images = images.get();
-        services.workspace = &workspace;
-        services.defaults = &defaults;
+        HistoryPanelServices services = panelServices(pasting, workspace);
         services.appIcon = [](const QString&) {
             return QIcon();
         };
@@ -677,11 +674,7 @@ protected:
     // at `pointer`.
     HistoryPanelServices inputModeServices(const QList<PanelPlacement::Screen>& screens, QPoint pointer) {
         defaults.setValue(QStringLiteral("windowPosition"), QStringLiteral("input"));
-        HistoryPanelServices services;
-        services.store = store.get();
-        services.pasting = &pasting;
-        services.workspace = &workspace;
-        services.defaults = &defaults;
+        HistoryPanelServices services = panelServices(pasting, workspace);
         services.screens = [screens] {
             return screens;
         };
@@ -828,6 +821,55 @@ TEST_F(HistoryPanelControllerTest, EveryShowingBringsTheSelectedRowIntoView) {
     QTest::keyClick(view.searchField(), Qt::Key_Return);
     waitForHandOff();
     EXPECT_EQ(pasting.log, (QStringList{"copy:item 1:0", "autoPaste"}));
+}
+
+// The query stays while the panel is hidden, selected when it comes back: typing starts a new search
+// instead of adding to the old one, and the arrow keys move through the kept search's rows.
+TEST_F(HistoryPanelControllerTest, AReopenedPanelReplacesTheKeptQueryAsANewOneIsTyped) {
+    addText(QStringLiteral("Hello world"));
+    addText(QStringLiteral("plain text sample"));
+    addText(QStringLiteral("Hello again"));
+    const auto reopen = [&] {
+        controller->hide();
+        QTest::qWait(HistoryPanelController::kFadeOutMs + 100);
+        ASSERT_FALSE(controller->panel()->isVisible());
+        controller->show();
+        ASSERT_TRUE(controller->isPanelVisible());
+    };
+    controller->show();
+    QLineEdit* search = controller->view()->searchField();
+    HistoryListModel& model = controller->view()->model();
+    QTest::keyClicks(search, QStringLiteral("Hello"));
+    reopen();
+    EXPECT_EQ(search->text(), QStringLiteral("Hello")) << "kept";
+    EXPECT_EQ(search->selectedText(), QStringLiteral("Hello"));
+    EXPECT_EQ(model.visibleCount(), 2);
+    QTest::keyClicks(search, QStringLiteral("plain text"));
+    EXPECT_EQ(search->text(), QStringLiteral("plain text"));
+    ASSERT_EQ(model.visibleCount(), 1);
+    EXPECT_EQ(model.visibleItem(0)->plainText(), QStringLiteral("plain text sample"));
+
+    search->setText(QStringLiteral("Hello"));
+    reopen();
+    QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(search->text(), QStringLiteral("Hello")) << "an arrow key keeps the query";
+    EXPECT_EQ(model.visibleCount(), 2);
+    QTest::keyClick(search, Qt::Key_Return);
+    waitForHandOff();
+    EXPECT_EQ(pasting.log, (QStringList{"copy:Hello world:0", "autoPaste"}))
+        << "the second row of the search";
+}
+
+// The panel shows whether monitoring is paused: told before it is built, and while it is open.
+TEST_F(HistoryPanelControllerTest, ThePanelShowsThatMonitoringIsPaused) {
+    controller->setMonitoringPaused(true);
+    controller->show();
+    EXPECT_TRUE(controller->view()->isPausedNoticeShown());
+    EXPECT_TRUE(controller->view()->pausedNotice()->isVisible());
+    controller->setMonitoringPaused(false);
+    EXPECT_FALSE(controller->view()->pausedNotice()->isVisible()) << "gone at once from the open panel";
+    controller->setMonitoringPaused(true);
+    EXPECT_TRUE(controller->view()->pausedNotice()->isVisible());
 }
 
 TEST_F(HistoryPanelControllerTest, InInputModeTheCaretIsReadBeforeThePanelTakesTheFocus) {
@@ -1061,6 +1103,115 @@ TEST_F(HistoryViewTest, ALiveLanguageSwitchRewritesThePanelAsOneBuiltAfterIt) {
     const QString shot = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots/quicklook-live-light-pl.png");
     EXPECT_TRUE(live->grab().save(shot)) << shot.toStdString();
     QCoreApplication::removeTranslator(&polish);
+}
+
+// Whether `widget` is placed by `layout` or by a layout inside it.
+bool isLaidOutBy(QLayout& layout, QWidget* widget) {
+    for (int i = 0; i < layout.count(); ++i) {
+        QLayoutItem* item = layout.itemAt(i);
+        if (item->widget() == widget || (item->layout() && isLaidOutBy(*item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+// The shown widgets that their layouts place partly outside their parents: controls pushed past
+// the panel's edge.
+QStringList outsideTheirParents(QWidget& root) {
+    QStringList found;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        QWidget* parent = widget->parentWidget();
+        if (!widget->isVisibleTo(&root) || !parent->layout() || !isLaidOutBy(*parent->layout(), widget))
+            continue;
+        if (!parent->rect().contains(widget->geometry()))
+            found << QStringLiteral("%1 (%2) at %3,%4 %5x%6 in %7x%8")
+                         .arg(widget->objectName(), QString::fromLatin1(widget->metaObject()->className()))
+                         .arg(widget->x())
+                         .arg(widget->y())
+                         .arg(widget->width())
+                         .arg(widget->height())
+                         .arg(parent->width())
+                         .arg(parent->height());
+    }
+    return found;
+}
+
+// Fitted to a small screen, the panel shrinks within its minimum and keeps the list's share of its
+// width; at its smallest, in Polish with every notice shown, no control leaves the panel and no
+// text is cut off.
+TEST_F(HistoryViewTest, ASmallScreenShrinksThePanelDownToASizeWhereEverythingFits) {
+    for (int n = 30; n >= 1; --n)
+        addText(QStringLiteral("item %1").arg(n));
+    HistoryViewServices services;
+    services.showHistoryKeys = [] {
+        return QStringLiteral("Shift+Super+V");
+    };
+    services.accessibilityTrusted = [] {
+        return false;
+    };
+    auto view = makeView(services);
+    const int margin = PanelPlacement::kMargin;
+    struct Case {
+        const char* name;
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {"room to spare", QRect(0, 0, 1920, 1080), QSize(860, 560)},
+        {"960 × 540", QRect(0, 0, 960, 540), QSize(860, 540 - 2 * margin)},
+        {"1024 × 600 below a top bar", QRect(0, 32, 1024, 568), QSize(860, 568 - 2 * margin)},
+        {"853 × 480", QRect(0, 0, 853, 480), QSize(853 - 2 * margin, 480 - 2 * margin)},
+        {"smaller than the smallest panel", QRect(0, 0, 640, 360),
+         QSize(HistoryView::kMinimumWidth, HistoryView::kMinimumHeight)},
+    };
+    for (const Case& c : cases) {
+        view->fitTo(c.available);
+        EXPECT_EQ(view->size(), c.expected) << c.name;
+        EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("listColumn"))->width(),
+                  qRound(HistoryView::kListWidth * c.expected.width() / double(HistoryView::kWidth)))
+            << c.name;
+    }
+
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(QStringLiteral(QS_TEST_BINARY_DIR "/src/App/quillstack_pl.qm")));
+    QCoreApplication::installTranslator(&polish);
+    view->setMonitoringPaused(true);
+    view->clickRow(view->model().visibleItem(0), true);
+    QTest::qWait(100);
+    ASSERT_EQ(view->size(), QSize(HistoryView::kMinimumWidth, HistoryView::kMinimumHeight));
+    ASSERT_TRUE(view->isAccessibilityWarningShown());
+    ASSERT_TRUE(view->multiPasteBar()->isVisibleTo(view.get()));
+    EXPECT_EQ(outsideTheirParents(*view).join(u'\n').toStdString(), "");
+    EXPECT_EQ(LiveRestyle::clippedTexts(*view).join(u'\n').toStdString(), "");
+    EXPECT_GT(view->listView()->viewport()->height(), 100) << "room for rows";
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
+    shot.fill(QColor(200, 205, 215));
+    view->render(&shot, {}, {}, QWidget::DrawChildren);
+    EXPECT_TRUE(shot.save(directory + QStringLiteral("/history-panel-smallest-light-pl.png")));
+    QCoreApplication::removeTranslator(&polish);
+}
+
+// While monitoring is paused the header says so, from the moment it is paused to the moment it is
+// resumed, also while the panel is open, in the in-app language.
+TEST_F(HistoryViewTest, ThePausedNoticeFollowsThePause) {
+    auto view = makeView();
+    EXPECT_FALSE(view->isPausedNoticeShown());
+    view->setMonitoringPaused(true);
+    EXPECT_TRUE(view->isPausedNoticeShown());
+    EXPECT_TRUE(view->pausedNotice()->isVisible()) << "shown at once in the open panel";
+    const auto* text = view->pausedNotice()->findChildren<QLabel*>().last();
+    EXPECT_EQ(text->text(), QStringLiteral("Monitoring paused"));
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(QStringLiteral(QS_TEST_BINARY_DIR "/src/App/quillstack_pl.qm")));
+    QCoreApplication::installTranslator(&polish);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(text->text(), QStringLiteral("Monitorowanie wstrzymane"));
+    QCoreApplication::removeTranslator(&polish);
+    view->setMonitoringPaused(false);
+    EXPECT_FALSE(view->isPausedNoticeShown());
 }
 
 // Screenshots of one panel switched while open: to dark, back to light, then to Polish.
