@@ -34,8 +34,7 @@ inline std::string stamp(std::string_view version, int interfaceRevision) {
 
 // A module's factory makes its engine through this, so that no exception crosses the C entry: an
 // engine that cannot be made is null, which the program reports like a missing module.
-template <typename Make>
-auto madeOrNull(Make make) noexcept -> decltype(make()) {
+template <typename Make> auto madeOrNull(Make make) noexcept -> decltype(make()) {
     try {
         return make();
     } catch (...) {
@@ -50,6 +49,6 @@ auto madeOrNull(Make make) noexcept -> decltype(make()) {
 #define QS_MODULE_STAMP(module)                                                                              \
     QS_MODULE_ENTRY const char* quillstack_module_stamp() {                                                  \
         static const std::string moduleStamp =                                                               \
-            Platform::EngineModules::stamp(QS_MODULE_VERSION, (module).interfaceRevision);                  \
+            Platform::EngineModules::stamp(QS_MODULE_VERSION, (module).interfaceRevision);                   \
         return moduleStamp.c_str();                                                                          \
     }

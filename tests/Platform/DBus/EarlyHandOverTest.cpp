@@ -21,16 +21,16 @@ using Platform::InstanceCommand;
 
 struct Case {
     const char* name;
+    QStringList refusedOnce{};
+    std::vector<InstanceCommand> commands{};
+    HandOverResult result = HandOverResult::Failed;
+    bool urlsTaken = true;
+    bool showHistoryTaken = true;
+    std::vector<InstanceCommand> commandsTaken{};
+    std::optional<bool> monitoringPaused{};
+    QStringList calls{};
     // Without a stand-in nothing runs.
-    bool running;
-    QStringList refusedOnce;
-    std::vector<InstanceCommand> commands;
-    HandOverResult result;
-    bool urlsTaken;
-    bool showHistoryTaken;
-    std::vector<InstanceCommand> commandsTaken;
-    std::optional<bool> monitoringPaused;
-    QStringList calls;
+    bool running = true;
 };
 
 // libdbus keeps the session bus address of its first connection for the process, so every case
@@ -40,22 +40,37 @@ TEST(EarlyHandOver, ReportsPartByPartWhatTheRunningInstanceTook) {
     ASSERT_TRUE(bus.isRunning());
     qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
     const QString url = QStringLiteral("quillstack://show");
+    using enum InstanceCommand;
     const std::vector<Case> cases = {
-        {"everything taken", true, {}, {InstanceCommand::ToggleMonitoring, InstanceCommand::Quit},
-         HandOverResult::Delivered, true, true, {InstanceCommand::ToggleMonitoring, InstanceCommand::Quit}, true,
-         {"OpenURLs " + url, "ShowHistory", "ToggleMonitoring", "Quit"}},
+        {.name = "everything taken",
+         .commands = {ToggleMonitoring, Quit},
+         .result = HandOverResult::Delivered,
+         .commandsTaken = {ToggleMonitoring, Quit},
+         .monitoringPaused = true,
+         .calls = {"OpenURLs " + url, "ShowHistory", "ToggleMonitoring", "Quit"}},
         // A refused part does not keep the later ones from being asked for.
-        {"the show request refused", true, {"ShowHistory"},
-         {InstanceCommand::ToggleMonitoring, InstanceCommand::Quit}, HandOverResult::Failed, true, false,
-         {InstanceCommand::ToggleMonitoring, InstanceCommand::Quit}, true,
-         {"OpenURLs " + url, "ToggleMonitoring", "Quit"}},
-        {"the toggle refused", true, {"ToggleMonitoring"},
-         {InstanceCommand::OpenSettings, InstanceCommand::ToggleMonitoring}, HandOverResult::Failed, true, true,
-         {InstanceCommand::OpenSettings}, std::nullopt, {"OpenURLs " + url, "ShowHistory", "OpenSettings"}},
-        {"the URLs refused", true, {"OpenURLs"}, {}, HandOverResult::Failed, false, true, {}, std::nullopt,
-         {"ShowHistory"}},
-        {"nothing running", false, {}, {InstanceCommand::ToggleMonitoring}, HandOverResult::NotRunning, false,
-         false, {}, std::nullopt, {}},
+        {.name = "the show request refused",
+         .refusedOnce = {"ShowHistory"},
+         .commands = {ToggleMonitoring, Quit},
+         .showHistoryTaken = false,
+         .commandsTaken = {ToggleMonitoring, Quit},
+         .monitoringPaused = true,
+         .calls = {"OpenURLs " + url, "ToggleMonitoring", "Quit"}},
+        {.name = "the toggle refused",
+         .refusedOnce = {"ToggleMonitoring"},
+         .commands = {OpenSettings, ToggleMonitoring},
+         .commandsTaken = {OpenSettings},
+         .calls = {"OpenURLs " + url, "ShowHistory", "OpenSettings"}},
+        {.name = "the URLs refused",
+         .refusedOnce = {"OpenURLs"},
+         .urlsTaken = false,
+         .calls = {"ShowHistory"}},
+        {.name = "nothing running",
+         .commands = {ToggleMonitoring},
+         .result = HandOverResult::NotRunning,
+         .urlsTaken = false,
+         .showHistoryTaken = false,
+         .running = false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
