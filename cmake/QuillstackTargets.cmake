@@ -94,23 +94,37 @@ function(qs_add_benchmark name)
   set_property(GLOBAL APPEND PROPERTY QS_BENCHMARK_TARGETS ${name})
 endfunction()
 
-# qs_add_engine_module(NAME SOURCES ... LIBS ...): a shared module the program opens with dlopen
-# the first time it needs the engine inside (src/Platform/Modules/EngineModules.h), so that neither
-# the engine nor its libraries are loaded at start. Only the entry marked QS_MODULE_ENTRY is
-# exported; the static libraries linked in stay private to the module. The program and its tests
-# need the module at run time only: they depend on the target without linking it.
+# qs_add_engine_module(NAME SOURCES ... LIBS ... [TEST_DIRECTORY dir FILE_NAME file] [VERSION version])
+# A shared module the program opens with dlopen the first time it needs the engine inside
+# (src/Platform/Modules/EngineModules.h), so that neither the engine nor its libraries are loaded at
+# start. Only the entries marked QS_MODULE_ENTRY are exported: the factory and the stamp
+# (QS_MODULE_STAMP), which carries the program version of its build (VERSION, the project's unless
+# a test makes a module of another build); the static libraries linked in stay private to the
+# module. The program and its tests need the module at run time only: they depend on the target
+# without linking it. A test's module goes to TEST_DIRECTORY as FILE_NAME.so, neither installed
+# nor among the program's modules.
 function(qs_add_engine_module name)
-  cmake_parse_arguments(M "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(M "" "TEST_DIRECTORY;FILE_NAME;VERSION" "SOURCES;LIBS" ${ARGN})
+  if(NOT M_VERSION)
+    set(M_VERSION "${CMAKE_PROJECT_VERSION}")
+  endif()
   add_library(${name} MODULE ${M_SOURCES})
   target_link_libraries(${name} PRIVATE ${M_LIBS})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_definitions(${name} PRIVATE
-    "QS_MODULE_ENTRY=extern \"C\" __attribute__((visibility(\"default\")))")
+    "QS_MODULE_ENTRY=extern \"C\" __attribute__((visibility(\"default\")))"
+    QS_MODULE_VERSION="${M_VERSION}")
   set_target_properties(${name} PROPERTIES
-    PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY "${QS_MODULE_BUILD_DIR}")
+    PREFIX "" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   target_link_options(${name} PRIVATE "LINKER:--exclude-libs,ALL" "LINKER:--no-undefined")
-  install(TARGETS ${name} LIBRARY DESTINATION "${QS_MODULE_INSTALL_DIR}")
-  add_dependencies(qs_engine_modules ${name})
+  if(M_TEST_DIRECTORY)
+    set_target_properties(${name} PROPERTIES
+      OUTPUT_NAME "${M_FILE_NAME}" LIBRARY_OUTPUT_DIRECTORY "${M_TEST_DIRECTORY}")
+  else()
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY "${QS_MODULE_BUILD_DIR}")
+    install(TARGETS ${name} LIBRARY DESTINATION "${QS_MODULE_INSTALL_DIR}")
+    add_dependencies(qs_engine_modules ${name})
+  endif()
 endfunction()
 
 # One target that builds only what the sanitizer pass runs, and one for all benchmarks.

@@ -58,8 +58,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
             self->presentHistoryFromExternalRequest();
     });
     m_services.instance->observeCommands([self](Platform::InstanceCommand command) {
-        if (self)
-            self->runCommand(command);
+        return self ? self->runCommand(command) : Platform::CommandAnswer{};
     });
 
     // 6. Status icon and menu.
@@ -208,23 +207,25 @@ void AppDelegate::showOnboardingIfNeeded() {
     m_onboardingController->show();
 }
 
-void AppDelegate::runCommand(Platform::InstanceCommand command) {
+Platform::CommandAnswer AppDelegate::runCommand(Platform::InstanceCommand command) {
     qCDebug(lcShell) << "request" << QString::fromLatin1(Platform::flagOf(command));
     switch (command) {
     case Platform::InstanceCommand::OpenSettings:
         openSettings();
-        return;
+        break;
     case Platform::InstanceCommand::ToggleMonitoring:
         togglePause();
-        return;
+        // Without a tray the caller's answer is the only place the new state shows.
+        return {m_monitor && m_monitor->isPaused()};
     case Platform::InstanceCommand::ClearHistory:
         clearHistory();
-        return;
+        break;
     case Platform::InstanceCommand::Quit:
         if (m_services.quit)
             m_services.quit();
-        return;
+        break;
     }
+    return {};
 }
 
 SettingsWindow* AppDelegate::settingsWindow() {

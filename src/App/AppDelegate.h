@@ -75,8 +75,9 @@ private:
     void setupStatusItem();
     Platform::MenuModel buildMenu();
     void handleURL(const QUrl& url);
-    // A status-menu command that came from another launch or this one's command line.
-    void runCommand(Platform::InstanceCommand command);
+    // A status-menu command that came from another launch or this one's command line, and what the
+    // request is answered with.
+    Platform::CommandAnswer runCommand(Platform::InstanceCommand command);
     // Made on first use, then kept.
     SettingsWindow* settingsWindow();
     void presentHistoryFromExternalRequest();

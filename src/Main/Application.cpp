@@ -8,6 +8,7 @@
 #include <App/StartupPhases.h>
 #include <App/TerminationSignals.h>
 #include <App/UrlRequest.h>
+#include <Main/Launcher/LauncherCommandLine.h>
 #include <Platform/Appearance/DesktopAppearance.h>
 #include <Platform/DBus/DBusSingleInstance.h>
 #include <Platform/Scheduling/QtScheduler.h>
@@ -19,7 +20,6 @@
 #include <QStandardPaths>
 
 #include <cstdio>
-#include <string>
 
 using namespace std::chrono_literals;
 
@@ -42,15 +42,20 @@ QString settingsFilePath() {
     return QDir(config).filePath(QStringLiteral("quillstack/settings.json"));
 }
 
-// A later launch hands its request to the running instance; true when every part arrived.
+// A later launch hands its request to the running instance, each part once; true when every part
+// arrived. The state a toggle left is said on standard output, as the command says it.
 bool handOver(Platform::SingleInstance& instance, const LaunchRequest& request) {
     bool delivered = true;
     if (!request.urls.isEmpty())
         delivered = instance.sendUrls(request.urls) && delivered;
     if (request.showHistory)
         delivered = instance.sendShowHistory() && delivered;
-    for (const Platform::InstanceCommand command : request.commands)
-        delivered = instance.sendCommand(command) && delivered;
+    for (const Platform::InstanceCommand command : request.commands) {
+        const std::optional<Platform::CommandAnswer> answer = instance.sendCommand(command);
+        delivered = answer.has_value() && delivered;
+        if (answer && answer->monitoringPaused)
+            std::fputs(Launcher::monitoringStateMessage(*answer->monitoringPaused), stdout);
+    }
     return delivered;
 }
 } // namespace
@@ -78,8 +83,7 @@ std::optional<int> Application::start(const QStringList& arguments) {
     const std::optional<Platform::InstanceCommand> onlyForARunningInstance =
         request.relaunched ? std::nullopt : request.commandNeedingAnInstance();
     if (onlyForARunningInstance && claim == Platform::SingleInstance::Claim::Primary) {
-        const std::string flag(Platform::flagOf(*onlyForARunningInstance));
-        std::fprintf(stderr, "Quillstack is not running; %s needs a running instance.\n", flag.c_str());
+        std::fputs(Launcher::notRunningMessage(*onlyForARunningInstance).c_str(), stderr);
         return 1;
     }
     if (onlyForARunningInstance && claim == Platform::SingleInstance::Claim::Unavailable) {

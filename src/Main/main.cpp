@@ -3,6 +3,7 @@
 // over the ordinary way when one appeared meanwhile.
 #include "Application.h"
 #include <App/StartupPhases.h>
+#include <Main/Launcher/LauncherCommandLine.h>
 #include <Platform/MemoryRelease.h>
 
 #include <UI/HistoryWindow/HistoryPanelBinding.h>
@@ -15,6 +16,9 @@
 
 int main(int argc, char** argv) {
     App::StartupPhases::mark("main");
+    // Started directly rather than through the command, the program answers as the command does.
+    if (const std::optional<int> exitCode = Launcher::answerAtOnce(Launcher::readCommandLine(argc, argv)))
+        return *exitCode;
     Platform::MemoryRelease::returnLargeBlocksWhenFreed();
     // Clipboard capture, global shortcuts and synthetic paste all work through X11 (or XWayland).
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {

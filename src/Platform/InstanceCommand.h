@@ -39,6 +39,14 @@ constexpr std::string_view flagOf(InstanceCommand command) {
     return {};
 }
 
+// The running instance's answer to a command. The commands are answered before they are carried out
+// (clearing asks the user first, quitting would leave the caller without an answer), so the answer
+// says nothing, except for the toggle of monitoring: it is instant, and its answer is the state
+// monitoring is now in.
+struct CommandAnswer {
+    std::optional<bool> monitoringPaused;
+};
+
 // Opening the settings starts an instance when none runs; the other commands act on a running one
 // only.
 constexpr bool needsRunningInstance(InstanceCommand command) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 namespace Platform {
 
@@ -34,15 +35,17 @@ public:
     virtual bool sendShowHistory() = 0;
     // Hands URLs to the running instance; true when it acknowledged them.
     virtual bool sendUrls(const QList<QUrl>& urls) = 0;
-    // Hands a status-menu command to the running instance; true when it acknowledged it (which it
-    // does before acting: a command may ask the user first).
-    virtual bool sendCommand(InstanceCommand command) = 0;
+    // Hands a status-menu command to the running instance: its answer, or nothing when it did not
+    // take the command.
+    virtual std::optional<CommandAnswer> sendCommand(InstanceCommand command) = 0;
 
     // Handlers run on the GUI thread for each request the running instance receives.
     virtual void observeShowHistory(std::function<void()> handler) = 0;
     virtual void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) = 0;
-    // Run once the request has been answered, so the handler may ask the user or quit.
-    virtual void observeCommands(std::function<void(InstanceCommand)> handler) = 0;
+    // Run once the request has been answered, so the handler may ask the user or quit; only the
+    // toggle of monitoring, which is instant, runs first and is answered with what the handler
+    // returns.
+    virtual void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) = 0;
 };
 
 } // namespace Platform

@@ -1,7 +1,8 @@
 // The real binary loads its heavy engines when they are first used, from the modules beside it:
 // started and at rest it maps none of them (nor JavaScriptCore, Tesseract, Leptonica or Qt Network);
 // the first recognised picture and the first code preview still work and map only their own. Without
-// the modules it says so and goes on without the engines; an installed program finds its modules.
+// the modules, or with modules it cannot use, it says so and goes on without the engines; an installed
+// program finds its modules.
 #include "RunningQuillstack.h"
 #include "TextPicture.h"
 
@@ -94,6 +95,45 @@ protected:
             << qPrintable(quillstack.log());
     }
 
+    // Starts with the modules of `moduleDir` and sees the program go on without both engines, after
+    // saying once for each module why it is unavailable.
+    void expectToGoOnWithout(const QString& moduleDir, const char* recognitionWhy,
+                             const char* highlightingWhy) {
+        quillstack.setEnvironment(QStringLiteral("QUILLSTACK_MODULE_DIR"), moduleDir);
+        startAndRest();
+
+        // The picture is kept, without text.
+        copyPictureAndWait(false);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !unavailable("quillstack-text-recognition.so").isEmpty(); }, 20000))
+            << qPrintable(quillstack.log());
+        const QString recognition = unavailable("quillstack-text-recognition.so");
+        EXPECT_TRUE(recognition.contains(QString::fromUtf8(recognitionWhy))) << qPrintable(recognition);
+        EXPECT_TRUE(recognition.endsWith("); no text is recognised in pictures.")) << qPrintable(recognition);
+        EXPECT_TRUE(quillstack.storedValues("ocrText").value(0).isEmpty());
+
+        // The code is shown plain.
+        previewCode();
+        EXPECT_EQ(highlightedRuns(quillstack.log()), 0);
+        const QString highlighting = unavailable("quillstack-highlighting.so");
+        EXPECT_TRUE(highlighting.contains(QString::fromUtf8(highlightingWhy)))
+            << qPrintable(quillstack.log());
+        EXPECT_TRUE(highlighting.endsWith("); code is shown without colours.")) << qPrintable(highlighting);
+        EXPECT_EQ(quillstack.log().count("is unavailable"), 2) << "said once per module";
+        EXPECT_EQ(quillstack.process().state(), QProcess::Running);
+    }
+
+    // The line of the log that says module `file` is unavailable; empty when there is none.
+    QString unavailable(const char* file) const {
+        const QString start =
+            QStringLiteral("Quillstack: %1 is unavailable (").arg(QString::fromLatin1(file));
+        for (const QString& line : quillstack.log().split(u'\n')) {
+            if (line.startsWith(start))
+                return line;
+        }
+        return {};
+    }
+
     QTemporaryDir home;
     RunningQuillstack quillstack;
 };
@@ -120,22 +160,16 @@ TEST_F(EngineModulesEndToEnd, EnginesAreLoadedWhenFirstUsedAndNotBefore) {
 
 TEST_F(EngineModulesEndToEnd, WithoutTheModulesTheProgramSaysSoAndGoesOnWithoutTheEngines) {
     QTemporaryDir emptyModules;
-    quillstack.setEnvironment(QStringLiteral("QUILLSTACK_MODULE_DIR"), emptyModules.path());
-    startAndRest();
+    expectToGoOnWithout(emptyModules.path(), "cannot open shared object file",
+                        "cannot open shared object file");
+}
 
-    // The picture is kept, without text.
-    copyPictureAndWait(false);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return quillstack.log().contains("quillstack-text-recognition.so is unavailable"); }, 20000))
-        << qPrintable(quillstack.log());
-    EXPECT_TRUE(quillstack.storedValues("ocrText").value(0).isEmpty());
-
-    // The code is shown plain.
-    previewCode();
-    EXPECT_EQ(highlightedRuns(quillstack.log()), 0);
-    EXPECT_TRUE(quillstack.log().contains("quillstack-highlighting.so is unavailable")) << qPrintable(quillstack.log());
-    EXPECT_EQ(quillstack.log().count("is unavailable"), 2) << "said once per module";
-    EXPECT_EQ(quillstack.process().state(), QProcess::Running);
+// Modules the program cannot use: a highlighting module of another build (whose factory would end
+// the process) and a text recognition module whose factory throws.
+TEST_F(EngineModulesEndToEnd, AModuleOfAnotherBuildOrOneThatFailsIsRefusedLikeAMissingOne) {
+    expectToGoOnWithout(QStringLiteral(QS_TEST_FOREIGN_MODULE_DIR), "its engine failed: no language data",
+                        "built for another version: 0.0.1 interface 1 instead of " QS_TEST_PROGRAM_VERSION
+                        " interface 1");
 }
 
 // The program installed into a prefix of its own finds the modules installed beside it.

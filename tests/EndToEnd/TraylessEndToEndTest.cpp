@@ -74,11 +74,13 @@ protected:
     }
 
     // Runs the command with `arguments`; it hands the request over and ends at once, successfully.
-    void request(const QStringList& arguments) {
+    // What it printed.
+    QString request(const QStringList& arguments) {
         const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain(arguments);
         EXPECT_EQ(outcome.exitCode, 0)
             << qPrintable(arguments.join(u' ')) << qPrintable(outcome.standardError);
         EXPECT_TRUE(outcome.standardError.isEmpty()) << qPrintable(outcome.standardError);
+        return outcome.standardOutput;
     }
 
     // Answers the clear-history question with `key` once it is open and in front.
@@ -137,18 +139,48 @@ TEST_F(TraylessEndToEnd, TheQuitRequestEndsTheInstanceInOrderAndKeepsTheHistory)
               QStringLiteral("Quillstack is not running; --quit needs a running instance.\n"));
 }
 
-TEST_F(TraylessEndToEnd, TheToggleRequestPausesAndResumesCapture) {
+// Without a tray the command's answer is the only place the new state shows.
+TEST_F(TraylessEndToEnd, TheToggleRequestPausesAndResumesCaptureAndSaysWhichItDid) {
     copyText("before the pause");
-    request({"--toggle-monitoring"});
+    EXPECT_EQ(request({"--toggle-monitoring"}), QStringLiteral("Monitoring paused.\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("monitoring paused"); }, 5000))
         << qPrintable(quillstack.log());
     ASSERT_TRUE(RunningQuillstack::copyText("while paused"));
-    request({"--toggle-monitoring"});
+    EXPECT_EQ(request({"--toggle-monitoring"}), QStringLiteral("Monitoring resumed.\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("monitoring resumed"); }, 5000))
         << qPrintable(quillstack.log());
     // Capture keeps the order of the copies: once the next one is stored, the paused one was passed.
     copyText("after the pause");
     EXPECT_EQ(quillstack.storedTexts(), (QStringList{"after the pause", "before the pause"}));
+}
+
+// A request of several parts does each once.
+TEST_F(TraylessEndToEnd, AShowAndToggleRequestShowsTheHistoryAndTogglesOnce) {
+    EXPECT_EQ(request({"--show-history", "--toggle-monitoring"}), QStringLiteral("Monitoring paused.\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("show the history panel"); }, 5000))
+        << qPrintable(quillstack.log());
+    QTest::qWait(300);
+    EXPECT_EQ(quillstack.log().count(QStringLiteral("monitoring paused")), 1) << qPrintable(quillstack.log());
+    EXPECT_FALSE(quillstack.log().contains(QStringLiteral("monitoring resumed")));
+    EXPECT_EQ(quillstack.log().count(QStringLiteral("show the history panel")), 1);
+}
+
+// A misspelt option is refused, and the running instance is asked for nothing.
+TEST_F(TraylessEndToEnd, AnUnknownOptionLeavesTheRunningInstanceAlone) {
+    for (const QStringList& arguments :
+         {QStringList{"--setings"}, QStringList{"--show-history", "--quit=now"}}) {
+        const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain(arguments);
+        EXPECT_EQ(outcome.exitCode, 2);
+        EXPECT_EQ(outcome.standardError,
+                  QStringLiteral("quillstack: unknown option '%1'\nTry 'quillstack --help' "
+                                 "for the options.\n")
+                      .arg(arguments.last()));
+        EXPECT_TRUE(outcome.standardOutput.isEmpty());
+    }
+    QTest::qWait(300);
+    EXPECT_EQ(quillstack.process().state(), QProcess::Running);
+    EXPECT_FALSE(quillstack.log().contains(QStringLiteral("request"))) << qPrintable(quillstack.log());
+    EXPECT_FALSE(quillstack.log().contains(QStringLiteral("show the history panel")));
 }
 
 TEST_F(TraylessEndToEnd, TheClearRequestAsksFirstWithoutHoldingTheCommand) {
@@ -222,8 +254,9 @@ TEST_F(TraylessEndToEnd, TheDesktopEntrysActionsReachTheRunningInstance) {
     EXPECT_TRUE(endsInOrder()) << qPrintable(quillstack.log());
 }
 
-// Without a running instance only the settings request starts one; the others say so and fail.
-TEST(TraylessEndToEndWithoutInstance, OnlyTheSettingsRequestStartsOne) {
+// Without a running instance the settings request starts one (as the show request does, below); the
+// others say that none runs and fail, and an unknown option is refused.
+TEST(TraylessEndToEndWithoutInstance, TheSettingsRequestStartsOneAndTheOthersDoNot) {
     RunningQuillstack quillstack;
     for (const char* flag : {"--toggle-monitoring", "--clear-history", "--quit"}) {
         const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain({flag});
@@ -232,6 +265,11 @@ TEST(TraylessEndToEndWithoutInstance, OnlyTheSettingsRequestStartsOne) {
                   QStringLiteral("Quillstack is not running; %1 needs a running instance.\n").arg(flag));
         EXPECT_TRUE(outcome.standardOutput.isEmpty());
     }
+    const RunningQuillstack::LaunchOutcome misspelt = quillstack.launchAgain({"--setings"});
+    EXPECT_EQ(misspelt.exitCode, 2);
+    EXPECT_EQ(
+        misspelt.standardError,
+        QStringLiteral("quillstack: unknown option '--setings'\nTry 'quillstack --help' for the options.\n"));
     QDBusConnection observer =
         QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("observer"));
     EXPECT_FALSE(observer.interface()->isServiceRegistered(QStringLiteral("dev.corvinel.quillstack")).value())
@@ -245,6 +283,14 @@ TEST(TraylessEndToEndWithoutInstance, OnlyTheSettingsRequestStartsOne) {
     const quint32 settings = waitForWindow(quillstack.process().processId(), settingsTitle);
     ASSERT_NE(settings, 0u) << qPrintable(quillstack.log());
     EXPECT_TRUE(TestSession::waitForInputFocus(settings));
+}
+
+TEST(TraylessEndToEndWithoutInstance, TheShowRequestStartsOneAndShowsTheHistory) {
+    RunningQuillstack quillstack;
+    ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})", {"--show-history"}))
+        << qPrintable(quillstack.log());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("show the history panel"); }, 5000))
+        << qPrintable(quillstack.log());
 }
 
 } // namespace

@@ -5,12 +5,15 @@
 #include <Main/Launcher/LauncherCommandLine.h>
 #include <Platform/DBus/DBusSingleInstance.h>
 #include <PrivateSessionBus.h>
+#include <StandInInstance.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -21,6 +24,9 @@
 namespace {
 
 const QString launcher = QStringLiteral(QS_TEST_BINARY_DIR "/bin/quillstack");
+const QString fullProgram = QStringLiteral(QS_TEST_BINARY_DIR "/libexec/quillstack");
+const QString refusal =
+    QStringLiteral("quillstack: unknown option '--setings'\nTry 'quillstack --help' for the options.\n");
 
 // Arguments a desktop, a shell or a user may give, URLs and not.
 const std::vector<std::string> kArguments = {
@@ -67,6 +73,11 @@ TEST(LauncherCommandLine, TakesWhatTheProgramTakesAndNothingTheInstanceWouldActO
         SCOPED_TRACE(argument);
         const char* argv[] = {"quillstack", argument.c_str()};
         const Launcher::Request ours = Launcher::readCommandLine(2, argv);
+        if (ours.unknownOption) {
+            // Refused before anything is asked or started, by the command and the program alike.
+            EXPECT_TRUE(argument.starts_with('-'));
+            continue;
+        }
         const App::LaunchRequest program =
             App::parseCommandLine({QStringLiteral("quillstack"), QString::fromUtf8(argument)});
 
@@ -112,6 +123,82 @@ TEST(LauncherCommandLine, OnlyARequestOfALaterLaunchIsHandedOver) {
     }
 }
 
+// Our options and Qt's own (with the value each takes) are read; any other option is refused.
+TEST(LauncherCommandLine, AnOptionNeitherOursNorQtsIsUnknown) {
+    struct Case {
+        std::vector<const char*> argv;
+        const char* unknown;
+        bool showHistory;
+        size_t urls;
+        size_t commands;
+    };
+    const std::vector<Case> cases = {
+        {{"quillstack", "--setings"}, "--setings", false, 0, 0},
+        {{"quillstack", "--show-history", "--Settings", "--quit=now"}, "--Settings", true, 0, 0},
+        {{"quillstack", "-show-history"}, "-show-history", false, 0, 0},
+        {{"quillstack", "--"}, "--", false, 0, 0},
+        {{"quillstack", "-"}, "-", false, 0, 0},
+        {{"quillstack", "--help", "--bogus"}, "--bogus", false, 0, 0},
+        // Qt takes only these forms with "=".
+        {{"quillstack", "-style=fusion", "-display=:1"}, "-display=:1", false, 0, 0},
+        {{"quillstack", "-platform", "offscreen", "--show-history", "-reverse"}, nullptr, true, 0, 0},
+        {{"quillstack", "-session", "quillstack:restored", "quillstack:show"}, nullptr, false, 1, 0},
+        // A value is a value, whatever it looks like, as Qt reads it.
+        {{"quillstack", "-name", "--quit", "-display", ":1", "--settings"}, nullptr, false, 0, 1},
+        {{"quillstack", "-style=fusion", "-stylesheet", "a.qss", "quillstack://show"}, nullptr, false, 1, 0},
+        {{"quillstack", "-name"}, nullptr, false, 0, 0},
+        {{"quillstack", "not-a-url", "", "--relaunched"}, nullptr, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const Launcher::Request request = Launcher::readCommandLine(int(c.argv.size()), c.argv.data());
+        SCOPED_TRACE(c.argv.at(1));
+        EXPECT_STREQ(request.unknownOption, c.unknown);
+        if (c.unknown)
+            continue;
+        EXPECT_EQ(request.showHistory, c.showHistory);
+        EXPECT_EQ(request.urls.size(), c.urls);
+        EXPECT_EQ(request.commands.size(), c.commands);
+    }
+}
+
+// What is left for the full program once a running instance has taken parts of a request.
+TEST(LauncherCommandLine, WhatTheInstanceTookIsNotAskedForAgain) {
+    char* argv[] = {const_cast<char*>("quillstack"),
+                    const_cast<char*>("--show-history"),
+                    const_cast<char*>("-name"),
+                    const_cast<char*>("--quit"),
+                    const_cast<char*>("quillstack://show"),
+                    const_cast<char*>("--toggle-monitoring"),
+                    const_cast<char*>("--quit"),
+                    const_cast<char*>("--show-history"),
+                    nullptr};
+    const int argc = 8;
+    const auto rest = [&](const Platform::HandOverReport& report) {
+        std::vector<std::string> arguments;
+        const std::vector<char*> left = Launcher::argumentsNotTaken(argc, argv, report);
+        EXPECT_EQ(left.back(), nullptr) << "ends as execv wants it";
+        for (auto it = left.begin(); it != left.end() - 1; ++it)
+            arguments.emplace_back(*it);
+        return arguments;
+    };
+    using Platform::InstanceCommand;
+    Platform::HandOverReport nothing;
+    EXPECT_EQ(rest(nothing), std::vector<std::string>(argv, argv + argc));
+
+    Platform::HandOverReport partly;
+    partly.showHistoryTaken = true;
+    partly.commandsTaken = {InstanceCommand::Quit};
+    // Qt's option keeps its value, though the value reads like the command taken.
+    EXPECT_EQ(rest(partly), (std::vector<std::string>{"quillstack", "-name", "--quit", "quillstack://show",
+                                                      "--toggle-monitoring"}));
+
+    Platform::HandOverReport urlsAndToggle;
+    urlsAndToggle.urlsTaken = true;
+    urlsAndToggle.commandsTaken = {InstanceCommand::ToggleMonitoring};
+    EXPECT_EQ(rest(urlsAndToggle), (std::vector<std::string>{"quillstack", "--show-history", "-name",
+                                                             "--quit", "--quit", "--show-history"}));
+}
+
 // The launcher binary against a running instance in this process.
 class LauncherHandOver : public ::testing::Test {
 protected:
@@ -139,19 +226,31 @@ protected:
         if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000))
             return -1;
         stderrText = QString::fromUtf8(process.readAllStandardError());
+        stdoutText = QString::fromUtf8(process.readAllStandardOutput());
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
-    // The launcher hands over only with a display set; it never connects to it.
+    // The launcher hands over only with a display set; it never connects to it, and the full
+    // program, when it is started, hands over before it shows anything.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = bus.environment();
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
+    }
+    // Whether anybody owns the running instance's name.
+    bool instanceRuns() {
+        QDBusConnection observer = QDBusConnection::connectToBus(bus.address(), QStringLiteral("observer"));
+        const bool owned =
+            observer.interface()->isServiceRegistered(QStringLiteral("dev.corvinel.quillstack"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
+        return owned;
     }
 
     PrivateSessionBus bus;
     std::unique_ptr<Platform::DBusSingleInstance> instance;
     QProcess process;
     QString stderrText;
+    QString stdoutText;
     QStringList journal;
 };
 
@@ -215,6 +314,7 @@ TEST_F(LauncherHandOver, CommandsArriveAfterTheShowRequestAndTheirAnswersDoNotWa
         // has its answer before.
         if (command == Platform::InstanceCommand::ClearHistory)
             QTest::qWait(6000);
+        return Platform::CommandAnswer{};
     });
     QElapsedTimer clock;
     qint64 finishedAfter = -1;
@@ -226,8 +326,83 @@ TEST_F(LauncherHandOver, CommandsArriveAfterTheShowRequestAndTheirAnswersDoNotWa
         << qPrintable(stderrText);
     EXPECT_LT(finishedAfter, 5000) << "the launcher waited for a command to be carried out";
     EXPECT_TRUE(QTest::qWaitFor([&] { return journal.size() == 6; }, 10000));
-    EXPECT_EQ(journal, (QStringList{"url quillstack://show", "show", "--settings", "--toggle-monitoring",
-                                    "--clear-history", "--quit"}));
+    EXPECT_EQ(journal.mid(0, 2), (QStringList{"url quillstack://show", "show"}));
+    // Asked for in this order; the instant toggle is carried out as it is answered, the others after.
+    const QStringList commands = journal.mid(2);
+    EXPECT_EQ(QSet(commands.begin(), commands.end()),
+              (QSet<QString>{"--settings", "--toggle-monitoring", "--clear-history", "--quit"}));
+}
+
+// A misspelt option starts nothing and asks nothing of a running instance, whether the command or the
+// full program gets it.
+TEST_F(LauncherHandOver, AnUnknownOptionIsRefusedBeforeAnythingIsAskedOrStarted) {
+    instance->observeCommands([this](Platform::InstanceCommand command) {
+        journal << QString::fromLatin1(Platform::flagOf(command));
+        return Platform::CommandAnswer{};
+    });
+    for (const QString& program : {launcher, fullProgram}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_EQ(run(program, {"--show-history", "--setings", "--toggle-monitoring"}), 2);
+        EXPECT_EQ(stderrText, refusal);
+        EXPECT_TRUE(stdoutText.isEmpty()) << qPrintable(stdoutText);
+    }
+    QTest::qWait(200);
+    EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(u'|'));
+
+    // Without a running instance none is started: a started program would be running still.
+    instance.reset();
+    for (const QStringList& arguments : {QStringList{"--setings"}, QStringList{"--settings", "--setings"}}) {
+        EXPECT_EQ(run(launcher, arguments), 2) << qPrintable(arguments.join(u' '));
+        EXPECT_EQ(stderrText, refusal);
+    }
+    EXPECT_FALSE(instanceRuns());
+}
+
+// Without a tray the command's answer is the only place the new state shows.
+TEST_F(LauncherHandOver, TheToggleSaysTheStateItLeft) {
+    bool paused = false;
+    instance->observeCommands([&](Platform::InstanceCommand command) {
+        journal << QString::fromLatin1(Platform::flagOf(command));
+        paused = !paused;
+        return Platform::CommandAnswer{paused};
+    });
+    EXPECT_EQ(run(launcher, {"--toggle-monitoring"}), 0) << qPrintable(stderrText);
+    EXPECT_EQ(stdoutText, QStringLiteral("Monitoring paused.\n"));
+    EXPECT_EQ(run(launcher, {"--toggle-monitoring"}), 0) << qPrintable(stderrText);
+    EXPECT_EQ(stdoutText, QStringLiteral("Monitoring resumed.\n"));
+    // The full program's own hand-over says it the same way.
+    EXPECT_EQ(run(fullProgram, {"--toggle-monitoring"}), 0) << qPrintable(stderrText);
+    EXPECT_EQ(stdoutText, QStringLiteral("Monitoring paused.\n"));
+    EXPECT_EQ(journal, QStringList(3, QStringLiteral("--toggle-monitoring")));
+}
+
+// The instance refuses one part of a request the first time: the launcher's hand-over takes the
+// rest, and the full program it starts asks for that part alone, so nothing is done twice.
+TEST_F(LauncherHandOver, APartRefusedAtFirstIsAskedForOnceMoreAndNothingElseIs) {
+    instance.reset();
+    struct Case {
+        const char* refusedOnce;
+        QStringList calls;
+    };
+    const QList<Case> cases = {
+        {"ToggleMonitoring", {"OpenURLs quillstack://show", "ShowHistory", "Quit", "ToggleMonitoring"}},
+        {"ShowHistory", {"OpenURLs quillstack://show", "ToggleMonitoring", "Quit", "ShowHistory"}},
+        {"OpenURLs", {"ShowHistory", "ToggleMonitoring", "Quit", "OpenURLs quillstack://show"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refusedOnce);
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("stand-in"));
+        {
+            StandInInstance standIn(connection, {QString::fromLatin1(c.refusedOnce)});
+            ASSERT_TRUE(standIn.holdsTheName());
+            EXPECT_EQ(run(launcher, {"--toggle-monitoring", "--show-history", "quillstack://show", "--quit"}),
+                      0)
+                << qPrintable(stderrText);
+            EXPECT_EQ(standIn.calls(), c.calls);
+            EXPECT_EQ(stdoutText, QStringLiteral("Monitoring paused.\n")) << "toggled once, and said so once";
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+    }
 }
 
 TEST_F(LauncherHandOver, WithoutARunningInstanceACommandThatNeedsOneSaysSoAndFails) {
@@ -248,16 +423,19 @@ TEST_F(LauncherHandOver, WithoutARunningInstanceACommandThatNeedsOneSaysSoAndFai
     }
 }
 
+// The full program started directly answers --help as the command does.
 TEST_F(LauncherHandOver, HelpListsTheRequestsOnStandardOutputAndHandsNothingOver) {
-    EXPECT_EQ(run(launcher, {"--help", "--quit", "--show-history"}), 0);
-    const QString help = QString::fromUtf8(process.readAllStandardOutput());
-    EXPECT_TRUE(stderrText.isEmpty()) << qPrintable(stderrText);
-    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: quillstack"))) << qPrintable(help);
     QStringList flags{"--show-history", "--help"};
     for (const Platform::InstanceCommandFlag& entry : Platform::instanceCommandFlags)
         flags << QString::fromLatin1(entry.flag);
-    for (const QString& flag : flags)
-        EXPECT_TRUE(help.contains(QStringLiteral("  ") + flag + u' ')) << qPrintable(flag);
+    for (const QString& program : {launcher, fullProgram}) {
+        SCOPED_TRACE(program.toStdString());
+        EXPECT_EQ(run(program, {"--help", "--quit", "--show-history"}), 0);
+        EXPECT_TRUE(stderrText.isEmpty()) << qPrintable(stderrText);
+        EXPECT_TRUE(stdoutText.startsWith(QStringLiteral("Usage: quillstack"))) << qPrintable(stdoutText);
+        for (const QString& flag : flags)
+            EXPECT_TRUE(stdoutText.contains(QStringLiteral("  ") + flag + u' ')) << qPrintable(flag);
+    }
     QTest::qWait(200);
     EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(u'|'));
 }

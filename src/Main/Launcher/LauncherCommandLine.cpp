@@ -3,13 +3,90 @@
 #include <Platform/Relauncher.h>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace Launcher {
 
 namespace {
+
 bool isAsciiLetter(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
+
+// The options QApplication takes for itself on X11 (its documented ones), which the full program
+// leaves to it: a session manager restarts a program with "-session", a user may choose a style.
+struct QtOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr QtOption qtOptions[] = {
+    {"-platform", true},
+    {"-platformpluginpath", true},
+    {"-platformtheme", true},
+    {"-plugin", true},
+    {"-qwindowgeometry", true},
+    {"-qwindowicon", true},
+    {"-qwindowtitle", true},
+    {"-session", true},
+    {"-style", true},
+    {"-stylesheet", true},
+    {"-display", true},
+    {"-name", true},
+    {"-geometry", true},
+    {"-title", true},
+    {"-icon", true},
+    {"-visual", true},
+    {"-reverse", false},
+    {"-widgetcount", false},
+    {"-nograb", false},
+    {"-dograb", false},
+};
+// Options Qt also takes with their value joined by "=".
+constexpr std::string_view qtJoinedOptions[] = {"-style=", "-stylesheet="};
+
+// What one argument is.
+enum class Role {
+    ShowHistory,
+    Command,
+    Help,
+    Relaunched,
+    Url,
+    QtOption,
+    QtOptionValue,
+    UnknownOption,
+    Other
+};
+
+// Calls `visit(index, role)` for each argument after the program's own name.
+template <typename Visit> void readArguments(int argc, const char* const* argv, Visit visit) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument(argv[i]);
+        if (Platform::instanceCommandOfFlag(argument)) {
+            visit(i, Role::Command);
+        } else if (argument == "--show-history") {
+            visit(i, Role::ShowHistory);
+        } else if (argument == "--help") {
+            visit(i, Role::Help);
+        } else if (argument == Platform::Relauncher::relaunchFlag) {
+            visit(i, Role::Relaunched);
+        } else if (!argument.starts_with('-')) {
+            visit(i, hasUrlScheme(argument) ? Role::Url : Role::Other);
+        } else if (const auto qt =
+                       std::find_if(std::begin(qtOptions), std::end(qtOptions),
+                                    [&](const QtOption& option) { return option.name == argument; });
+                   qt != std::end(qtOptions)) {
+            visit(i, Role::QtOption);
+            if (qt->takesValue && i + 1 < argc)
+                visit(++i, Role::QtOptionValue);
+        } else if (std::any_of(std::begin(qtJoinedOptions), std::end(qtJoinedOptions),
+                               [&](std::string_view option) { return argument.starts_with(option); })) {
+            visit(i, Role::QtOption);
+        } else {
+            visit(i, Role::UnknownOption);
+        }
+    }
+}
+
 } // namespace
 
 bool hasUrlScheme(std::string_view argument) {
@@ -32,24 +109,69 @@ const Platform::InstanceCommand* Request::commandNeedingAnInstance() const {
 Request readCommandLine(int argc, const char* const* argv) {
     Request request;
     std::vector<Platform::InstanceCommand> given;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument(argv[i]);
-        if (const auto command = Platform::instanceCommandOfFlag(argument))
-            given.push_back(*command);
-        else if (argument == "--show-history")
+    readArguments(argc, argv, [&](int i, Role role) {
+        switch (role) {
+        case Role::Command:
+            given.push_back(*Platform::instanceCommandOfFlag(argv[i]));
+            break;
+        case Role::ShowHistory:
             request.showHistory = true;
-        else if (argument == "--help")
+            break;
+        case Role::Help:
             request.help = true;
-        else if (argument == Platform::Relauncher::relaunchFlag)
+            break;
+        case Role::Relaunched:
             request.relaunched = true;
-        else if (!argument.starts_with('-') && hasUrlScheme(argument))
+            break;
+        case Role::Url:
             request.urls.push_back(argv[i]);
-    }
+            break;
+        case Role::UnknownOption:
+            if (!request.unknownOption)
+                request.unknownOption = argv[i];
+            break;
+        case Role::QtOption:
+        case Role::QtOptionValue:
+        case Role::Other:
+            break;
+        }
+    });
     for (const Platform::InstanceCommandFlag& entry : Platform::instanceCommandFlags) {
         if (std::find(given.begin(), given.end(), entry.command) != given.end())
             request.commands.push_back(entry.command);
     }
     return request;
+}
+
+std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform::HandOverReport& report) {
+    std::vector<char*> rest{argv[0]};
+    readArguments(argc, argv, [&](int i, Role role) {
+        const std::vector<Platform::InstanceCommand>& taken = report.commandsTaken;
+        const bool done =
+            (role == Role::Url && report.urlsTaken) ||
+            (role == Role::ShowHistory && report.showHistoryTaken) ||
+            (role == Role::Command &&
+             std::find(taken.begin(), taken.end(), *Platform::instanceCommandOfFlag(argv[i])) != taken.end());
+        if (!done)
+            rest.push_back(argv[i]);
+    });
+    rest.push_back(nullptr);
+    return rest;
+}
+
+std::optional<int> answerAtOnce(const Request& request) {
+    if (request.unknownOption) {
+        std::fprintf(stderr, "quillstack: unknown option '%s'\nTry 'quillstack --help' for the options.\n",
+                     request.unknownOption);
+        return 2;
+    }
+    if (request.help) {
+        const std::string_view text = usage();
+        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
+                   ? 0
+                   : 1;
+    }
+    return std::nullopt;
 }
 
 std::string_view usage() {
@@ -61,13 +183,22 @@ std::string_view usage() {
            "\n"
            "  --show-history       * show the history panel (a quillstack: link does the same)\n"
            "  --settings           * open the settings window\n"
-           "  --toggle-monitoring    pause watching the clipboard, or resume it\n"
+           "  --toggle-monitoring    pause watching the clipboard, or resume it, and say which\n"
            "  --clear-history        clear the history, after asking (pinned items and snippets stay)\n"
            "  --quit                 quit Quillstack\n"
            "  --help                 show this help\n"
            "\n"
            "The same requests are the actions of Quillstack's desktop entry: right-click Quillstack\n"
            "among your applications.\n";
+}
+
+std::string notRunningMessage(Platform::InstanceCommand command) {
+    return "Quillstack is not running; " + std::string(Platform::flagOf(command)) +
+           " needs a running instance.\n";
+}
+
+const char* monitoringStateMessage(bool paused) {
+    return paused ? "Monitoring paused.\n" : "Monitoring resumed.\n";
 }
 
 } // namespace Launcher

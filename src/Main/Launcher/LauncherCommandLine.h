@@ -1,24 +1,30 @@
 #pragma once
 
+#include <Platform/DBus/EarlyHandOver.h>
 #include <Platform/InstanceCommand.h>
 
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 namespace Launcher {
 
-// What a command line asks of a running instance, read as App::parseCommandLine reads it but
-// without Qt: "--show-history", the status menu's commands ("--settings", "--toggle-monitoring",
+// What a command line asks for, read as App::parseCommandLine reads it but without Qt:
+// "--show-history", the status menu's commands ("--settings", "--toggle-monitoring",
 // "--clear-history", "--quit"; each once, in the order of their flags' table), "--relaunched",
 // "--help", and every other argument that does not start with "-" and begins with a URL scheme,
 // kept as given. Which of those are URLs the running instance acts on is decided there, by the
-// same rules as for its own command line.
+// same rules as for its own command line. Qt's own options are left to the full program; any other
+// argument that starts with "-" is an unknown option, and the command line is refused.
 struct Request {
     bool showHistory = false;
     bool relaunched = false;
     bool help = false;
     std::vector<const char*> urls;
     std::vector<Platform::InstanceCommand> commands;
+    // The first unknown option, if any.
+    const char* unknownOption = nullptr;
 
     // A request a running instance can take; a relaunched start never hands over.
     bool canHandOver() const { return !relaunched && (showHistory || !urls.empty() || !commands.empty()); }
@@ -28,11 +34,25 @@ struct Request {
 
 Request readCommandLine(int argc, const char* const* argv);
 
+// The command line without the arguments of the parts a running instance has taken: what is left
+// for the full program to ask for. argv[0] and every other argument stay as given; the list ends
+// with a null entry, as execv wants it.
+std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform::HandOverReport& report);
+
 // Whether `argument` starts with a URL scheme: a letter, then letters, digits, "+", "-" or ".",
 // then ":".
 bool hasUrlScheme(std::string_view argument);
 
+// The exit code of a command line that is answered without anything running, after printing the
+// answer: an unknown option is refused (status 2), --help lists the requests. Nothing when the
+// command line asks for more.
+std::optional<int> answerAtOnce(const Request& request);
+
 // What --help prints.
 std::string_view usage();
+// Said on standard error when `command` finds no running instance to act on.
+std::string notRunningMessage(Platform::InstanceCommand command);
+// Said on standard output once a toggle has been carried out.
+const char* monitoringStateMessage(bool paused);
 
 } // namespace Launcher

@@ -1,9 +1,10 @@
 // The quillstack command. A launch that asks a running instance for something (--show-history,
 // quillstack: URLs, the status menu's commands) hands the request over and ends, without loading
 // the full program and its libraries. A command that needs a running instance (--toggle-monitoring,
-// --clear-history, --quit) ends with an error when none runs. Anything else, and a request nobody
-// took, starts the full program in this process with the same arguments. Messages are plain
-// English: --help on standard output, errors on standard error.
+// --clear-history, --quit) ends with an error when none runs. An unknown option is refused before
+// anything is asked or started. Anything else, and what of a request nobody took, starts the full
+// program in this process with the same arguments (less what was taken). Messages are plain
+// English: --help and the state a toggle left on standard output, errors on standard error.
 #include "LauncherCommandLine.h"
 
 #include <Platform/DBus/EarlyHandOver.h>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,30 +43,26 @@ std::string fullProgramPath() {
 
 int main(int argc, char** argv) {
     const Launcher::Request request = Launcher::readCommandLine(argc, argv);
-    if (request.help) {
-        const std::string_view text = Launcher::usage();
-        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
-                   ? 0
-                   : 1;
-    }
+    if (const std::optional<int> exitCode = Launcher::answerAtOnce(request))
+        return *exitCode;
+    // What the full program is started with: the same command line, less what a running instance
+    // has taken already, so that nothing is done twice.
+    std::vector<char*> arguments(argv, argv + argc + 1);
     // Without a display the full program says what is wrong, so only a launch that could run at all,
     // or one that would never start the program, hands over.
     const char* display = std::getenv("DISPLAY");
-    const Platform::InstanceCommand* onlyForARunningInstance = request.commandNeedingAnInstance();
-    if (request.canHandOver() && ((display && *display) || onlyForARunningInstance)) {
-        switch (Platform::handOverEarly(request.showHistory, request.urls, request.commands)) {
-        case Platform::HandOverResult::Delivered:
-            return 0;
-        case Platform::HandOverResult::NotRunning:
-            if (onlyForARunningInstance) {
-                const std::string_view flag = Platform::flagOf(*onlyForARunningInstance);
-                std::fprintf(stderr, "Quillstack is not running; %.*s needs a running instance.\n",
-                             int(flag.size()), flag.data());
-                return 1;
-            }
-            break;
-        case Platform::HandOverResult::Failed:
-            break;
+    if (request.canHandOver() && ((display && *display) || request.commandNeedingAnInstance())) {
+        const Platform::HandOverReport report =
+            Platform::handOverEarly(request.showHistory, request.urls, request.commands);
+        if (report.monitoringPaused)
+            std::fputs(Launcher::monitoringStateMessage(*report.monitoringPaused), stdout);
+        if (report.result == Platform::HandOverResult::Delivered)
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        arguments = Launcher::argumentsNotTaken(argc, argv, report);
+        const Launcher::Request rest = Launcher::readCommandLine(int(arguments.size()) - 1, arguments.data());
+        if (report.result == Platform::HandOverResult::NotRunning && rest.commandNeedingAnInstance()) {
+            std::fputs(Launcher::notRunningMessage(*rest.commandNeedingAnInstance()).c_str(), stderr);
+            return 1;
         }
     }
 
@@ -74,9 +72,9 @@ int main(int argc, char** argv) {
                      "Quillstack: cannot find the program to start: /proc/self/exe cannot be read.\n");
         return 127;
     }
-    // argv goes on unchanged, its first entry too: the window class and process listings still say
-    // "quillstack".
-    execv(program.c_str(), argv);
+    // argv[0] goes on unchanged: the window class and process listings still say "quillstack".
+    std::fflush(stdout);
+    execv(program.c_str(), arguments.data());
     const int error = errno;
     std::fprintf(stderr, "Quillstack: cannot start the program %s: %s\n", program.c_str(),
                  std::strerror(error));

@@ -1,7 +1,6 @@
 #include "DBusSingleInstance.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
@@ -57,18 +56,25 @@ SingleInstance::Claim DBusSingleInstance::claimWhenReleased(std::chrono::millise
 }
 
 bool DBusSingleInstance::sendShowHistory() {
-    return callRunningInstance(QString::fromLatin1(BusNames::showHistoryMethod), {});
+    return callRunningInstance(QString::fromLatin1(BusNames::showHistoryMethod), {}).has_value();
 }
 
 bool DBusSingleInstance::sendUrls(const QList<QUrl>& urls) {
     QStringList strings;
     for (const QUrl& url : urls)
         strings.append(url.toString(QUrl::FullyEncoded));
-    return callRunningInstance(QString::fromLatin1(BusNames::openUrlsMethod), {strings});
+    return callRunningInstance(QString::fromLatin1(BusNames::openUrlsMethod), {strings}).has_value();
 }
 
-bool DBusSingleInstance::sendCommand(InstanceCommand command) {
-    return callRunningInstance(QString::fromLatin1(BusNames::methodOf(command)), {});
+std::optional<CommandAnswer> DBusSingleInstance::sendCommand(InstanceCommand command) {
+    const std::optional<QDBusMessage> reply =
+        callRunningInstance(QString::fromLatin1(BusNames::methodOf(command)), {});
+    if (!reply)
+        return std::nullopt;
+    CommandAnswer answer;
+    if (const QVariant state = reply->arguments().value(0); state.typeId() == QMetaType::Bool)
+        answer.monitoringPaused = state.toBool();
+    return answer;
 }
 
 void DBusSingleInstance::observeShowHistory(std::function<void()> handler) {
@@ -79,7 +85,7 @@ void DBusSingleInstance::observeOpenUrls(std::function<void(const QList<QUrl>&)>
     m_openUrls = std::move(handler);
 }
 
-void DBusSingleInstance::observeCommands(std::function<void(InstanceCommand)> handler) {
+void DBusSingleInstance::observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) {
     m_commands = std::move(handler);
 }
 
@@ -113,8 +119,10 @@ void DBusSingleInstance::OpenSettings() {
     runAfterAnswering(InstanceCommand::OpenSettings);
 }
 
-void DBusSingleInstance::ToggleMonitoring() {
-    runAfterAnswering(InstanceCommand::ToggleMonitoring);
+bool DBusSingleInstance::ToggleMonitoring() {
+    // Instant, unlike the other commands: carried out before the answer, which says what it did.
+    const CommandAnswer answer = m_commands ? m_commands(InstanceCommand::ToggleMonitoring) : CommandAnswer{};
+    return answer.monitoringPaused.value_or(false);
 }
 
 void DBusSingleInstance::ClearHistory() {
@@ -139,15 +147,18 @@ void DBusSingleInstance::onShowHistorySignal() {
         m_showHistory();
 }
 
-bool DBusSingleInstance::callRunningInstance(const QString& method, const QVariantList& arguments) {
+std::optional<QDBusMessage> DBusSingleInstance::callRunningInstance(const QString& method,
+                                                                    const QVariantList& arguments) {
     if (!m_connection.isConnected())
-        return false;
+        return std::nullopt;
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
                                        QString::fromLatin1(interfaceName), method);
     call.setArguments(arguments);
-    const QDBusMessage reply = m_connection.call(call, QDBus::Block, callTimeoutMs);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    QDBusMessage reply = m_connection.call(call, QDBus::Block, callTimeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        return std::nullopt;
+    return reply;
 }
 
 } // namespace Platform

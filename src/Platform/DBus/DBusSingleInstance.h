@@ -5,6 +5,7 @@
 #include <Platform/SingleInstance.h>
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QObject>
 #include <QStringList>
 
@@ -12,8 +13,9 @@ namespace Platform {
 
 // The running instance owns the session-bus name "dev.corvinel.quillstack" and serves the object
 // "/dev/corvinel/quillstack" with interface "dev.corvinel.quillstack": the methods ShowHistory,
-// OpenURLs(as), OpenSettings, ToggleMonitoring, ClearHistory and Quit (used by a second launch) and
-// the broadcast signal showHistory, which any program may emit from any object path.
+// OpenURLs(as), OpenSettings, ToggleMonitoring (answered with whether monitoring is now paused),
+// ClearHistory and Quit (used by a second launch) and the broadcast signal showHistory, which any
+// program may emit from any object path.
 class DBusSingleInstance final : public QObject, public SingleInstance {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "dev.corvinel.quillstack")
@@ -31,10 +33,10 @@ public:
     Claim claimWhenReleased(std::chrono::milliseconds timeout) override;
     bool sendShowHistory() override;
     bool sendUrls(const QList<QUrl>& urls) override;
-    bool sendCommand(InstanceCommand command) override;
+    std::optional<CommandAnswer> sendCommand(InstanceCommand command) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
-    void observeCommands(std::function<void(InstanceCommand)> handler) override;
+    void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;
 
     // Gives the bus name up (the application does so when it quits).
     void release();
@@ -43,7 +45,8 @@ public slots:
     Q_SCRIPTABLE void ShowHistory();
     Q_SCRIPTABLE void OpenURLs(const QStringList& urls);
     Q_SCRIPTABLE void OpenSettings();
-    Q_SCRIPTABLE void ToggleMonitoring();
+    // True when monitoring is paused after the toggle.
+    Q_SCRIPTABLE bool ToggleMonitoring();
     Q_SCRIPTABLE void ClearHistory();
     Q_SCRIPTABLE void Quit();
 
@@ -51,7 +54,8 @@ private slots:
     void onShowHistorySignal();
 
 private:
-    bool callRunningInstance(const QString& method, const QVariantList& arguments);
+    // The running instance's reply, or nothing when it gave none.
+    std::optional<QDBusMessage> callRunningInstance(const QString& method, const QVariantList& arguments);
     void runAfterAnswering(InstanceCommand command);
 
     QDBusConnection m_connection;
@@ -59,7 +63,7 @@ private:
     bool m_ownsName = false;
     std::function<void()> m_showHistory;
     std::function<void(const QList<QUrl>&)> m_openUrls;
-    std::function<void(InstanceCommand)> m_commands;
+    std::function<CommandAnswer(InstanceCommand)> m_commands;
 };
 
 } // namespace Platform

@@ -25,13 +25,19 @@ struct MessageUnref {
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
+// What the running instance answered to one call.
+struct CallResult {
+    HandOverResult result = HandOverResult::Failed;
+    // The reply's first argument when it is a boolean (the toggle of monitoring answers with one).
+    std::optional<bool> answer;
+};
+
 // Calls `method` with `strings` as its one argument (an array), or with none.
-HandOverResult call(DBusConnection* connection, const char* method,
-                    const std::span<const char* const>* strings) {
+CallResult call(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
     Message message(
         dbus_message_new_method_call(BusNames::service, BusNames::objectPath, BusNames::interface, method));
     if (!message)
-        return HandOverResult::Failed;
+        return {};
     // Only a running instance may answer; the bus starts nothing for us.
     dbus_message_set_auto_start(message.get(), false);
     if (strings) {
@@ -40,28 +46,35 @@ HandOverResult call(DBusConnection* connection, const char* method,
         dbus_message_iter_init_append(message.get(), &arguments);
         if (!dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
                                               &array))
-            return HandOverResult::Failed;
+            return {};
         for (const char* value : *strings) {
             if (!dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &value)) {
                 dbus_message_iter_abandon_container(&arguments, &array);
-                return HandOverResult::Failed;
+                return {};
             }
         }
         if (!dbus_message_iter_close_container(&arguments, &array))
-            return HandOverResult::Failed;
+            return {};
     }
     DBusError error;
     dbus_error_init(&error);
     Message reply(
         dbus_connection_send_with_reply_and_block(connection, message.get(), kCallTimeoutMs, &error));
-    HandOverResult result = HandOverResult::Delivered;
+    CallResult result;
     if (dbus_error_is_set(&error)) {
         // Without auto-start the bus says the name has no owner (older buses: no service for it).
         const bool nobody = dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER) ||
                             dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN);
-        result = nobody ? HandOverResult::NotRunning : HandOverResult::Failed;
-    } else if (!reply) {
-        result = HandOverResult::Failed;
+        result.result = nobody ? HandOverResult::NotRunning : HandOverResult::Failed;
+    } else if (reply) {
+        result.result = HandOverResult::Delivered;
+        DBusMessageIter values;
+        if (dbus_message_iter_init(reply.get(), &values) &&
+            dbus_message_iter_get_arg_type(&values) == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t value = false;
+            dbus_message_iter_get_basic(&values, &value);
+            result.answer = value != 0;
+        }
     }
     dbus_error_free(&error);
     return result;
@@ -69,15 +82,16 @@ HandOverResult call(DBusConnection* connection, const char* method,
 
 } // namespace
 
-HandOverResult handOverEarly(bool showHistory, std::span<const char* const> urls,
+HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls,
                              std::span<const InstanceCommand> commands) {
+    HandOverReport report;
     if (!showHistory && urls.empty() && commands.empty())
-        return HandOverResult::Failed;
+        return report;
     // libdbus ends the process on a string that is not UTF-8; such an argument goes the long way,
     // where Qt reads it.
     if (!std::all_of(urls.begin(), urls.end(),
                      [](const char* url) { return dbus_validate_utf8(url, nullptr); }))
-        return HandOverResult::Failed;
+        return report;
     DBusError error;
     dbus_error_init(&error);
     // A private connection, so a bus connection made later in this process is its own.
@@ -85,25 +99,34 @@ HandOverResult handOverEarly(bool showHistory, std::span<const char* const> urls
         dbus_bus_get_private(DBUS_BUS_SESSION, &error));
     dbus_error_free(&error);
     if (!connection)
-        return HandOverResult::Failed;
+        return report;
     dbus_connection_set_exit_on_disconnect(connection.get(), false);
     // No separate question whether an instance runs: without one the bus answers the first call
     // with an error at once, and nothing more is sent. The same order as the ordinary hand-over.
-    HandOverResult result = HandOverResult::Delivered;
+    report.result = HandOverResult::Delivered;
+    // Sends one part, unless the bus has said that nothing runs.
     const auto send = [&](const char* method, const std::span<const char* const>* strings) {
-        if (result == HandOverResult::NotRunning)
-            return;
-        const HandOverResult answer = call(connection.get(), method, strings);
-        if (answer != HandOverResult::Delivered)
-            result = answer;
+        if (report.result == HandOverResult::NotRunning)
+            return CallResult{HandOverResult::NotRunning, {}};
+        const CallResult answer = call(connection.get(), method, strings);
+        if (answer.result != HandOverResult::Delivered)
+            report.result = answer.result;
+        return answer;
     };
     if (!urls.empty())
-        send(BusNames::openUrlsMethod, &urls);
+        report.urlsTaken = send(BusNames::openUrlsMethod, &urls).result == HandOverResult::Delivered;
     if (showHistory)
-        send(BusNames::showHistoryMethod, nullptr);
-    for (const InstanceCommand command : commands)
-        send(BusNames::methodOf(command), nullptr);
-    return result;
+        report.showHistoryTaken =
+            send(BusNames::showHistoryMethod, nullptr).result == HandOverResult::Delivered;
+    for (const InstanceCommand command : commands) {
+        const CallResult answer = send(BusNames::methodOf(command), nullptr);
+        if (answer.result != HandOverResult::Delivered)
+            continue;
+        report.commandsTaken.push_back(command);
+        if (command == InstanceCommand::ToggleMonitoring)
+            report.monitoringPaused = answer.answer;
+    }
+    return report;
 }
 
 } // namespace Platform

@@ -2,7 +2,9 @@
 
 #include <Platform/InstanceCommand.h>
 
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace Platform {
 
@@ -15,13 +17,24 @@ enum class HandOverResult {
     Failed,
 };
 
+// How a hand-over went, part by part: whatever the running instance took has been done and is not
+// to be asked for again.
+struct HandOverReport {
+    HandOverResult result = HandOverResult::Failed;
+    bool urlsTaken = false;
+    bool showHistoryTaken = false;
+    std::vector<InstanceCommand> commandsTaken;
+    // The state monitoring is in after a toggle the instance took, when its answer says.
+    std::optional<bool> monitoringPaused;
+};
+
 // A later launch's request handed to the running instance over a private libdbus connection that
 // is closed again: no Qt, no display connection, nothing else of the program. `urls` are the
-// command line's URL arguments as they were given (UTF-8). Sent in this order: the URLs, the
-// request to show the history, the commands. After anything but Delivered the launch goes on the
-// ordinary way (which also covers an instance that is just quitting), unless nothing runs and it
-// has nothing to start one for.
-HandOverResult handOverEarly(bool showHistory, std::span<const char* const> urls,
+// command line's URL arguments as they were given (UTF-8). Sent in this order, each part once: the
+// URLs, the request to show the history, the commands. After anything but Delivered the launch
+// goes on the ordinary way with the parts not taken (which also covers an instance that is just
+// quitting), unless nothing runs and it has nothing to start one for.
+HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls,
                              std::span<const InstanceCommand> commands);
 
 } // namespace Platform

@@ -29,10 +29,10 @@ bool FakeSingleInstance::sendUrls(const QList<QUrl>& urls) {
     return sendSucceeds;
 }
 
-bool FakeSingleInstance::sendCommand(InstanceCommand command) {
+std::optional<CommandAnswer> FakeSingleInstance::sendCommand(InstanceCommand command) {
     record(QStringLiteral("sendCommand ") + QString::fromLatin1(flagOf(command)));
     sentCommands.append(command);
-    return sendSucceeds;
+    return sendSucceeds ? std::optional(CommandAnswer{}) : std::nullopt;
 }
 
 void FakeSingleInstance::observeShowHistory(std::function<void()> handler) {
@@ -45,7 +45,7 @@ void FakeSingleInstance::observeOpenUrls(std::function<void(const QList<QUrl>&)>
     m_openUrls = std::move(handler);
 }
 
-void FakeSingleInstance::observeCommands(std::function<void(InstanceCommand)> handler) {
+void FakeSingleInstance::observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) {
     record(QStringLiteral("observeCommands"));
     m_commands = std::move(handler);
 }

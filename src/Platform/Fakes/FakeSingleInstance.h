@@ -22,10 +22,10 @@ public:
     Claim claimWhenReleased(std::chrono::milliseconds timeout) override;
     bool sendShowHistory() override;
     bool sendUrls(const QList<QUrl>& urls) override;
-    bool sendCommand(InstanceCommand command) override;
+    std::optional<CommandAnswer> sendCommand(InstanceCommand command) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
-    void observeCommands(std::function<void(InstanceCommand)> handler) override;
+    void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;
 
     // Delivers a request to the observers; false when nobody observes it yet.
     bool deliverShowHistory();
@@ -37,7 +37,7 @@ private:
 
     std::function<void()> m_showHistory;
     std::function<void(const QList<QUrl>&)> m_openUrls;
-    std::function<void(InstanceCommand)> m_commands;
+    std::function<CommandAnswer(InstanceCommand)> m_commands;
 };
 
 } // namespace Platform

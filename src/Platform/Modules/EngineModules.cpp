@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <set>
@@ -29,6 +30,29 @@ std::map<std::string, Opened>& openedModules() {
     return modules;
 }
 
+// Opens the module at `path`; null when it cannot be opened or was made by another build, with
+// `error` saying why.
+void* openStamped(const std::filesystem::path& path, const Module& module, std::string& error) {
+    // Local: the module's libraries serve it alone.
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        error = dlerror();
+        return nullptr;
+    }
+    dlerror();
+    const auto stampOf = reinterpret_cast<StampFunction>(dlsym(handle, kStampFunction));
+    const std::string expected = stamp(QS_PROGRAM_VERSION, module.interfaceRevision);
+    // A stamp longer than any of ours is not ours either.
+    const char* found = stampOf ? stampOf() : nullptr;
+    const std::string_view theirs = found ? std::string_view(found, strnlen(found, 256)) : std::string_view();
+    if (theirs == expected)
+        return handle;
+    // Left loaded all the same: closing it would run its destructors, and it is not ours to trust.
+    error = "built for another version: ";
+    error += found ? std::string(theirs) + " instead of " + expected : "it has no stamp";
+    return nullptr;
+}
+
 } // namespace
 
 std::filesystem::path directory() {
@@ -45,37 +69,44 @@ std::filesystem::path directory() {
     return QS_INSTALLED_MODULE_DIR;
 }
 
-void* entry(const char* fileName, const char* symbol, std::string& error) {
+void* factory(const Module& module, std::string& error) {
     const std::lock_guard lock(modulesMutex());
-    auto [found, isNew] = openedModules().try_emplace(fileName);
-    Opened& module = found->second;
-    if (isNew) {
-        const std::filesystem::path path = directory() / fileName;
-        // Local: the module's libraries serve it alone. Never closed: objects it made may live until
-        // the process ends, and its thread-local engines are released only when their threads end.
-        module.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!module.handle)
-            module.error = dlerror();
-    }
-    if (!module.handle) {
-        error = module.error;
+    auto [found, isNew] = openedModules().try_emplace(module.fileName);
+    Opened& opened = found->second;
+    // Never closed once taken: objects it made may live until the process ends, and its
+    // thread-local engines are released only when their threads end.
+    if (isNew)
+        opened.handle = openStamped(directory() / module.fileName, module, opened.error);
+    if (!opened.handle) {
+        error = opened.error;
         return nullptr;
     }
     dlerror();
-    void* address = dlsym(module.handle, symbol);
+    void* address = dlsym(opened.handle, module.factory);
     if (!address) {
         const char* reason = dlerror();
-        error = reason ? reason : std::string(symbol) + " is missing";
+        error = reason ? reason : std::string(module.factory) + " is missing";
     }
     return address;
 }
 
-void reportUnavailable(const char* fileName, const std::string& error, const char* consequence) {
+void reportUnavailable(const Module& module, const std::string& error) {
     static std::mutex mutex;
     static std::set<std::string> reported;
     const std::lock_guard lock(mutex);
-    if (reported.insert(fileName).second)
-        std::fprintf(stderr, "Quillstack: %s is unavailable (%s); %s\n", fileName, error.c_str(), consequence);
+    if (reported.insert(module.fileName).second)
+        std::fprintf(stderr, "Quillstack: %s is unavailable (%s); %s\n", module.fileName, error.c_str(),
+                     module.withoutIt);
+}
+
+std::string failureOf(const std::exception_ptr& thrown) {
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& failure) {
+        return std::string("its engine failed: ") + failure.what();
+    } catch (...) {
+        return "its engine failed";
+    }
 }
 
 } // namespace Platform::EngineModules

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "EngineModule.h"
+
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace Platform::EngineModules {
@@ -8,7 +12,8 @@ namespace Platform::EngineModules {
 // The heavy engines (JavaScriptCore for highlighting, Tesseract for recognition, Qt Network for
 // remote pictures) are not linked into the program: each sits in a shared module of our own,
 // opened the first time the engine is needed, so a start loads none of them. A module exposes one
-// C entry that makes an object implementing an interface the program already has.
+// C entry that makes an object implementing an interface the program already has, and a stamp
+// that says which build made it (EngineModule.h).
 
 // The variable that names another folder to look for the modules in (tests point it at an empty
 // one to see the program do without them).
@@ -18,19 +23,35 @@ inline constexpr char kDirectoryVariable[] = "QUILLSTACK_MODULE_DIR";
 // relative to the program file (as installed and in the build tree), else the installed folder.
 std::filesystem::path directory();
 
-// The entry `symbol` of module `fileName`, opened on the first call and kept loaded for the rest of
-// the process. Null when the module or its entry cannot be had; `error` then says why. Safe to call
-// from any thread.
-void* entry(const char* fileName, const char* symbol, std::string& error);
+// The factory of `module`, which is opened on the first call and kept loaded for the rest of the
+// process. Null when the module cannot be opened, was made by another build (its stamp is not this
+// program's) or has no such factory; `error` then says why. Safe to call from any thread.
+void* factory(const Module& module, std::string& error);
 
-// Says once per module on standard error that an engine is unavailable and what the program does
+// Says once per module on standard error that it is unavailable, why, and what the program does
 // without it.
-void reportUnavailable(const char* fileName, const std::string& error, const char* consequence);
+void reportUnavailable(const Module& module, const std::string& error);
 
-// The entry of a module as a function of the given type.
-template <typename Function>
-Function entryAs(const char* fileName, const char* symbol, std::string& error) {
-    return reinterpret_cast<Function>(entry(fileName, symbol, error));
+// Why a factory failed, from what it threw.
+std::string failureOf(const std::exception_ptr& thrown);
+
+// The engine of `module`, made by its factory; the caller owns it. Null when the module is
+// unavailable or its factory fails (throws or makes nothing), which is then reported once.
+template <typename Interface> std::unique_ptr<Interface> make(const Module& module) {
+    std::string error;
+    Interface* engine = nullptr;
+    if (const auto makeEngine = reinterpret_cast<Interface* (*)()>(factory(module, error))) {
+        try {
+            engine = makeEngine();
+            if (!engine)
+                error = "its engine did not start";
+        } catch (...) {
+            error = failureOf(std::current_exception());
+        }
+    }
+    if (!engine)
+        reportUnavailable(module, error);
+    return std::unique_ptr<Interface>(engine);
 }
 
 } // namespace Platform::EngineModules

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "Platform/TextRecognizer.h"
+#include "EngineModule.h"
+
+#include <Platform/TextRecognizer.h>
 
 #include <memory>
 #include <mutex>
@@ -8,8 +10,9 @@
 namespace Platform {
 
 // The text recognition module (Tesseract "pol+eng"), and what it exports.
-inline constexpr char kTextRecognitionModule[] = "quillstack-text-recognition.so";
-inline constexpr char kTextRecognitionEntry[] = "quillstack_make_text_recognizer";
+inline constexpr EngineModules::Module kTextRecognitionModule{"quillstack-text-recognition.so",
+                                                              "quillstack_make_text_recognizer", 1,
+                                                              "no text is recognised in pictures."};
 // Makes the module's recognizer; the caller owns it.
 using MakeTextRecognizer = TextRecognizer* (*)();
 

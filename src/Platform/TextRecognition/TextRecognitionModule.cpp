@@ -6,8 +6,11 @@
 
 #include <type_traits>
 
+QS_MODULE_STAMP(Platform::kTextRecognitionModule)
+
 QS_MODULE_ENTRY Platform::TextRecognizer* quillstack_make_text_recognizer() {
-    return new Platform::TesseractTextRecognizer();
+    return Platform::EngineModules::madeOrNull(
+        []() -> Platform::TextRecognizer* { return new Platform::TesseractTextRecognizer(); });
 }
 
 static_assert(std::is_same_v<decltype(&quillstack_make_text_recognizer), Platform::MakeTextRecognizer>);

@@ -41,14 +41,7 @@ CodeHighlighting& CodeHighlighting::shared() {
 }
 
 std::unique_ptr<CodeHighlighting::Engine> CodeHighlighting::makeDefaultEngine() {
-    std::string error;
-    const auto make = Platform::EngineModules::entryAs<MakeHighlightingEngine>(kHighlightingModule,
-                                                                                kHighlightingEntry, error);
-    if (!make) {
-        Platform::EngineModules::reportUnavailable(kHighlightingModule, error, "code is shown without colours.");
-        return nullptr;
-    }
-    return std::unique_ptr<Engine>(make());
+    return Platform::EngineModules::make<Engine>(kHighlightingModule);
 }
 
 CodeHighlighting::CodeHighlighting(EngineFactory factory, QObject* parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/Modules/EngineModule.h>
 #include <SyntaxHighlighter/StyledText.h>
 
 #include <optional>
@@ -19,8 +20,8 @@ public:
 };
 
 // The highlighting module, and what it exports.
-inline constexpr char kHighlightingModule[] = "quillstack-highlighting.so";
-inline constexpr char kHighlightingEntry[] = "quillstack_make_highlighting_engine";
+inline constexpr Platform::EngineModules::Module kHighlightingModule{
+    "quillstack-highlighting.so", "quillstack_make_highlighting_engine", 1, "code is shown without colours."};
 // Makes the module's engine over the resource bundle's highlight.js; null when it cannot start.
 // The caller owns the engine.
 using MakeHighlightingEngine = HighlightingEngine* (*)();

@@ -41,9 +41,14 @@ private:
 
 } // namespace
 
+QS_MODULE_STAMP(kHighlightingModule)
+
 QS_MODULE_ENTRY HighlightingEngine* quillstack_make_highlighting_engine() {
-    std::unique_ptr<SyntaxHighlighter::SyntaxHighlighter> engine = SyntaxHighlighter::SyntaxHighlighter::create();
-    return engine ? new ScriptEngine(std::move(engine)) : nullptr;
+    return Platform::EngineModules::madeOrNull([]() -> HighlightingEngine* {
+        std::unique_ptr<SyntaxHighlighter::SyntaxHighlighter> engine =
+            SyntaxHighlighter::SyntaxHighlighter::create();
+        return engine ? new ScriptEngine(std::move(engine)) : nullptr;
+    });
 }
 
 static_assert(std::is_same_v<decltype(&quillstack_make_highlighting_engine), MakeHighlightingEngine>);

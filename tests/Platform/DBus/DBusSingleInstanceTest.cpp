@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QProcess>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,17 +45,20 @@ protected:
         return result;
     }
 
-    // Runs a command-line D-Bus client against the private bus.
+    // Runs a command-line D-Bus client against the private bus; what it prints is kept in
+    // `clientOutput`.
     int runClient(const QStringList& arguments) {
         QProcess process;
         process.setProcessEnvironment(bus.environment());
         process.start(QStringLiteral("gdbus"), arguments);
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+        clientOutput += QString::fromUtf8(process.readAllStandardOutput());
         return process.exitCode();
     }
 
     PrivateSessionBus bus;
     QStringList connections;
+    QString clientOutput;
 };
 
 TEST_F(DBusSingleInstanceTest, FirstClaimWinsAndTheNameIsReleasedOnDestruction) {
@@ -100,30 +104,44 @@ TEST_F(DBusSingleInstanceTest, SendingWithoutARunningInstanceFails) {
 }
 
 // The status menu's commands, by their method names, from a second instance and from any program.
+// The toggle of monitoring is carried out before its answer, which says the state it left; the
+// others are answered first and say nothing.
 TEST_F(DBusSingleInstanceTest, StatusMenuCommandsAreServedByName) {
     using Platform::InstanceCommand;
     DBusSingleInstance first(connect("first"));
     ASSERT_EQ(first.claim(), Claim::Primary);
     QList<InstanceCommand> received;
-    first.observeCommands([&](InstanceCommand command) { received.append(command); });
+    bool paused = false;
+    first.observeCommands([&](InstanceCommand command) {
+        received.append(command);
+        if (command != InstanceCommand::ToggleMonitoring)
+            return Platform::CommandAnswer{};
+        paused = !paused;
+        return Platform::CommandAnswer{paused};
+    });
 
     const QList<InstanceCommand> all{InstanceCommand::OpenSettings, InstanceCommand::ToggleMonitoring,
                                      InstanceCommand::ClearHistory, InstanceCommand::Quit};
     const QString address = bus.address();
-    const bool delivered = fromOtherThread([&] {
+    using Answers = QList<std::optional<bool>>;
+    const Answers answers = fromOtherThread([&] {
         QDBusConnection connection = QDBusConnection::connectToBus(address, "other-thread");
-        bool ok = true;
+        Answers states;
         {
             DBusSingleInstance second(connection);
-            for (const InstanceCommand command : all)
-                ok = second.sendCommand(command) && ok;
+            for (const InstanceCommand command : all) {
+                const std::optional<Platform::CommandAnswer> answer = second.sendCommand(command);
+                states.append(answer ? answer->monitoringPaused : std::optional<bool>(false));
+                if (!answer)
+                    ADD_FAILURE() << Platform::flagOf(command) << " was not taken";
+            }
         }
         QDBusConnection::disconnectFromBus("other-thread");
-        return ok;
+        return states;
     });
-    EXPECT_TRUE(delivered);
+    EXPECT_EQ(answers, (Answers{std::nullopt, true, std::nullopt, std::nullopt}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 4; }, 5000));
-    EXPECT_EQ(received, all);
+    EXPECT_EQ(QSet(received.begin(), received.end()), QSet(all.begin(), all.end()));
 
     for (const char* method : {"OpenSettings", "ToggleMonitoring", "ClearHistory", "Quit"}) {
         EXPECT_EQ(runClient({"call", "--session", "--dest", "dev.corvinel.quillstack", "--object-path",
@@ -132,8 +150,9 @@ TEST_F(DBusSingleInstanceTest, StatusMenuCommandsAreServedByName) {
                   0)
             << method;
     }
+    EXPECT_EQ(clientOutput, QStringLiteral("()\n(false,)\n()\n()\n")) << "the toggle resumed monitoring";
     EXPECT_TRUE(QTest::qWaitFor([&] { return received.size() == 8; }, 5000));
-    EXPECT_EQ(received.mid(4), all);
+    EXPECT_EQ(QSet(received.begin() + 4, received.end()), QSet(all.begin(), all.end()));
 }
 
 TEST_F(DBusSingleInstanceTest, BroadcastSignalFromAnyObjectReachesTheRunningInstance) {

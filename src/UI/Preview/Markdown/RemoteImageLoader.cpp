@@ -27,13 +27,7 @@ std::optional<QUrl> RemoteImageLoader::fetchableUrl(const QString& source) {
 WebImageFetcher* RemoteImageLoader::fetcher() {
     if (!m_fetcherMade) {
         m_fetcherMade = true;
-        std::string error;
-        const auto make =
-            Platform::EngineModules::entryAs<MakeWebImageFetcher>(kWebImagesModule, kWebImagesEntry, error);
-        if (make)
-            m_fetcher.reset(make());
-        else
-            Platform::EngineModules::reportUnavailable(kWebImagesModule, error, "remote pictures are not shown.");
+        m_fetcher = Platform::EngineModules::make<WebImageFetcher>(kWebImagesModule);
     }
     return m_fetcher.get();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <Platform/Modules/EngineModule.h>
+
 #include <QByteArray>
 #include <QString>
 #include <QUrl>
@@ -33,7 +35,7 @@ inline bool isWebScheme(const QString& scheme) {
 }
 
 // The web images module, and what it exports.
-inline constexpr char kWebImagesModule[] = "quillstack-web-images.so";
-inline constexpr char kWebImagesEntry[] = "quillstack_make_web_image_fetcher";
+inline constexpr Platform::EngineModules::Module kWebImagesModule{
+    "quillstack-web-images.so", "quillstack_make_web_image_fetcher", 1, "remote pictures are not shown."};
 // Makes the module's fetcher, to be used on the calling thread; the caller owns it.
 using MakeWebImageFetcher = WebImageFetcher* (*)();

@@ -77,8 +77,11 @@ private:
 
 } // namespace
 
+QS_MODULE_STAMP(kWebImagesModule)
+
 QS_MODULE_ENTRY WebImageFetcher* quillstack_make_web_image_fetcher() {
-    return new NetworkImageFetcher();
+    return Platform::EngineModules::madeOrNull(
+        []() -> WebImageFetcher* { return new NetworkImageFetcher(); });
 }
 
 static_assert(std::is_same_v<decltype(&quillstack_make_web_image_fetcher), MakeWebImageFetcher>);
