@@ -1,7 +1,8 @@
 // A pick in the history panel of the real quillstack binary pastes into the window it came from with
 // that window's own paste key: real xterm (Shift+Insert, from PRIMARY) and xfce4-terminal
 // (Ctrl+Shift+V), whose shells write what they are given to a file, and a text field (Ctrl+V).
-// The hot key and the pick are real X input from xdotool.
+// Without automatic pasting, the user's own Shift+Insert in xterm pastes the pick. The hot key, the
+// pick and the user's keys are real X input from xdotool.
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 #include "TestTerminal.h"
@@ -20,10 +21,8 @@ using TestSession::TestTerminal;
 
 class TerminalPasteEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true, "autoPaste": true})"))
-            << qPrintable(quillstack.log());
-    }
+    void SetUp() override { ASSERT_TRUE(quillstack.start(settings())) << qPrintable(quillstack.log()); }
+    virtual QByteArray settings() const { return R"({"hasCompletedOnboarding": true, "autoPaste": true})"; }
 
     static void xdotool(const QStringList& arguments) {
         QProcess process;
@@ -79,6 +78,30 @@ TEST_F(TerminalPasteEndToEnd, APickStillPastesIntoATextFieldWithCtrlV) {
     ASSERT_NO_FATAL_FAILURE(pickNewest(windowId));
     EXPECT_EQ(window.waitForLine(QStringLiteral("text ")), QStringLiteral("into the field"))
         << qPrintable(window.lines()) << qPrintable(quillstack.log());
+}
+
+// Without automatic pasting the pick only copies; the user pastes with the terminal's own key. xterm
+// pastes PRIMARY with it, so the item must be there too, not what the user selected last.
+class TerminalPasteByHandEndToEnd : public TerminalPasteEndToEnd {
+protected:
+    QByteArray settings() const override { return R"({"hasCompletedOnboarding": true, "autoPaste": false})"; }
+};
+
+TEST_F(TerminalPasteByHandEndToEnd, ShiftInsertInXtermPastesThePick) {
+    ASSERT_TRUE(quillstack.copyIntoHistory("picked, then pasted by hand")) << qPrintable(quillstack.log());
+    TestTerminal terminal;
+    ASSERT_TRUE(terminal.start(TestTerminal::Kind::xterm));
+    // The user's last selection, which Shift+Insert would paste otherwise.
+    QProcess select;
+    select.start(QStringLiteral("xclip"), {"-selection", "primary"});
+    select.write("selected earlier");
+    select.closeWriteChannel();
+    ASSERT_TRUE(select.waitForFinished(5000));
+    ASSERT_NO_FATAL_FAILURE(pickNewest(terminal.window));
+    QTest::qWait(500);
+    EXPECT_TRUE(terminal.receives("", 0)) << "nothing is pasted without automatic pasting";
+    xdotool({"key", "shift+Insert"});
+    EXPECT_TRUE(terminal.receives("picked, then pasted by hand")) << qPrintable(quillstack.log());
 }
 
 } // namespace
