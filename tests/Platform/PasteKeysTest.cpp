@@ -1,7 +1,7 @@
 // The paste key of the window in front, from the table of terminal emulators, and which key
 // releases end each paste key.
-#include "Platform/GlobalKeyMonitor.h"
 #include "Platform/PasteKeys.h"
+#include "Platform/GlobalKeyMonitor.h"
 #include "Platform/Workspace.h"
 
 #include <gtest/gtest.h>
@@ -67,9 +67,15 @@ TEST(PasteKeys, TerminalsByDesktopIdOrWindowClass) {
 // The id alone, as a clip's source application is stored.
 TEST(PasteKeys, TerminalEmulatorsById) {
     const std::pair<const char*, bool> cases[] = {
-        {"debian-xterm", true},      {"xfce4-terminal", true},  {"org.kde.konsole", true},
-        {"footclient", true},        {"XTerm", true},           {"Xfce4-terminal", true},
-        {"org.gnome.terminal", false}, {"my-own-kitty", false}, {"firefox-esr", false},
+        {"debian-xterm", true},
+        {"xfce4-terminal", true},
+        {"org.kde.konsole", true},
+        {"footclient", true},
+        {"XTerm", true},
+        {"Xfce4-terminal", true},
+        {"org.gnome.terminal", false},
+        {"my-own-kitty", false},
+        {"firefox-esr", false},
         {"", false},
     };
     for (const auto& [id, terminal] : cases)

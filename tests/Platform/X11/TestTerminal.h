@@ -28,7 +28,8 @@ public:
         const QString script = QStringLiteral("stty -icanon min 1 time 0 && : > '%1' && exec cat > '%2'")
                                    .arg(m_dir.filePath(QStringLiteral("ready")), received());
         if (kind == Kind::xterm)
-            m_process = std::make_unique<Child>(QStringLiteral("xterm"), QStringList{"-e", "sh", "-c", script});
+            m_process =
+                std::make_unique<Child>(QStringLiteral("xterm"), QStringList{"-e", "sh", "-c", script});
         else
             m_process = std::make_unique<Child>(QStringLiteral("xfce4-terminal"),
                                                 QStringList{"--disable-server", "-x", "sh", "-c", script});
@@ -63,8 +64,9 @@ public:
             timeoutMs);
         if (arrived)
             return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "the terminal's shell was given \""
-                                             << content.left(200).toPercentEncoding(" /'|=").constData() << '"';
+        return ::testing::AssertionFailure()
+               << "the terminal's shell was given \""
+               << content.left(200).toPercentEncoding(" /'|=").constData() << '"';
     }
 
     quint32 window = 0;
