@@ -2,6 +2,8 @@
 
 #include "TextLines.h"
 
+#include <Platform/PasteKeys.h>
+
 #include <QJsonDocument>
 
 #include <array>
@@ -60,18 +62,14 @@ bool containsKeyword(QStringView text) {
 } // namespace
 
 const QSet<QString>& editorBundleIDs() {
-    // Desktop-file ids as capture records them. Read from the desktop files of Debian's packages
-    // (kate, kwrite, gnome-text-editor, gedit, geany, mousepad, pluma, featherpad, emacs, vim-gtk3,
-    // neovim-qt, konsole, gnome-terminal, gnome-console, xterm, alacritty, kitty, tilix, foot,
-    // terminator, xfce4-terminal, mate-terminal, lxterminal, qterminal, sakura, terminology); for the
-    // applications Debian does not ship, the names their own packages install: VS Code (code,
-    // code-oss, its snap code_code, VSCodium's codium, the Flatpaks com.visualstudio.code and
-    // com.vscodium.codium), Sublime Text (sublime_text), Zed (dev.zed.Zed), WezTerm
-    // (org.wezfurlong.wezterm), Ptyxis (org.gnome.Ptyxis), Ghostty (com.mitchellh.ghostty), Neovide,
-    // GNOME Builder, KDevelop and Qt Creator. The JetBrains IDEs are matched by family instead
-    // (isEditorBundleID).
+    // Desktop-file ids as capture records them, compared exactly. Read from the desktop files of
+    // Debian's packages (kate, kwrite, gnome-text-editor, gedit, geany, mousepad, pluma, featherpad,
+    // emacs, vim-gtk3, neovim-qt); for the editors Debian does not ship, the names their own
+    // packages install: VS Code (code, code-oss, its snap code_code, VSCodium's codium, the Flatpaks
+    // com.visualstudio.code and com.vscodium.codium), Sublime Text (sublime_text from its own
+    // packages, its Flatpak com.sublimetext.three, its snap sublime-text_subl), Zed (dev.zed.Zed),
+    // Neovide, GNOME Builder, KDevelop and Qt Creator.
     static const QSet<QString> ids = {
-        // Editors and IDEs.
         QStringLiteral("code"),
         QStringLiteral("code-oss"),
         QStringLiteral("code_code"),
@@ -79,6 +77,8 @@ const QSet<QString>& editorBundleIDs() {
         QStringLiteral("com.visualstudio.code"),
         QStringLiteral("com.vscodium.codium"),
         QStringLiteral("sublime_text"),
+        QStringLiteral("com.sublimetext.three"),
+        QStringLiteral("sublime-text_subl"),
         QStringLiteral("dev.zed.Zed"),
         QStringLiteral("org.kde.kate"),
         QStringLiteral("org.kde.kwrite"),
@@ -97,45 +97,52 @@ const QSet<QString>& editorBundleIDs() {
         QStringLiteral("gvim"),
         QStringLiteral("nvim-qt"),
         QStringLiteral("neovide"),
-        // Terminals.
-        QStringLiteral("org.kde.konsole"),
-        QStringLiteral("org.gnome.Terminal"),
-        QStringLiteral("org.gnome.Console"),
-        QStringLiteral("org.gnome.Ptyxis"),
-        QStringLiteral("debian-xterm"),
-        QStringLiteral("debian-uxterm"),
-        QStringLiteral("xterm"),
-        QStringLiteral("Alacritty"),
-        QStringLiteral("kitty"),
-        QStringLiteral("com.gexperts.Tilix"),
-        QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("foot"),
-        QStringLiteral("footclient"),
-        QStringLiteral("com.mitchellh.ghostty"),
-        QStringLiteral("terminator"),
-        QStringLiteral("xfce4-terminal"),
-        QStringLiteral("mate-terminal"),
-        QStringLiteral("lxterminal"),
-        QStringLiteral("qterminal"),
-        QStringLiteral("sakura"),
-        QStringLiteral("terminology"),
     };
     return ids;
 }
 
-bool isEditorBundleID(const QString& id) {
-    if (editorBundleIDs().contains(id))
-        return true;
-    // The JetBrains IDEs, however installed: their tarballs name the desktop file
-    // jetbrains-<product> (jetbrains-idea, jetbrains-pycharm-ce, jetbrains-studio...), the Toolbox
-    // adds the installation's id (jetbrains-idea-<uuid>), and their Flatpaks are
-    // com.jetbrains.<Product> (com.jetbrains.IntelliJ-IDEA-Community). The Toolbox itself
-    // (jetbrains-toolbox) is no editor.
+namespace {
+
+// The JetBrains IDEs, however installed:
+// - tarballs name the desktop file jetbrains-<product> (jetbrains-idea, jetbrains-pycharm-ce), and
+//   the Toolbox adds the installation's id (jetbrains-idea-<uuid>): any id that starts with
+//   "jetbrains-" and goes on, except the Toolbox's own jetbrains-toolbox;
+// - Flatpaks are com.jetbrains.<Product> (com.jetbrains.IntelliJ-IDEA-Community): any id that starts
+//   with "com.jetbrains." and goes on;
+// - snaps are <snap>_<snap>, the snap's one application named as the snap, where <snap> is
+//   intellij-idea-<edition> or pycharm-<edition> (intellij-idea-community, pycharm-professional...)
+//   or one of the products sold in one edition (below): pycharm-community_pycharm-community matches,
+//   pycharm-community_other and pycharm-_pycharm- do not.
+bool isJetBrainsIde(const QString& id) {
     static const QString tarballOrToolbox = QStringLiteral("jetbrains-");
     static const QString flatpak = QStringLiteral("com.jetbrains.");
     if (id.startsWith(tarballOrToolbox) && id.size() > tarballOrToolbox.size())
         return id != QLatin1String("jetbrains-toolbox");
-    return id.startsWith(flatpak) && id.size() > flatpak.size();
+    if (id.startsWith(flatpak) && id.size() > flatpak.size())
+        return true;
+
+    static const QSet<QString> singleEditionSnaps = {
+        QStringLiteral("clion"),    QStringLiteral("datagrip"),  QStringLiteral("dataspell"),
+        QStringLiteral("goland"),   QStringLiteral("phpstorm"),  QStringLiteral("rider"),
+        QStringLiteral("rubymine"), QStringLiteral("rustrover"), QStringLiteral("webstorm"),
+    };
+    const qsizetype separator = id.indexOf(u'_');
+    if (separator < 0)
+        return false;
+    const QStringView snap = QStringView(id).first(separator);
+    if (snap != QStringView(id).sliced(separator + 1))
+        return false;
+    for (const QStringView family : {QStringView(u"intellij-idea-"), QStringView(u"pycharm-")}) {
+        if (snap.startsWith(family) && snap.size() > family.size())
+            return true;
+    }
+    return singleEditionSnaps.contains(snap.toString());
+}
+
+} // namespace
+
+bool isEditorBundleID(const QString& id) {
+    return editorBundleIDs().contains(id) || Platform::isTerminalEmulator(id) || isJetBrainsIde(id);
 }
 
 bool isCode(const QString& text, const std::optional<QString>& sourceBundleID) {

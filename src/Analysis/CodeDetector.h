@@ -9,11 +9,14 @@
 // Stateless and safe on any thread; the cost is linear in the text.
 namespace CodeDetector {
 
-// Desktop-file ids of code editors and terminals named one by one.
+// Desktop-file ids of code editors named one by one.
 const QSet<QString>& editorBundleIDs();
-// Whether a clip copied from the application with this desktop-file id counts toward code: the ids
-// above, and the JetBrains IDEs by family (jetbrains-<product>, with or without the Toolbox's
-// installation id after it, and com.jetbrains.<Product>).
+// Whether a clip copied from the application with this desktop-file id counts toward code: the
+// editors above; the terminal emulators, by the platform's table of them (Platform::isTerminalEmulator);
+// and the JetBrains IDEs by family: jetbrains-<product> (with or without the Toolbox's installation
+// id after it, but not jetbrains-toolbox), com.jetbrains.<Product>, and the snaps <snap>_<snap> of
+// intellij-idea-<edition>, pycharm-<edition>, clion, datagrip, dataspell, goland, phpstorm, rider,
+// rubymine, rustrover and webstorm.
 bool isEditorBundleID(const QString& id);
 
 bool isCode(const QString& text, const std::optional<QString>& sourceBundleID);

@@ -51,8 +51,8 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     m_relauncher = std::make_unique<Platform::ProcessRelauncher>();
 
     m_store = &HistoryStore::shared();
-    m_paste = std::make_unique<PasteService>(*m_pasteboard, *m_keyboard, m_scheduler, m_defaults,
-                                             ImageStore::shared());
+    m_paste = std::make_unique<PasteService>(*m_pasteboard, *m_keyboard, *m_workspace, m_scheduler,
+                                             m_defaults, ImageStore::shared());
     m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler);
     m_locator = std::make_unique<FocusedInputLocator>(*m_elementLocator, *m_trust);
     m_vesk = std::make_unique<VeskIntegration>(*m_workspace);

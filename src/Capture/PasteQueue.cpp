@@ -31,8 +31,8 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
     m_ignoreUntil = m_scheduler.now() + kStartQuietTime;
     // An item that cannot be written is not pasted: the clipboard still holds something else.
     if (m_paste.copyToPasteboard(*m_items.first(), false) && m_paste.autoPasteIfEnabled()) {
-        // The automatic Ctrl+V pastes the first item within the quiet time; once it is over the
-        // second item goes on the clipboard, so the user's first Ctrl+V does not paste the first
+        // The automatic paste pastes the first item within the quiet time; once it is over the
+        // second item goes on the clipboard, so the user's first paste does not paste the first
         // item a second time.
         m_scheduler.schedule(kStartQuietTime, m_run.get(), [this] {
             if (m_active && m_currentIndex == 0 && !m_preparingNext)
@@ -70,7 +70,11 @@ void PasteQueue::installMonitor() {
 void PasteQueue::handleKeyUp(const Platform::KeyRelease& release) {
     if (!m_active || m_preparingNext || m_scheduler.now() < m_ignoreUntil)
         return;
-    if (!release.isPasteChord)
+    // Only a paste key of some application can be the paste; the window in front is asked which is
+    // its own (Ctrl+V in a terminal inserts the next key literally and pastes nothing).
+    const bool anyPasteKey =
+        release.completes(Platform::PasteKey::controlV) || release.completes(Platform::PasteKey::shiftInsert);
+    if (!anyPasteKey || !release.completes(m_paste.pasteKeyInFront()))
         return;
     advance();
 }
@@ -78,7 +82,7 @@ void PasteQueue::handleKeyUp(const Platform::KeyRelease& release) {
 void PasteQueue::advance() {
     const int next = m_currentIndex + 1;
     if (next >= m_items.size()) {
-        // The Ctrl+V just released pasted the last item.
+        // The paste just released pasted the last item.
         stop();
         return;
     }

@@ -15,8 +15,9 @@ class Scheduler;
 struct KeyRelease;
 } // namespace Platform
 
-// Pastes several items one after another: the first at once, then one more after each Ctrl+V the
-// user types in the application in front, watched through key releases of the whole session.
+// Pastes several items one after another: the first at once, then one more after each paste the
+// user types in the application in front (its paste key: Ctrl+V, Ctrl+Shift+V in a terminal,
+// Shift+Insert in the xterm family), watched through key releases of the whole session.
 class PasteQueue : public QObject {
     Q_OBJECT
 public:
@@ -25,7 +26,7 @@ public:
     static constexpr Duration kStartQuietTime{550};
     // And within this time of placing the next item.
     static constexpr Duration kPlacedQuietTime{200};
-    // How long after a Ctrl+V release the next item is placed.
+    // How long after the release of a paste key the next item is placed.
     static constexpr Duration kPlaceDelay{50};
 
     PasteQueue(PasteService& paste, Platform::GlobalKeyMonitor& keys, Platform::Scheduler& scheduler,

@@ -5,6 +5,7 @@
 #include <Platform/Scheduler.h>
 #include <Platform/SyntheticKeyboard.h>
 #include <Platform/UserDefaults.h>
+#include <Platform/Workspace.h>
 #include <Storage/ImageStore.h>
 
 #include <QCoreApplication>
@@ -40,10 +41,10 @@ quint32 crc32(const char* data, qsizetype size) {
 } // namespace
 
 PasteService::PasteService(Platform::Pasteboard& pasteboard, Platform::SyntheticKeyboard& keyboard,
-                           Platform::Scheduler& scheduler, Platform::UserDefaults& defaults,
-                           ImageStore& images)
-    : m_pasteboard(pasteboard), m_keyboard(keyboard), m_scheduler(scheduler), m_defaults(defaults),
-      m_images(images) {}
+                           Platform::Workspace& workspace, Platform::Scheduler& scheduler,
+                           Platform::UserDefaults& defaults, ImageStore& images)
+    : m_pasteboard(pasteboard), m_keyboard(keyboard), m_workspace(workspace), m_scheduler(scheduler),
+      m_defaults(defaults), m_images(images) {}
 
 bool PasteService::isIntactPng(const QByteArray& bytes) {
     static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
@@ -77,10 +78,14 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
         QStringList paths = text.split(u'\n');
         // An empty line names no file; it must not become an empty file URL.
         paths.removeAll(QString());
-        if (paths.isEmpty())
+        if (paths.isEmpty()) {
             m_pasteboard.clear();
-        else
+            m_pastedText.reset();
+        } else {
             m_pasteboard.writeFilePaths(paths);
+            m_pastedText = paths.join(u'\n');
+        }
+        offerToPrimary();
         return true;
     }
     case ItemType::image: {
@@ -99,6 +104,7 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
             return false;
         }
         m_pasteboard.writePng(png);
+        m_pastedText.reset();
         return true;
     }
     default:
@@ -106,17 +112,44 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
             m_pasteboard.writeRichText(*item.richData(), text);
         else
             m_pasteboard.writeString(text);
+        m_pastedText = text;
+        offerToPrimary();
         return true;
     }
 }
 
 void PasteService::copyText(const QString& text) {
     m_pasteboard.writeString(text);
+    m_pastedText = text;
+    offerToPrimary();
+}
+
+Platform::PasteKey PasteService::pasteKeyInFront() {
+    const auto front = m_workspace.frontmostApplication();
+    return front ? Platform::pasteKeyOf(*front) : Platform::PasteKey::controlV;
+}
+
+void PasteService::offerToPrimary() {
+    if (m_pastedText && pasteKeyInFront() == Platform::PasteKey::shiftInsert)
+        m_pasteboard.writePrimaryText(*m_pastedText);
 }
 
 bool PasteService::autoPasteIfEnabled() {
     if (!m_defaults.boolValue(App::SettingsKeys::autoPaste, true))
         return false;
-    m_scheduler.schedule(kAutoPasteDelay, &m_lifetime, [this] { m_keyboard.postPaste(); });
+    m_scheduler.schedule(kAutoPasteDelay, &m_lifetime, [this] { postPasteKey(); });
     return true;
+}
+
+void PasteService::postPasteKey() {
+    // The application the caller brought to the front has had the time to take the focus: its
+    // paste key is asked now, not when the clipboard was written.
+    const Platform::PasteKey key = pasteKeyInFront();
+    if (key == Platform::PasteKey::shiftInsert) {
+        // Without a text on PRIMARY, Shift+Insert would paste whatever the user selected last.
+        if (!m_pastedText)
+            return;
+        m_pasteboard.writePrimaryText(*m_pastedText);
+    }
+    m_keyboard.postPaste(key);
 }

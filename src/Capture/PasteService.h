@@ -1,5 +1,6 @@
 #pragma once
 
+#include <Platform/PasteKeys.h>
 #include <Storage/ClipboardItem.h>
 
 #include <QObject>
@@ -7,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class ImageStore;
 namespace Platform {
@@ -14,11 +16,14 @@ class Pasteboard;
 class Scheduler;
 class SyntheticKeyboard;
 class UserDefaults;
+class Workspace;
 } // namespace Platform
 
 // Puts history items back on the clipboard in the form that suits their kind, and makes the
-// application in front paste them with a synthetic Ctrl+V when automatic pasting is on. It never
-// activates applications: callers bring the target to the front first.
+// application in front paste them with a synthetic keystroke when automatic pasting is on: its own
+// paste key (Ctrl+V; Ctrl+Shift+V in terminal emulators; Shift+Insert in the xterm family, which
+// pastes PRIMARY, so the text goes on PRIMARY too for them). It never activates applications:
+// callers bring the target to the front first.
 //
 // What it writes reads back as the same dedupe key, so the monitor's capture of our own write only
 // moves the item to the top: files go back as their paths, images as the stored PNG bytes exactly,
@@ -28,17 +33,22 @@ public:
     static constexpr std::chrono::milliseconds kAutoPasteDelay{150};
 
     PasteService(Platform::Pasteboard& pasteboard, Platform::SyntheticKeyboard& keyboard,
-                 Platform::Scheduler& scheduler, Platform::UserDefaults& defaults, ImageStore& images);
+                 Platform::Workspace& workspace, Platform::Scheduler& scheduler,
+                 Platform::UserDefaults& defaults, ImageStore& images);
 
-    // Replaces the clipboard's content with the item. An image whose file is missing or damaged is
-    // not written: the clipboard keeps what it held, the reason goes to the failure reporter, and
-    // the answer is false (nothing is to be pasted then).
+    // Replaces the clipboard's content with the item, and puts its text (a file item's paths) on
+    // PRIMARY too when the application in front pastes PRIMARY. An image whose file is missing or
+    // damaged is not written: the clipboard keeps what it held, the reason goes to the failure
+    // reporter, and the answer is false (nothing is to be pasted then).
     bool copyToPasteboard(const ClipboardItem& item, bool plainTextOnly);
-    // Replaces the clipboard's content with one plain string.
+    // Replaces the clipboard's content with one plain string (and PRIMARY's, as above).
     void copyText(const QString& text);
-    // When "autoPaste" is on, posts Ctrl+V 0.15 s from now (after releasing the modifiers still held
-    // from the hot key). Call it right after writing the clipboard. Returns whether a paste was posted.
+    // When "autoPaste" is on, posts the paste key of the application in front 0.15 s from now
+    // (after releasing the modifiers still held from the hot key), when the target has settled.
+    // Call it right after writing the clipboard. Returns whether a paste was scheduled.
     bool autoPasteIfEnabled();
+    // The paste key of the application in front; Ctrl+V when none is known.
+    Platform::PasteKey pasteKeyInFront();
 
     // Where the user is told why an item could not be put on the clipboard.
     void setFailureReporter(std::function<void(const QString& message)> report) {
@@ -50,12 +60,20 @@ public:
     static bool isIntactPng(const QByteArray& bytes);
 
 private:
+    // Puts the text of the last write on PRIMARY when the application in front pastes PRIMARY.
+    void offerToPrimary();
+    void postPasteKey();
+
     Platform::Pasteboard& m_pasteboard;
     Platform::SyntheticKeyboard& m_keyboard;
+    Platform::Workspace& m_workspace;
     Platform::Scheduler& m_scheduler;
     Platform::UserDefaults& m_defaults;
     ImageStore& m_images;
     std::function<void(const QString&)> m_report;
+    // The text of what was last written to the clipboard; none for a picture (or an empty file list),
+    // which a terminal cannot paste.
+    std::optional<QString> m_pastedText;
     // Delayed keystrokes are dropped once the service is gone.
     QObject m_lifetime;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/PasteKeys.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -7,13 +9,36 @@ namespace Platform {
 
 // A key released anywhere in the session.
 struct KeyRelease {
+    // The keys the paste keys end with.
+    enum class Key {
+        other,
+        // The V that Ctrl+V types with (the first Latin group's under a non-Latin layout).
+        v,
+        insert,
+    };
+
     // The server's keycode and the keysym at level 0 of the current layout group.
     std::uint32_t keycode = 0;
     std::uint32_t keysym = 0;
-    // A Ctrl key was held when the key was released.
+    Key key = Key::other;
+    // A Ctrl key, a Shift key, was held when the key was released.
     bool controlHeld = false;
-    // The release of the V of a Ctrl+V (other modifiers held as well do not matter).
-    bool isPasteChord = false;
+    bool shiftHeld = false;
+
+    // Whether this is the release that ends a press of `paste`: V with Ctrl held for Ctrl+V, V with
+    // Ctrl and Shift held for Ctrl+Shift+V, Insert with Shift held for Shift+Insert. Other modifiers
+    // held as well do not matter, so a Ctrl+Shift+V also ends a Ctrl+V.
+    bool completes(PasteKey paste) const {
+        switch (paste) {
+        case PasteKey::controlV:
+            return key == Key::v && controlHeld;
+        case PasteKey::controlShiftV:
+            return key == Key::v && controlHeld && shiftHeld;
+        case PasteKey::shiftInsert:
+            return key == Key::insert && shiftHeld;
+        }
+        return false;
+    }
 };
 
 // Watches key releases of the whole session without grabbing any key.

@@ -59,6 +59,10 @@ public:
     virtual void writeString(const QString& text) = 0;
     virtual void writeRichText(const QByteArray& rtf, const QString& text) = 0;
 
+    // Puts `text` on the PRIMARY selection as well, which the xterm family pastes with Shift+Insert.
+    // Leaves the clipboard and its change count alone.
+    virtual void writePrimaryText(const QString& text) = 0;
+
 signals:
     // Emitted once per change of the count.
     void changed();

@@ -20,6 +20,9 @@ struct RunningApplication {
     QString iconName;
     quint32 window = 0;
     qint64 pid = 0;
+    // The class part of the window's WM_CLASS ("XTerm"), whatever the desktop-file id; empty when the
+    // window has none.
+    QString windowClass{};
 
     friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };

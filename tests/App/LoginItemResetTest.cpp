@@ -7,6 +7,7 @@
 #include <Platform/Fakes/FakeRelauncher.h>
 #include <Platform/Fakes/FakeScheduler.h>
 #include <Platform/Fakes/FakeSyntheticKeyboard.h>
+#include <Platform/Fakes/FakeWorkspace.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
@@ -245,8 +246,9 @@ TEST_F(ResetServiceTest, AnAutostartEntryThatCannotBeRemovedLeavesTheEraseIncomp
 TEST_F(ResetServiceTest, ThePlainTextShortcutWritesTheNewestItemWithoutItsRichText) {
     Platform::FakePasteboard pasteboard;
     Platform::FakeSyntheticKeyboard keyboard;
+    Platform::FakeWorkspace workspace;
     Platform::FakeScheduler scheduler;
-    PasteService paste(pasteboard, keyboard, scheduler, defaults, images);
+    PasteService paste(pasteboard, keyboard, workspace, scheduler, defaults, images);
     App::NewestItemPasting pasting(*store, paste);
     EXPECT_FALSE(pasting.copyNewestAsPlainText()) << "an empty history pastes nothing";
     EXPECT_TRUE(pasteboard.writes().isEmpty());
@@ -263,7 +265,7 @@ TEST_F(ResetServiceTest, ThePlainTextShortcutWritesTheNewestItemWithoutItsRichTe
     EXPECT_EQ(pasteboard.writes().first().text, "styled words");
     pasting.autoPasteIfEnabled();
     scheduler.advance(std::chrono::milliseconds(150));
-    EXPECT_EQ(keyboard.pastesPosted, 1);
+    EXPECT_EQ(keyboard.keysPosted.size(), 1);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <Platform/Fakes/FakePasteboard.h>
 #include <Platform/Fakes/FakeScheduler.h>
 #include <Platform/Fakes/FakeSyntheticKeyboard.h>
+#include <Platform/Fakes/FakeWorkspace.h>
 
 #include <QBuffer>
 #include <QImage>
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
+using Platform::PasteKey;
 using Write = Platform::FakePasteboard::Write;
 
 namespace {
@@ -48,9 +50,22 @@ protected:
     TemporaryHistory history;
     Platform::FakePasteboard pasteboard;
     Platform::FakeSyntheticKeyboard keyboard;
+    Platform::FakeWorkspace workspace;
     Platform::FakeScheduler scheduler;
-    PasteService paste{pasteboard, keyboard, scheduler, history.defaults, history.images};
+    PasteService paste{pasteboard, keyboard, workspace, scheduler, history.defaults, history.images};
 };
+
+// The application in front, as the workspace identifies it.
+Platform::RunningApplication application(const char* desktopId, const char* windowClass) {
+    Platform::RunningApplication front;
+    front.desktopId = QString::fromLatin1(desktopId);
+    front.windowClass = QString::fromLatin1(windowClass);
+    front.window = 7;
+    return front;
+}
+const Platform::RunningApplication kEditor = application("org.gnome.TextEditor", "Gnome-text-editor");
+const Platform::RunningApplication kTerminal = application("xfce4-terminal", "Xfce4-terminal");
+const Platform::RunningApplication kXterm = application("debian-xterm", "XTerm");
 
 TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnForm) {
     const QByteArray rtf("{\\rtf1 r}");
@@ -103,8 +118,9 @@ TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {
         SCOPED_TRACE(c.name);
         told.clear();
         const QString name = QStringLiteral("%1.png").arg(QString::fromLatin1(c.name).replace(u' ', u'-'));
-        if (c.file)
+        if (c.file) {
             ASSERT_TRUE(history.images.write(name, *c.file));
+        }
         const ClipboardItemPtr picture = item(ItemType::image, std::nullopt, std::nullopt, name);
         EXPECT_FALSE(paste.copyToPasteboard(*picture, false));
         // The queue and the multi-paste paste nothing for it either.
@@ -113,7 +129,7 @@ TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {
         scheduler.advance(1s);
         EXPECT_EQ(pasteboard.writes().size(), 1) << "the clipboard keeps what it held";
         EXPECT_EQ(pasteboard.clip().string, QStringLiteral("copied last"));
-        EXPECT_EQ(keyboard.pastesPosted, 0);
+        EXPECT_TRUE(keyboard.keysPosted.isEmpty());
         EXPECT_EQ(told.size(), 3);
         EXPECT_TRUE(told.value(0).contains(QStringLiteral("missing or damaged")))
             << told.value(0).toStdString();
@@ -125,14 +141,74 @@ TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {
 TEST_F(PasteServiceTest, AutomaticPastePostsOneCtrlVAfter150msOnlyWhenOn) {
     paste.autoPasteIfEnabled();
     scheduler.advance(149ms);
-    EXPECT_EQ(keyboard.pastesPosted, 0);
+    EXPECT_TRUE(keyboard.keysPosted.isEmpty());
     scheduler.advance(1ms);
-    EXPECT_EQ(keyboard.pastesPosted, 1);
+    EXPECT_EQ(keyboard.keysPosted, QList<PasteKey>{PasteKey::controlV});
 
     history.defaults.setValue(App::SettingsKeys::autoPaste, false);
     paste.autoPasteIfEnabled();
     scheduler.advance(1s);
-    EXPECT_EQ(keyboard.pastesPosted, 1);
+    EXPECT_EQ(keyboard.keysPosted.size(), 1);
+}
+
+// Each application gets its own paste key; the xterm family, which pastes PRIMARY, gets the text
+// there too. The target is asked when the key is posted, once it has taken the focus.
+TEST_F(PasteServiceTest, TheWindowInFrontGetsItsOwnPasteKey) {
+    struct Case {
+        const char* name;
+        std::optional<Platform::RunningApplication> front;
+        PasteKey key;
+        bool onPrimary;
+    };
+    const Case cases[] = {
+        {"nothing known in front", std::nullopt, PasteKey::controlV, false},
+        {"an editor", kEditor, PasteKey::controlV, false},
+        {"a terminal emulator", kTerminal, PasteKey::controlShiftV, false},
+        {"xterm", kXterm, PasteKey::shiftInsert, true},
+        {"xterm known by its class alone", application("XTerm", "XTerm"), PasteKey::shiftInsert, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform::FakePasteboard clipboard;
+        Platform::FakeSyntheticKeyboard keys;
+        PasteService service{clipboard, keys, workspace, scheduler, history.defaults, history.images};
+        // Our own panel is still in front while the clipboard is written.
+        workspace.frontmost = application("quillstack", "Quillstack");
+        ASSERT_TRUE(service.copyToPasteboard(*item(ItemType::code, QStringLiteral("make check\n")), false));
+        EXPECT_FALSE(clipboard.primaryText().has_value());
+        ASSERT_TRUE(service.autoPasteIfEnabled());
+        workspace.frontmost = c.front;
+        scheduler.advance(150ms);
+        EXPECT_EQ(keys.keysPosted, QList<PasteKey>{c.key});
+        EXPECT_EQ(clipboard.primaryText(),
+                  c.onPrimary ? std::optional(QStringLiteral("make check\n")) : std::nullopt);
+        EXPECT_EQ(clipboard.clip().string, QStringLiteral("make check\n"))
+            << "the clipboard holds it in every case";
+    }
+}
+
+TEST_F(PasteServiceTest, PrimaryHoldsWhatXtermCanPasteAndNothingElseIsPastedThere) {
+    workspace.frontmost = kXterm;
+    // Written while xterm is in front: PRIMARY at once, for the user's own Shift+Insert.
+    paste.copyToPasteboard(*item(ItemType::file, QStringLiteral("/tmp/a b\n\n/tmp/c")), false);
+    EXPECT_EQ(pasteboard.primaryText(), QStringLiteral("/tmp/a b\n/tmp/c")) << "a file item's paths";
+    paste.copyText(QStringLiteral("joined\ntexts"));
+    EXPECT_EQ(pasteboard.primaryText(), QStringLiteral("joined\ntexts"));
+
+    // A picture has no text: Shift+Insert would paste the user's last selection, so no key is posted.
+    const QByteArray png = pngBytes();
+    ASSERT_TRUE(history.images.write(QStringLiteral("P.png"), png));
+    ASSERT_TRUE(paste.copyToPasteboard(
+        *item(ItemType::image, std::nullopt, std::nullopt, QStringLiteral("P.png")), false));
+    paste.autoPasteIfEnabled();
+    scheduler.advance(1s);
+    EXPECT_TRUE(keyboard.keysPosted.isEmpty());
+    EXPECT_EQ(pasteboard.clip().png, png);
+
+    // Elsewhere PRIMARY, the user's own selection, is left alone.
+    workspace.frontmost = kTerminal;
+    paste.copyText(QStringLiteral("not for primary"));
+    EXPECT_EQ(pasteboard.primaryText(), QStringLiteral("joined\ntexts"));
 }
 
 class PasteQueueTest : public PasteServiceTest {
@@ -166,7 +242,9 @@ TEST_F(PasteQueueTest, EachCtrlVReleasePlacesTheNextItemAndTheLastOneEndsTheRun)
     keys.injectPaste();
     EXPECT_EQ(queue.currentIndex(), 1) << "ignored within 0.2 s of placing";
     scheduler.advance(200ms);
-    keys.inject({0, 0x76, false, false});
+    Platform::KeyRelease vAlone;
+    vAlone.key = Platform::KeyRelease::Key::v;
+    keys.inject(vAlone);
     EXPECT_EQ(queue.currentIndex(), 1) << "Ctrl let go before V";
     keys.injectPaste();
     scheduler.advance(50ms);
@@ -183,7 +261,7 @@ TEST_F(PasteQueueTest, AutomaticPasteOfTheFirstItemFallsInsideTheQuietTime) {
     history.defaults.setValue(App::SettingsKeys::autoPaste, true);
     queue.start(three);
     scheduler.advance(150ms);
-    EXPECT_EQ(keyboard.pastesPosted, 1);
+    EXPECT_EQ(keyboard.keysPosted.size(), 1);
     keys.injectPaste(); // the posted Ctrl+V's own release
     scheduler.advance(100ms);
     EXPECT_EQ(queue.currentIndex(), 0);
@@ -191,7 +269,7 @@ TEST_F(PasteQueueTest, AutomaticPasteOfTheFirstItemFallsInsideTheQuietTime) {
     scheduler.advance(300ms);
     scheduler.advance(50ms);
     EXPECT_EQ(clipboardText(), "two");
-    EXPECT_EQ(keyboard.pastesPosted, 1) << "later items wait for the user's Ctrl+V";
+    EXPECT_EQ(keyboard.keysPosted.size(), 1) << "later items wait for the user's Ctrl+V";
     scheduler.advance(200ms);
     keys.injectPaste();
     scheduler.advance(50ms);
@@ -240,6 +318,46 @@ TEST_F(PasteQueueTest, AStoppedRunsTimersDoNotReachTheNextRun) {
     scheduler.advance(1s);
     EXPECT_EQ(queue.currentIndex(), 0);
     EXPECT_EQ(clipboardText(), "one");
+}
+
+// The queue advances on the paste key of the window in front, and only on it.
+TEST_F(PasteQueueTest, TheUsersPasteCountsByThePasteKeyOfTheWindowInFront) {
+    struct Case {
+        const char* name;
+        Platform::RunningApplication front;
+        QList<PasteKey> ignored;
+        PasteKey advancing;
+        bool onPrimary;
+    };
+    const Case cases[] = {
+        {"an editor", kEditor, {PasteKey::shiftInsert}, PasteKey::controlV, false},
+        // Ctrl+V inserts the next key literally in a shell.
+        {"a terminal emulator",
+         kTerminal,
+         {PasteKey::controlV, PasteKey::shiftInsert},
+         PasteKey::controlShiftV,
+         false},
+        {"xterm", kXterm, {PasteKey::controlV, PasteKey::controlShiftV}, PasteKey::shiftInsert, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.frontmost = c.front;
+        queue.start(three);
+        scheduler.advance(1s);
+        for (int i = 1; i < three.size(); ++i) {
+            for (const PasteKey other : c.ignored)
+                keys.injectPaste(other);
+            EXPECT_EQ(queue.currentIndex(), i - 1);
+            keys.injectPaste(c.advancing);
+            EXPECT_EQ(queue.currentIndex(), i);
+            scheduler.advance(1s);
+            EXPECT_EQ(clipboardText(), *three[i]->plainText());
+            // Shift+Insert pastes PRIMARY; elsewhere it stays the user's selection.
+            EXPECT_EQ(pasteboard.primaryText(), c.onPrimary ? three[i]->plainText() : std::nullopt);
+        }
+        keys.injectPaste(c.advancing);
+        EXPECT_FALSE(queue.isActive());
+    }
 }
 
 TEST_F(PasteQueueTest, PasteAllJoinsTextsUnlessAPictureOrFileIsAmongThem) {

@@ -247,7 +247,7 @@ TEST_F(PasteboardMonitorTest, ItemsReachTheStoreTaggedByTheCaptureWorker) {
 // Writing an item back and capturing our own write never adds a second item.
 TEST_F(PasteboardMonitorTest, PastingEveryKindBackOnlyMovesItsItemToTheTop) {
     Platform::FakeSyntheticKeyboard keyboard;
-    PasteService paste(pasteboard, keyboard, scheduler, history.defaults, history.images);
+    PasteService paste(pasteboard, keyboard, workspace, scheduler, history.defaults, history.images);
     monitor->start();
 
     QImage image(5, 5, QImage::Format_ARGB32);

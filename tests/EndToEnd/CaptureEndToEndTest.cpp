@@ -2,6 +2,7 @@
 // clients copy with xclip and the helper owner, a test window of our own is the application in
 // front, xdotool types.
 #include "TestSession.h"
+#include "TestTerminal.h"
 
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteQueue.h>
@@ -300,7 +301,7 @@ protected:
     }
 
     Platform::X11::X11SyntheticKeyboard keyboard;
-    PasteService paste{pasteboard, keyboard, scheduler, defaults, images};
+    PasteService paste{pasteboard, keyboard, workspace, scheduler, defaults, images};
 };
 
 TEST_F(PasteEndToEnd, ChoosingAnItemPastesItIntoTheFocusedWindowOnlyWithAutomaticPasting) {
@@ -352,6 +353,53 @@ TEST_F(PasteEndToEnd, TheQueuePastesThreeItemsOnThreeCtrlVPresses) {
         }
     }
     EXPECT_TRUE(waitUntil([&] { return !queue.isActive(); }));
+}
+
+// In real terminals the automatic paste types their own paste key, and the queue counts the user's
+// paste by it: Shift+Insert from PRIMARY in xterm, Ctrl+Shift+V in xfce4-terminal.
+TEST_F(PasteEndToEnd, TheQueueInATerminalFollowsItsPasteKey) {
+    const QList<ClipboardItemPtr> items{addText(QStringLiteral("one ")), addText(QStringLiteral("two ")),
+                                        addText(QStringLiteral("three"))};
+    defaults.setValue(App::SettingsKeys::autoPaste, true);
+    const struct {
+        const char* name;
+        TestSession::TestTerminal::Kind kind;
+        QStringList press;
+        QStringList release;
+    } cases[] = {
+        {"xterm",
+         TestSession::TestTerminal::Kind::xterm,
+         {"keydown", "shift", "keydown", "Insert"},
+         {"keyup", "Insert", "keyup", "shift"}},
+        {"xfce4-terminal",
+         TestSession::TestTerminal::Kind::xfce4Terminal,
+         {"keydown", "ctrl", "keydown", "shift", "keydown", "v"},
+         {"keyup", "v", "keyup", "shift", "keyup", "ctrl"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestSession::TestTerminal terminal;
+        ASSERT_TRUE(terminal.start(c.kind));
+        Platform::X11::X11GlobalKeyMonitor keys;
+        PasteQueue queue(paste, keys, scheduler);
+        queue.start(items);
+        ASSERT_TRUE(queue.isMonitoring());
+        EXPECT_TRUE(terminal.receives("one "));
+
+        const QByteArray expected[] = {"one ", "one two ", "one two three"};
+        for (int i = 1; i < items.size(); ++i) {
+            // The queue moves on after the start's quiet time, then after each paste of the user's;
+            // it places the item a moment later and ignores releases shortly after.
+            EXPECT_TRUE(waitUntil([&] { return queue.currentIndex() == i; }));
+            waitUntil([] { return false; },
+                      int((PasteQueue::kPlaceDelay + PasteQueue::kPlacedQuietTime).count()) + 150);
+            Child press(QStringLiteral("xdotool"), c.press);
+            EXPECT_TRUE(terminal.receives(expected[i]));
+            Child release(QStringLiteral("xdotool"), c.release);
+            EXPECT_TRUE(release.waitForExit());
+        }
+        EXPECT_TRUE(waitUntil([&] { return !queue.isActive(); }));
+    }
 }
 
 } // namespace

@@ -121,3 +121,8 @@ bool RunningQuillstack::copyText(const QByteArray& text) {
     xclip.closeWriteChannel();
     return xclip.waitForFinished(5000) && xclip.exitStatus() == QProcess::NormalExit && xclip.exitCode() == 0;
 }
+
+bool RunningQuillstack::copyIntoHistory(const QByteArray& text) const {
+    return copyText(text) &&
+           QTest::qWaitFor([&] { return storedTexts().value(0) == QString::fromUtf8(text); }, 10000);
+}

@@ -55,6 +55,9 @@ public:
 
     // Offers `text` on the clipboard as UTF8_STRING, through xclip. False when xclip failed.
     static bool copyText(const QByteArray& text);
+    // Copies `text` as copyText does and waits until the history holds it on top. False when it did
+    // not get there.
+    bool copyIntoHistory(const QByteArray& text) const;
 
 private:
     bool launch(const std::optional<QByteArray>& settingsJson, const QStringList& arguments);

@@ -24,8 +24,14 @@ public:
         if (const Handler handler = m_handler)
             handler(release);
     }
-    // The release of V with Ctrl held.
-    void injectPaste() { inject({0, 0x76, true, true}); }
+    // The release that ends a press of `key`, with no other modifier held.
+    void injectPaste(PasteKey key = PasteKey::controlV) {
+        KeyRelease release;
+        release.key = key == PasteKey::shiftInsert ? KeyRelease::Key::insert : KeyRelease::Key::v;
+        release.controlHeld = key != PasteKey::shiftInsert;
+        release.shiftHeld = key != PasteKey::controlV;
+        inject(release);
+    }
 
 private:
     Handler m_handler;

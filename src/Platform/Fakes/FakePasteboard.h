@@ -24,6 +24,8 @@ public:
     void setClip(const PasteboardClip& clip);
     const PasteboardClip& clip() const { return m_clip; }
     const QList<Write>& writes() const { return m_writes; }
+    // What the PRIMARY selection holds: nothing until it is written.
+    const std::optional<QString>& primaryText() const { return m_primaryText; }
 
     qint64 changeCount() const override { return m_changeCount; }
     bool announcesChanges() const override { return m_announces; }
@@ -35,6 +37,7 @@ public:
     void writePng(const QByteArray& png) override;
     void writeString(const QString& text) override;
     void writeRichText(const QByteArray& rtf, const QString& text) override;
+    void writePrimaryText(const QString& text) override { m_primaryText = text; }
 
 private:
     void record(const Write& write, const PasteboardClip& content);
@@ -43,6 +46,7 @@ private:
     qint64 m_changeCount = 0;
     bool m_announces = true;
     QList<Write> m_writes;
+    std::optional<QString> m_primaryText;
 };
 
 } // namespace Platform

@@ -2,16 +2,18 @@
 
 #include "Platform/SyntheticKeyboard.h"
 
+#include <QList>
+
 namespace Platform {
 
-// Counts the pastes it was asked to post.
+// Records the paste keys it was asked to post.
 class FakeSyntheticKeyboard : public SyntheticKeyboard {
 public:
-    int pastesPosted = 0;
+    QList<PasteKey> keysPosted;
     bool succeeds = true;
 
-    bool postPaste() override {
-        ++pastesPosted;
+    bool postPaste(PasteKey key) override {
+        keysPosted << key;
         return succeeds;
     }
 };

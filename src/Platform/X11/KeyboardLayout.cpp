@@ -70,13 +70,16 @@ ModifierKeys modifierKeys(xcb_connection_t* connection) {
         return keys;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(reply.get());
     const int perModifier = reply->keycodes_per_modifier;
-    constexpr int controlIndex = 2; // Shift, Lock, Control, Mod1...
+    constexpr int shiftIndex = 0; // Shift, Lock, Control, Mod1...
+    constexpr int controlIndex = 2;
     for (int modifier = 0; modifier < 8; ++modifier) {
         for (int i = 0; i < perModifier; ++i) {
             const xcb_keycode_t code = codes[modifier * perModifier + i];
             if (code == 0)
                 continue;
             keys.all.push_back(code);
+            if (modifier == shiftIndex)
+                keys.shift.push_back(code);
             if (modifier == controlIndex)
                 keys.control.push_back(code);
         }

@@ -38,6 +38,7 @@ private:
 // Keycodes bound to the modifier bits (Shift, Lock, Control, Mod1-Mod5) in the server's modifier map.
 struct ModifierKeys {
     std::vector<xcb_keycode_t> all;
+    std::vector<xcb_keycode_t> shift;
     std::vector<xcb_keycode_t> control;
 };
 ModifierKeys modifierKeys(xcb_connection_t* connection);

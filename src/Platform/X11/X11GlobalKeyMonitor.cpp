@@ -40,14 +40,18 @@ bool X11GlobalKeyMonitor::start(Handler handler) {
 
     m_layout = std::make_unique<KeyboardLayout>(c);
     m_vKeycode = m_layout->keycodeFor(XKB_KEY_v).value_or(0);
+    m_insertKeycode = m_layout->keycodeFor(XKB_KEY_Insert).value_or(0);
     const ModifierKeys modifiers = modifierKeys(c);
-    m_controlKeys = {modifiers.control.begin(), modifiers.control.end()};
-    // A Ctrl already held when the monitor starts counts as held.
-    m_controlKeysDown.clear();
+    m_control.keys = {modifiers.control.begin(), modifiers.control.end()};
+    m_shift.keys = {modifiers.shift.begin(), modifiers.shift.end()};
+    // A modifier already held when the monitor starts counts as held.
     XcbPtr<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
-    for (const xcb_keycode_t key : m_controlKeys) {
-        if (keymap && isKeyDown(keymap->keys, key))
-            m_controlKeysDown.insert(key);
+    for (Modifier* modifier : {&m_control, &m_shift}) {
+        modifier->down.clear();
+        for (const xcb_keycode_t key : modifier->keys) {
+            if (keymap && isKeyDown(keymap->keys, key))
+                modifier->down.insert(key);
+        }
     }
 
     m_xinputOpcode = xinput->major_opcode;
@@ -82,18 +86,23 @@ void X11GlobalKeyMonitor::takeEvents() {
             continue;
         const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get());
         const auto keycode = static_cast<xcb_keycode_t>(raw->detail);
-        const bool isControl = m_controlKeys.contains(keycode);
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-            if (isControl)
-                m_controlKeysDown.insert(keycode);
+            for (Modifier* modifier : {&m_control, &m_shift}) {
+                if (modifier->keys.contains(keycode))
+                    modifier->down.insert(keycode);
+            }
         } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-            if (isControl)
-                m_controlKeysDown.erase(keycode);
+            for (Modifier* modifier : {&m_control, &m_shift})
+                modifier->down.erase(keycode);
             KeyRelease release;
             release.keycode = keycode;
             release.keysym = m_layout->keysymAt(keycode);
-            release.controlHeld = !m_controlKeysDown.empty();
-            release.isPasteChord = release.controlHeld && m_vKeycode != 0 && keycode == m_vKeycode;
+            if (keycode != 0 && keycode == m_vKeycode)
+                release.key = KeyRelease::Key::v;
+            else if (keycode != 0 && keycode == m_insertKeycode)
+                release.key = KeyRelease::Key::insert;
+            release.controlHeld = m_control.held();
+            release.shiftHeld = m_shift.held();
             // The handler may stop the monitor; keep it alive for this call.
             const Handler handler = m_handler;
             if (handler)

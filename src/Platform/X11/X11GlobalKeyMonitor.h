@@ -15,7 +15,7 @@ namespace Platform::X11 {
 class KeyboardLayout;
 
 // Key releases from XInput2 raw events on the root window: every key of the session is seen and
-// nothing is grabbed. Ctrl is tracked from the raw events themselves.
+// nothing is grabbed. Ctrl and Shift are tracked from the raw events themselves.
 class X11GlobalKeyMonitor : public QObject, public GlobalKeyMonitor {
     Q_OBJECT
 public:
@@ -27,6 +27,13 @@ public:
     bool isRunning() const override { return m_x != nullptr; }
 
 private:
+    // The keys bound to one modifier, and which of them are held.
+    struct Modifier {
+        std::set<xcb_keycode_t> keys;
+        std::set<xcb_keycode_t> down;
+        bool held() const { return !down.empty(); }
+    };
+
     void takeEvents();
 
     std::unique_ptr<XcbConnection> m_x;
@@ -35,8 +42,9 @@ private:
     Handler m_handler;
     uint8_t m_xinputOpcode = 0;
     xcb_keycode_t m_vKeycode = 0;
-    std::set<xcb_keycode_t> m_controlKeys;
-    std::set<xcb_keycode_t> m_controlKeysDown;
+    xcb_keycode_t m_insertKeycode = 0;
+    Modifier m_control;
+    Modifier m_shift;
 };
 
 } // namespace Platform::X11

@@ -178,4 +178,13 @@ void X11Pasteboard::writeRichText(const QByteArray& rtf, const QString& text) {
     });
 }
 
+void X11Pasteboard::writePrimaryText(const QString& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard->supportsSelection())
+        return;
+    auto* data = new QMimeData;
+    data->setText(text);
+    clipboard->setMimeData(data, QClipboard::Selection);
+}
+
 } // namespace Platform::X11

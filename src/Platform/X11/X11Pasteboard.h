@@ -45,6 +45,7 @@ public:
     void writePng(const QByteArray& png) override;
     void writeString(const QString& text) override;
     void writeRichText(const QByteArray& rtf, const QString& text) override;
+    void writePrimaryText(const QString& text) override;
 
 private:
     struct ReadJob {

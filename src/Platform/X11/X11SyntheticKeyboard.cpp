@@ -4,6 +4,8 @@
 
 #include <xcb/xtest.h>
 
+#include <vector>
+
 namespace Platform::X11 {
 
 X11SyntheticKeyboard::X11SyntheticKeyboard() {
@@ -13,21 +15,30 @@ X11SyntheticKeyboard::X11SyntheticKeyboard() {
     m_valid = xtest && xtest->present;
 }
 
-bool X11SyntheticKeyboard::postPaste() {
+bool X11SyntheticKeyboard::postPaste(PasteKey key) {
     if (!m_valid)
         return false;
     xcb_connection_t* c = m_x.get();
     // The layout may have changed since the last paste.
     const KeyboardLayout layout(c);
-    const auto v = layout.keycodeFor(XKB_KEY_v);
+    const bool withControl = key != PasteKey::shiftInsert;
+    const bool withShift = key != PasteKey::controlV;
     const auto control = layout.keycodeFor(XKB_KEY_Control_L);
-    if (!v || !control)
+    const auto shift = layout.keycodeFor(XKB_KEY_Shift_L);
+    const auto pasting = layout.keycodeFor(key == PasteKey::shiftInsert ? XKB_KEY_Insert : XKB_KEY_v);
+    if (!pasting || (withControl && !control) || (withShift && !shift))
         return false;
+    std::vector<xcb_keycode_t> modifiers;
+    if (withControl)
+        modifiers.push_back(*control);
+    if (withShift)
+        modifiers.push_back(*shift);
 
     auto fake = [c](uint8_t type, xcb_keycode_t keycode) {
         return xcb_test_fake_input_checked(c, type, keycode, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     };
-    // Modifiers still held from the hot key (Super, Shift, Alt) would turn Ctrl+V into another chord.
+    // Modifiers still held from the hot key (Super, Shift, Alt) would turn the paste key into another
+    // chord.
     XcbPtr<xcb_query_keymap_reply_t> keymap(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (keymap) {
         for (const xcb_keycode_t modifier : modifierKeys(c).all) {
@@ -35,8 +46,13 @@ bool X11SyntheticKeyboard::postPaste() {
                 fake(XCB_KEY_RELEASE, modifier);
         }
     }
-    const xcb_void_cookie_t cookies[] = {fake(XCB_KEY_PRESS, *control), fake(XCB_KEY_PRESS, *v),
-                                         fake(XCB_KEY_RELEASE, *v), fake(XCB_KEY_RELEASE, *control)};
+    std::vector<xcb_void_cookie_t> cookies;
+    for (const xcb_keycode_t modifier : modifiers)
+        cookies.push_back(fake(XCB_KEY_PRESS, modifier));
+    cookies.push_back(fake(XCB_KEY_PRESS, *pasting));
+    cookies.push_back(fake(XCB_KEY_RELEASE, *pasting));
+    for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier)
+        cookies.push_back(fake(XCB_KEY_RELEASE, *modifier));
     bool posted = true;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (XcbPtr<xcb_generic_error_t> error{xcb_request_check(c, cookie)})

@@ -10,7 +10,7 @@ class X11SyntheticKeyboard : public SyntheticKeyboard {
 public:
     X11SyntheticKeyboard();
     bool isValid() const { return m_valid; }
-    bool postPaste() override;
+    bool postPaste(PasteKey key) override;
 
 private:
     XcbConnection m_x;

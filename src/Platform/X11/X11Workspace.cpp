@@ -68,6 +68,7 @@ std::optional<RunningApplication> X11Workspace::applicationOfWindow(xcb_window_t
         instance = QString::fromUtf8(parts.value(0));
         windowClass = QString::fromUtf8(parts.value(1));
     }
+    application.windowClass = windowClass;
 
     std::optional<DesktopEntry> entry;
     QString claimedId;

@@ -1,6 +1,6 @@
-// Synthetic Ctrl+V, the global key monitor and the trust check against the real server, with a test
-// window of our own receiving the keys and xdotool typing like a user; and every facility without a
-// server.
+// Synthetic paste keys, the global key monitor and the trust check against the real server, with a
+// test window of our own receiving the keys and xdotool typing like a user; and every facility
+// without a server.
 #include "Platform/X11/X11AccessibilityTrust.h"
 #include "Platform/X11/X11FocusedElementLocator.h"
 #include "Platform/X11/X11GlobalKeyMonitor.h"
@@ -14,6 +14,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 
 using Platform::KeyRelease;
+using Platform::PasteKey;
 using TestSession::Child;
 
 namespace {
@@ -58,7 +59,7 @@ TEST_F(X11KeyboardTest, SyntheticPasteTypesCtrlVIntoTheFocusedWindow) {
 
     Platform::X11::X11SyntheticKeyboard keyboard;
     ASSERT_TRUE(keyboard.isValid());
-    ASSERT_TRUE(keyboard.postPaste());
+    ASSERT_TRUE(keyboard.postPaste(PasteKey::controlV));
     EXPECT_EQ(window.waitForLine(QStringLiteral("text ")), QStringLiteral("pasted once"));
 }
 
@@ -70,40 +71,65 @@ TEST_F(X11KeyboardTest, SyntheticPasteReleasesModifiersStillHeld) {
     xdotool({"keydown", "shift", "keydown", "alt"});
 
     Platform::X11::X11SyntheticKeyboard keyboard;
-    ASSERT_TRUE(keyboard.postPaste());
+    ASSERT_TRUE(keyboard.postPaste(PasteKey::controlV));
     EXPECT_EQ(window.waitForLine(QStringLiteral("text ")), QStringLiteral("despite shift and alt"));
     xdotool({"keyup", "shift", "keyup", "alt"});
 }
 
-TEST_F(X11KeyboardTest, MonitorReportsCtrlVReleases) {
+TEST_F(X11KeyboardTest, MonitorReportsThePasteKeysReleases) {
     ASSERT_TRUE(monitor.start([this](const KeyRelease& release) { releases.push_back(release); }));
     EXPECT_TRUE(monitor.isRunning());
 
-    // Ctrl+V as people type it: V released while Ctrl is held, then Ctrl (xdotool may report the
-    // release of Ctrl twice).
-    auto seen = releasesAfter({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"}, 2);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_TRUE(seen[0].isPasteChord);
-    EXPECT_EQ(seen[0].keysym, static_cast<std::uint32_t>(XKB_KEY_v));
-    EXPECT_TRUE(seen[0].controlHeld);
-    EXPECT_FALSE(seen[1].isPasteChord);
-
-    // Extra modifiers do not matter.
-    seen = releasesAfter({"keydown", "ctrl", "keydown", "shift", "keydown", "v", "keyup", "v", "keyup",
-                          "shift", "keyup", "ctrl"},
-                         3);
-    ASSERT_GE(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].isPasteChord);
+    // Each paste key as people type it: the key released while the modifiers are held, then the
+    // modifiers (xdotool may report the release of a modifier twice).
+    struct Case {
+        QStringList typed;
+        std::size_t releases;
+        KeyRelease::Key key;
+        bool control;
+        bool shift;
+    };
+    const Case cases[] = {
+        {{"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"},
+         2,
+         KeyRelease::Key::v,
+         true,
+         false},
+        {{"keydown", "ctrl", "keydown", "shift", "keydown", "v", "keyup", "v", "keyup", "shift", "keyup",
+          "ctrl"},
+         3,
+         KeyRelease::Key::v,
+         true,
+         true},
+        {{"keydown", "shift", "keydown", "Insert", "keyup", "Insert", "keyup", "shift"},
+         2,
+         KeyRelease::Key::insert,
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.join(u' ').toStdString());
+        const auto seen = releasesAfter(c.typed, c.releases);
+        ASSERT_GE(seen.size(), c.releases);
+        EXPECT_EQ(seen[0].key, c.key);
+        EXPECT_EQ(seen[0].controlHeld, c.control);
+        EXPECT_EQ(seen[0].shiftHeld, c.shift);
+        // The modifiers' own releases end no paste.
+        EXPECT_EQ(seen[1].key, KeyRelease::Key::other);
+        EXPECT_FALSE(seen.back().controlHeld || seen.back().shiftHeld);
+    }
+    EXPECT_EQ(releases[0].keysym, static_cast<std::uint32_t>(XKB_KEY_Insert));
 
     // V alone is not a paste, nor is a V released after Ctrl (which is also what "xdotool key ctrl+v"
     // does: it releases the keys in the order it pressed them).
-    seen = releasesAfter({"key", "v"}, 1);
+    auto seen = releasesAfter({"key", "v"}, 1);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_FALSE(seen[0].isPasteChord);
+    EXPECT_EQ(seen[0].keysym, static_cast<std::uint32_t>(XKB_KEY_v));
+    EXPECT_FALSE(seen[0].completes(PasteKey::controlV));
     seen = releasesAfter({"key", "ctrl+v"}, 3);
     ASSERT_GE(seen.size(), 2u);
     EXPECT_EQ(seen.back().keysym, static_cast<std::uint32_t>(XKB_KEY_v));
-    EXPECT_FALSE(seen.back().isPasteChord);
+    EXPECT_FALSE(seen.back().completes(PasteKey::controlV));
     EXPECT_FALSE(seen.back().controlHeld);
 
     monitor.stop();
@@ -119,8 +145,34 @@ TEST_F(X11KeyboardTest, MonitorCountsACtrlHeldBeforeItStarted) {
     ASSERT_TRUE(monitor.start([this](const KeyRelease& release) { releases.push_back(release); }));
     const auto seen = releasesAfter({"key", "v"}, 1);
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_TRUE(seen[0].isPasteChord);
+    EXPECT_TRUE(seen[0].completes(PasteKey::controlV));
     xdotool({"keyup", "ctrl"});
+}
+
+// Each synthetic paste key arrives as that key: the monitor, which sees what the server delivers,
+// reports the release that ends it, with no other modifier held.
+TEST_F(X11KeyboardTest, SyntheticPasteKeysArriveAsTyped) {
+    ASSERT_TRUE(monitor.start([this](const KeyRelease& release) { releases.push_back(release); }));
+    Platform::X11::X11SyntheticKeyboard keyboard;
+    const std::pair<PasteKey, KeyRelease::Key> cases[] = {
+        {PasteKey::controlV, KeyRelease::Key::v},
+        {PasteKey::controlShiftV, KeyRelease::Key::v},
+        {PasteKey::shiftInsert, KeyRelease::Key::insert},
+    };
+    for (const auto& [paste, key] : cases) {
+        SCOPED_TRACE(int(paste));
+        releases.clear();
+        ASSERT_TRUE(keyboard.postPaste(paste));
+        ASSERT_TRUE(TestSession::waitUntil([&] {
+            return std::any_of(releases.begin(), releases.end(),
+                               [&](const KeyRelease& r) { return r.key == key; });
+        }));
+        const auto ending =
+            std::find_if(releases.begin(), releases.end(), [&](const KeyRelease& r) { return r.key == key; });
+        EXPECT_TRUE(ending->completes(paste));
+        EXPECT_EQ(ending->controlHeld, paste != PasteKey::shiftInsert);
+        EXPECT_EQ(ending->shiftHeld, paste != PasteKey::controlV);
+    }
 }
 
 TEST_F(X11KeyboardTest, HandlerMayStopTheMonitor) {
@@ -148,7 +200,7 @@ TEST(X11WithoutAServer, EveryFacilityDeclines) {
     qputenv("DISPLAY", ":999");
     EXPECT_FALSE(Platform::X11::X11AccessibilityTrust().isTrusted());
     Platform::X11::X11SyntheticKeyboard keyboard;
-    EXPECT_FALSE(keyboard.postPaste());
+    EXPECT_FALSE(keyboard.postPaste(PasteKey::controlV));
     Platform::X11::X11GlobalKeyMonitor monitor;
     EXPECT_FALSE(monitor.start([](const KeyRelease&) {}));
     EXPECT_FALSE(monitor.isRunning());

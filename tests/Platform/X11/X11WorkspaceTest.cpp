@@ -127,6 +127,8 @@ TEST(X11WorkspaceIdentity, FollowsTheOrderOfIdentitySources) {
         EXPECT_EQ(front.name, c.appName);
         EXPECT_EQ(front.iconName, c.iconName);
         EXPECT_EQ(front.pid, window.child().process().processId());
+        // The class whatever the id, for what is known by its class (terminals and their paste key).
+        EXPECT_EQ(front.windowClass, c.arguments.value(1).section(u',', 1));
     }
 }
 
