@@ -37,6 +37,11 @@ NewClipboardItem withSource(ItemType type, const std::optional<Platform::Running
     return content;
 }
 
+// Stored rich data says its format only by its bytes, so HTML that would read as RTF is not kept.
+bool keepsAsRichData(const std::optional<Platform::RichText>& richText) {
+    return richText && Platform::richTextFormatOf(richText->data) == richText->format;
+}
+
 ClipboardItemPtr imageItem(const QByteArray& png,
                            const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images) {
     const QString filename =
@@ -103,10 +108,10 @@ ClipboardItemPtr make(const Platform::PasteboardClip& clip,
         content = withSource(ItemType::code, sourceApp);
         content.plainText = text;
         content.detectedLanguage = CodeDetector::guessLanguage(text);
-    } else if (clip.rtf) {
+    } else if (keepsAsRichData(clip.richText)) {
         content = withSource(ItemType::richText, sourceApp);
         content.plainText = text;
-        content.richData = *clip.rtf;
+        content.richData = clip.richText->data;
     } else {
         content = withSource(ItemType::text, sourceApp);
         content.plainText = text;

@@ -16,7 +16,8 @@ class ImageStore;
 namespace ClipboardItemFactory {
 
 // The item for `clip`, or null when the clip holds nothing usable or an image's file could not be
-// written. The first representation present wins: file paths, PNG, string (with its RTF beside it).
+// written. The first representation present wins: file paths, PNG, string. A string that is neither
+// a link nor code keeps the rich text beside it (RTF or HTML) as the rich data of a "richText" item.
 ClipboardItemPtr make(const Platform::PasteboardClip& clip,
                       const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images);
 

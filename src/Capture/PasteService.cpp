@@ -109,7 +109,8 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
     }
     default:
         if (!plainTextOnly && item.richData())
-            m_pasteboard.writeRichText(*item.richData(), text);
+            m_pasteboard.writeRichText({Platform::richTextFormatOf(*item.richData()), *item.richData()},
+                                       text);
         else
             m_pasteboard.writeString(text);
         m_pastedText = text;

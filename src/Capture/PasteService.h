@@ -27,7 +27,8 @@ class Workspace;
 //
 // What it writes reads back as the same dedupe key, so the monitor's capture of our own write only
 // moves the item to the top: files go back as their paths, images as the stored PNG bytes exactly,
-// text kinds as their text (with the RTF beside it unless plain text is asked for).
+// text kinds as their text (with the rich text beside it, as RTF or HTML as it came, unless plain
+// text is asked for).
 class PasteService {
 public:
     static constexpr std::chrono::milliseconds kAutoPasteDelay{150};

@@ -71,8 +71,14 @@ std::optional<Platform::RunningApplication> PasteboardMonitor::runningVesk() {
 void PasteboardMonitor::check(bool force) {
     if (m_stopped)
         return;
+    // A forced check comes with a request from another program, which may have copied just before
+    // asking: its change may not have reached the event loop yet, so the count is brought up to
+    // date first. Content the count does not show as new is not read again: it is already in the
+    // history, or the user has deleted it there and it must stay deleted.
+    if (force)
+        m_deps.pasteboard.refreshChangeCount();
     const qint64 count = m_deps.pasteboard.changeCount();
-    if (!force && count == m_lastChangeCount)
+    if (count == m_lastChangeCount)
         return;
     // Consumed before the pause test: a copy made while paused is never captured later.
     m_lastChangeCount = count;

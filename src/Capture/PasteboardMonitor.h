@@ -48,8 +48,9 @@ public:
     ~PasteboardMonitor() override;
 
     void start() override;
-    // Forced checks skip only the change-count comparison and attribute the clip to the editor while
-    // it runs; pause, concealed content and the ignore list hold for them as for the timer.
+    // A forced check first counts the changes not yet announced, then captures a new change as any
+    // check does, attributing it to the editor while that runs; an unchanged clipboard is not read.
+    // Pause, concealed content and the ignore list hold for forced checks as for the others.
     void check(bool force) override;
     bool isPaused() const override { return m_paused; }
     void setPaused(bool paused) override { m_paused = paused; }

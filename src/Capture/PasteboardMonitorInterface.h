@@ -9,8 +9,8 @@ public:
     virtual ~PasteboardMonitor() = default;
 
     virtual void start() = 0;
-    // Compares the pasteboard with the last content seen and captures a change; `force` runs the
-    // comparison even when the change counter has not moved.
+    // Captures a change of the pasteboard since the last one seen; `force` first takes in changes
+    // the event loop has not delivered yet (a copy the requesting program has just made).
     virtual void check(bool force) = 0;
     virtual bool isPaused() const = 0;
     virtual void setPaused(bool paused) = 0;

@@ -10,9 +10,24 @@
 
 namespace Platform {
 
+// The formats rich text travels in on the clipboard: RTF where the owner offers it (office suites),
+// else HTML (browsers, mail and office programs).
+enum class RichTextFormat { Rtf, Html };
+
+// Rich text as it came, or as it goes back: RTF bytes, or HTML in UTF-8.
+struct RichText {
+    RichTextFormat format = RichTextFormat::Rtf;
+    QByteArray data;
+    friend bool operator==(const RichText&, const RichText&) = default;
+};
+
+// The format of stored rich-text bytes, which carry no label of their own: RTF opens with "{\rtf"
+// (after any white space); anything else is HTML.
+RichTextFormat richTextFormatOf(const QByteArray& data);
+
 // The representations of one clip that a history capture needs, read in one go. Only the first
-// representation present in the order file URLs, PNG, TIFF (delivered as PNG), string is read; RTF
-// is read beside a string.
+// representation present in the order file URLs, PNG, TIFF (delivered as PNG), string is read; rich
+// text is read beside a string.
 struct PasteboardClip {
     // The change count the read started at.
     qint64 changeCount = 0;
@@ -26,7 +41,8 @@ struct PasteboardClip {
     // PNG bytes exactly as offered, or the PNG converted from a TIFF clip.
     std::optional<QByteArray> png;
     std::optional<QString> string;
-    std::optional<QByteArray> rtf;
+    // RTF when the owner offers it, else its HTML.
+    std::optional<RichText> richText;
     // The owner did not deliver everything in time; what arrived is kept.
     bool timedOut = false;
 };
@@ -45,6 +61,9 @@ public:
 
     // Increases with every change of the clipboard's owner. Costs no round trip to the server.
     virtual qint64 changeCount() const = 0;
+    // Counts (and announces) the changes the system has made but not yet delivered to the event
+    // loop, such as a copy another program made just before asking us for something.
+    virtual void refreshChangeCount() = 0;
     // Whether every change is announced by `changed`; otherwise the count must be polled.
     virtual bool announcesChanges() const = 0;
 
@@ -57,7 +76,8 @@ public:
     virtual void writeFilePaths(const QStringList& paths) = 0;
     virtual void writePng(const QByteArray& png) = 0;
     virtual void writeString(const QString& text) = 0;
-    virtual void writeRichText(const QByteArray& rtf, const QString& text) = 0;
+    // The rich text in its own format, with the plain text beside it.
+    virtual void writeRichText(const RichText& richText, const QString& text) = 0;
 
     // Puts `text` on the PRIMARY selection as well, which the xterm family pastes with Shift+Insert.
     // Leaves the clipboard and its change count alone.

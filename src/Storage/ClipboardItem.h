@@ -16,6 +16,8 @@ struct ClipboardItemRecord {
     QUuid id;
     QString typeRaw;
     std::optional<QString> plainText;
+    // A rich-text item's formatting: RTF, or HTML in UTF-8, told apart by its bytes
+    // (Platform::richTextFormatOf).
     std::optional<QByteArray> richData;
     std::optional<QString> imageFilename;
     std::optional<QString> detectedLanguage;

@@ -22,11 +22,22 @@ QByteArray png(QColor color = Qt::blue) {
     return bytes;
 }
 
-PasteboardClip stringClip(const QString& text, std::optional<QByteArray> rtf = std::nullopt) {
+using Platform::RichText;
+using Platform::RichTextFormat;
+
+PasteboardClip stringClip(const QString& text, std::optional<RichText> richText = std::nullopt) {
     PasteboardClip clip;
     clip.string = text;
-    clip.rtf = std::move(rtf);
+    clip.richText = std::move(richText);
     return clip;
+}
+
+RichText rtf(const QByteArray& bytes) {
+    return {RichTextFormat::Rtf, bytes};
+}
+
+RichText html(const QByteArray& bytes) {
+    return {RichTextFormat::Html, bytes};
 }
 
 class ClipboardItemFactoryTest : public ::testing::Test {
@@ -83,34 +94,55 @@ TEST_F(ClipboardItemFactoryTest, AnImageWhoseFileCannotBeWrittenYieldsNoItem) {
 }
 
 TEST_F(ClipboardItemFactoryTest, StringsBecomeTheRightKind) {
-    const QByteArray rtf = "{\\rtf1 hello}";
+    const RichText styled = rtf("{\\rtf1 hello}");
+    const RichText webPage = html("<meta charset='utf-8'><p>hello <b>world</b></p>");
+    const QString cCode = QStringLiteral("#include <stdio.h>\nint main(void) {\n    return 0;\n}\n");
+    // Two short lines that pass as code only for coming from an editor, which puts HTML beside them.
+    const QString editorLines = QStringLiteral("SELECT name\nFROM staff");
+    const Platform::RunningApplication vsCode{"code", "Visual Studio Code", {}, 1, 2};
     struct Case {
         const char* name;
         QString text;
-        std::optional<QByteArray> rtf;
+        std::optional<RichText> richText;
+        std::optional<Platform::RunningApplication> source;
         ItemType type;
         QString plainText;
     };
     const QList<Case> cases{
-        {"plain text", "hello world", std::nullopt, ItemType::text, "hello world"},
-        {"text with RTF", "hello world", rtf, ItemType::richText, "hello world"},
-        {"link, trimmed", "  https://example.org/a?b=c  ", std::nullopt, ItemType::url,
+        {"plain text", "hello world", std::nullopt, std::nullopt, ItemType::text, "hello world"},
+        {"text with RTF", "hello world", styled, std::nullopt, ItemType::richText, "hello world"},
+        {"text with HTML", "hello world", webPage, std::nullopt, ItemType::richText, "hello world"},
+        {"link, trimmed", "  https://example.org/a?b=c  ", std::nullopt, std::nullopt, ItemType::url,
          "https://example.org/a?b=c"},
-        {"link in capitals", "HTTPS://EXAMPLE.ORG", std::nullopt, ItemType::url, "HTTPS://EXAMPLE.ORG"},
-        {"link drops RTF", "http://example.org", rtf, ItemType::url, "http://example.org"},
-        {"space in a path", "http://example.org/a b", std::nullopt, ItemType::text, "http://example.org/a b"},
-        {"ftp is no link", "ftp://example.org/file", std::nullopt, ItemType::text, "ftp://example.org/file"},
-        {"no host", "http://", std::nullopt, ItemType::text, "http://"},
-        {"code drops RTF", "#include <stdio.h>\nint main(void) {\n    return 0;\n}\n", rtf, ItemType::code,
-         "#include <stdio.h>\nint main(void) {\n    return 0;\n}\n"},
+        {"link in capitals", "HTTPS://EXAMPLE.ORG", std::nullopt, std::nullopt, ItemType::url,
+         "HTTPS://EXAMPLE.ORG"},
+        {"link drops RTF", "http://example.org", styled, std::nullopt, ItemType::url, "http://example.org"},
+        {"link drops HTML", "http://example.org", webPage, std::nullopt, ItemType::url, "http://example.org"},
+        {"space in a path", "http://example.org/a b", std::nullopt, std::nullopt, ItemType::text,
+         "http://example.org/a b"},
+        {"ftp is no link", "ftp://example.org/file", std::nullopt, std::nullopt, ItemType::text,
+         "ftp://example.org/file"},
+        {"no host", "http://", std::nullopt, std::nullopt, ItemType::text, "http://"},
+        {"code drops RTF", cCode, styled, std::nullopt, ItemType::code, cCode},
+        {"code drops HTML", cCode, webPage, std::nullopt, ItemType::code, cCode},
+        {"code from an editor drops its HTML", editorLines, webPage, vsCode, ItemType::code, editorLines},
+        {"the same lines elsewhere keep it", editorLines, webPage, std::nullopt, ItemType::richText,
+         editorLines},
+        // Stored rich data tells its format by its bytes alone, so these could not be written back
+        // in the format they came in.
+        {"HTML that reads as RTF", "hello", html("  {\\rtf1 hello}"), std::nullopt, ItemType::text, "hello"},
+        {"RTF that is none", "hello", rtf("<p>hello</p>"), std::nullopt, ItemType::text, "hello"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const ClipboardItemPtr item = make(stringClip(c.text, c.rtf));
+        const ClipboardItemPtr item = make(stringClip(c.text, c.richText), c.source);
         ASSERT_TRUE(item);
         EXPECT_EQ(item->type(), c.type);
         EXPECT_EQ(item->plainText(), c.plainText);
-        EXPECT_EQ(item->richData().has_value(), c.type == ItemType::richText);
+        if (c.type == ItemType::richText)
+            EXPECT_EQ(item->richData(), c.richText->data);
+        else
+            EXPECT_FALSE(item->richData().has_value());
         EXPECT_EQ(item->detectedLanguage().has_value(), c.type == ItemType::code);
     }
 }
@@ -125,9 +157,11 @@ TEST_F(ClipboardItemFactoryTest, ALinkOf2048CharactersIsText) {
 
 TEST_F(ClipboardItemFactoryTest, TextKeysShareOneSpaceAndLinksAreKeyedAsTheyArePasted) {
     const ClipboardItemPtr plain = make(stringClip(QStringLiteral("same words")));
-    const ClipboardItemPtr rich = make(stringClip(QStringLiteral("same words"), QByteArray("{\\rtf1 same}")));
+    const ClipboardItemPtr rich = make(stringClip(QStringLiteral("same words"), rtf("{\\rtf1 same}")));
+    const ClipboardItemPtr web = make(stringClip(QStringLiteral("same words"), html("<i>same</i> words")));
     EXPECT_EQ(plain->dedupeKey(), "txt:" + sha256Hex("same words"));
     EXPECT_EQ(plain->dedupeKey(), rich->dedupeKey());
+    EXPECT_EQ(plain->dedupeKey(), web->dedupeKey());
     EXPECT_NE(plain->id(), rich->id());
 
     // A link surrounded by spaces goes back trimmed; the pasted form must meet the same key.
@@ -142,10 +176,13 @@ TEST_F(ClipboardItemFactoryTest, TextKeysShareOneSpaceAndLinksAreKeyedAsTheyAreP
 TEST_F(ClipboardItemFactoryTest, NothingUsableYieldsNothing) {
     EXPECT_FALSE(make(PasteboardClip{}));
     EXPECT_FALSE(make(stringClip(QStringLiteral(" \n\t "))));
-    EXPECT_FALSE(make(stringClip(QStringLiteral("  \n"), QByteArray("{\\rtf1 x}"))));
-    PasteboardClip rtfOnly;
-    rtfOnly.rtf = QByteArray("{\\rtf1 x}");
-    EXPECT_FALSE(make(rtfOnly));
+    EXPECT_FALSE(make(stringClip(QStringLiteral("  \n"), rtf("{\\rtf1 x}"))));
+    EXPECT_FALSE(make(stringClip(QStringLiteral("  \n"), html("<p>x</p>"))));
+    for (const RichText& alone : {rtf("{\\rtf1 x}"), html("<p>x</p>")}) {
+        PasteboardClip richOnly;
+        richOnly.richText = alone;
+        EXPECT_FALSE(make(richOnly));
+    }
     EXPECT_TRUE(history.imageFiles().isEmpty());
 }
 

@@ -78,11 +78,19 @@ TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnForm) {
     paste.copyToPasteboard(*item(ItemType::file, QStringLiteral("/a\n\n/b")), false);
     paste.copyToPasteboard(*item(ItemType::file, QStringLiteral("")), false);
     paste.copyToPasteboard(*item(ItemType::image, std::nullopt, std::nullopt, QStringLiteral("A.png")), true);
+    // Rich data is RTF or HTML, told apart by its bytes, and goes back in the format it came in.
+    const QByteArray html("<p><b>h</b></p>");
+    const QByteArray rtfAfterALineBreak("\r\n{\\rtf1 r}");
+    paste.copyToPasteboard(*item(ItemType::richText, QStringLiteral("h"), html), false);
+    paste.copyToPasteboard(*item(ItemType::richText, QStringLiteral("h"), html), true);
+    paste.copyToPasteboard(*item(ItemType::richText, QStringLiteral("r"), rtfAfterALineBreak), false);
 
     const QList<Write>& writes = pasteboard.writes();
-    ASSERT_EQ(writes.size(), 6);
+    ASSERT_EQ(writes.size(), 9);
     EXPECT_EQ(writes[0].kind, Write::Kind::RichText);
+    EXPECT_EQ(writes[0].richTextFormat, Platform::RichTextFormat::Rtf);
     EXPECT_EQ(writes[0].data, rtf);
+    EXPECT_EQ(writes[0].text, QStringLiteral("r"));
     EXPECT_EQ(writes[1].kind, Write::Kind::String);
     EXPECT_EQ(writes[2].kind, Write::Kind::String);
     EXPECT_EQ(writes[2].text, QString());
@@ -91,6 +99,14 @@ TEST_F(PasteServiceTest, EachKindIsWrittenInItsOwnForm) {
     EXPECT_EQ(writes[4].kind, Write::Kind::Clear) << "no empty file URL";
     EXPECT_EQ(writes[5].kind, Write::Kind::Png);
     EXPECT_EQ(writes[5].data, png) << "the stored bytes exactly";
+    EXPECT_EQ(writes[6].kind, Write::Kind::RichText);
+    EXPECT_EQ(writes[6].richTextFormat, Platform::RichTextFormat::Html);
+    EXPECT_EQ(writes[6].data, html);
+    EXPECT_EQ(writes[6].text, QStringLiteral("h"));
+    EXPECT_EQ(writes[7].kind, Write::Kind::String) << "plain text only";
+    EXPECT_EQ(writes[7].text, QStringLiteral("h"));
+    EXPECT_EQ(writes[8].richTextFormat, Platform::RichTextFormat::Rtf);
+    EXPECT_EQ(writes[8].data, rtfAfterALineBreak);
 }
 
 TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {

@@ -179,17 +179,47 @@ TEST_F(PasteboardMonitorTest, ConcealedContentIsCapturedWhenTheUserAllowsIt) {
     EXPECT_EQ(texts(), QStringList{"not so secret"});
 }
 
-TEST_F(PasteboardMonitorTest, AForcedCheckTakesUnchangedContentAndNamesTheRunningEditor) {
+// A request to show the history forces three checks while the deleted clip is still on the
+// clipboard; none of them may store it again.
+TEST_F(PasteboardMonitorTest, ForcedChecksLeaveADeletedClipDeletedWhileTheClipboardHoldsIt) {
     monitor->start();
-    copy(text(QStringLiteral("old")));
-    copy(text(QStringLiteral("new")));
+    copy(text(QStringLiteral("kept")));
+    copy(text(QStringLiteral("password copied by mistake")));
     history.store->deleteItem(history.store->items().first());
+
+    for (int i = 0; i < 3; ++i) {
+        monitor->check(true);
+        scheduler.advance(300ms);
+        settle();
+    }
+    EXPECT_EQ(texts(), QStringList{"kept"});
+
+    // A new copy is a new change, also of the same words.
+    copy(text(QStringLiteral("password copied by mistake")));
+    EXPECT_EQ(texts(), (QStringList{"password copied by mistake", "kept"}));
+}
+
+// The requesting program may have copied just before asking, before its change reached our event
+// loop: the forced check takes that copy at once, from the editor while it runs.
+TEST_F(PasteboardMonitorTest, AForcedCheckTakesACopyNotYetAnnouncedAndNamesTheRunningEditor) {
+    monitor->start();
+    copy(text(QStringLiteral("older")));
+    pasteboard.setClipUndelivered(text(QStringLiteral("just copied")));
+    monitor->check(false);
+    settle();
+    EXPECT_EQ(texts(), QStringList{"older"}) << "a timer's check knows only what was announced";
 
     workspace.running = {editor, vesk};
     monitor->check(true);
     settle();
-    EXPECT_EQ(texts(), (QStringList{"new", "old"}));
+    EXPECT_EQ(texts(), (QStringList{"just copied", "older"}));
     EXPECT_EQ(history.store->items().first()->sourceAppBundleID(), QStringLiteral("dev.zuvidevozadode.vesk"));
+
+    // The announcement the forced check took in starts no second capture.
+    history.store->deleteItem(history.store->items().first());
+    scheduler.advance(1s);
+    settle();
+    EXPECT_EQ(texts(), QStringList{"older"});
 }
 
 TEST_F(PasteboardMonitorTest, AStoppedMonitorCapturesNothingUntilStartedAgain) {
@@ -262,10 +292,13 @@ TEST_F(PasteboardMonitorTest, PastingEveryKindBackOnlyMovesItsItemToTheTop) {
     Platform::PasteboardClip picture;
     picture.png = png;
     Platform::PasteboardClip rich = text(QStringLiteral("bold words"));
-    rich.rtf = QByteArray("{\\rtf1 {\\b bold} words}");
+    rich.richText = Platform::RichText{Platform::RichTextFormat::Rtf, "{\\rtf1 {\\b bold} words}"};
+    Platform::PasteboardClip web = text(QStringLiteral("web words"));
+    web.richText = Platform::RichText{Platform::RichTextFormat::Html, "<p><b>web</b> words</p>"};
     const QList<Platform::PasteboardClip> clips{
         text(QStringLiteral("  spaced text \n")),
         rich,
+        web,
         text(QStringLiteral("   https://example.org/path   ")),
         text(QStringLiteral("def f(x):\n    return x * 2\n\nprint(f(3))\n")),
         text(QStringLiteral("#ff8800")),
@@ -281,7 +314,7 @@ TEST_F(PasteboardMonitorTest, PastingEveryKindBackOnlyMovesItsItemToTheTop) {
             result << item->typeRaw();
         return result;
     }();
-    EXPECT_EQ(kinds, (QStringList{"image", "file", "color", "code", "url", "richText", "text"}));
+    EXPECT_EQ(kinds, (QStringList{"image", "file", "color", "code", "url", "richText", "richText", "text"}));
 
     const QList<ClipboardItemPtr> items = history.store->items();
     for (const ClipboardItemPtr& item : items) {

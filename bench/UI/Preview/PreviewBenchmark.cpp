@@ -1,8 +1,9 @@
 // The item previews' costs, each printed beside a baseline measured in the same run:
 //  - the GUI thread's processor time to switch the pane to a new item of every kind (made, laid
-//    out and painted once), a 5 MB code clip and a 20,000 × 20,000 PNG included, against the same
-//    for a plain text view with one sentence; the work the pane hands to workers is waited for
-//    outside the timing;
+//    out and painted once), a 5 MB code clip, a 5 MB web page and a 20,000 × 20,000 PNG included,
+//    against the same for a plain text view with one sentence; the work the pane hands to workers is
+//    waited for outside the timing, except that a web page's formatting, once imported on a worker,
+//    is taken in and painted inside it;
 //  - the memory added while previewing the 20,000 × 20,000 PNG until its full picture is shown (peak
 //    resident size), against previewing a 1280 × 800 PNG;
 //  - the time from selecting a 6,000-character snippet to its highlighted text in the pane, against
@@ -17,6 +18,7 @@
 #include <UI/Preview/CodeHighlighting.h>
 #include <UI/Preview/CodePreview.h>
 #include <UI/Preview/PreviewPane.h>
+#include <UI/Preview/RichTextPreview.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,6 +83,21 @@ struct Bench {
         return ClipboardItem::make(std::move(item));
     }
 
+    // A page copied from a browser: `paragraphs` styled paragraphs of HTML beside their text.
+    static ClipboardItemPtr webPage(int paragraphs) {
+        const QString sentence =
+            QStringLiteral("Copied sentence from a long report about the quarter, with more words.");
+        const QByteArray styled =
+            "<p style=\"color:#202124;font-family:Arial,sans-serif;font-size:16px\"><b>Copied "
+            "sentence</b> from a <a href=\"https://example.org/report\">long report</a> about "
+            "the quarter, with <i>more words</i>.</p>";
+        NewClipboardItem item;
+        item.type = ItemType::richText;
+        item.plainText = (sentence + u'\n').repeated(paragraphs);
+        item.richData = "<meta charset='utf-8'>" + styled.repeated(paragraphs);
+        return ClipboardItem::make(std::move(item));
+    }
+
     ClipboardItemPtr picture(const QString& filename, std::optional<QString> ocr) {
         NewClipboardItem item;
         item.type = ItemType::image;
@@ -98,6 +115,11 @@ struct Bench {
         widget->show();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         benchmark::DoNotOptimize(host.grab());
+        // Waiting costs this thread next to nothing; the formatted page is laid out and painted here.
+        if (auto* rich = widget->findChild<RichTextPreview*>(); rich && !rich->isFormatted()) {
+            QSignalSpy(rich, &RichTextPreview::formatted).wait(60000);
+            benchmark::DoNotOptimize(host.grab());
+        }
         const double ns = threadCpuNs() - start;
         // What the pane started elsewhere finishes outside the timing.
         waitForWorkers(*widget);
@@ -167,6 +189,8 @@ const std::vector<Kind>& kinds() {
              Bench::text(ItemType::code,
                          QStringLiteral("{\"name\": \"quillstack\", \"mail\": \"a@example.com\"}"),
                          QStringLiteral("json"))},
+            {"rich_html", Bench::webPage(4)},
+            {"rich_html_5MB", Bench::webPage(5 * 1024 * 1024 / 198)},
         };
     }();
     return all;
@@ -312,7 +336,7 @@ void BM_SelectionToHighlight(benchmark::State& state) {
 
 // Memory first, before other runs leave freed pages resident.
 BENCHMARK(BM_PreviewMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_SwitchPane)->DenseRange(0, 10)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SwitchPane)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SelectionToHighlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char** argv) {

@@ -5,8 +5,21 @@
 namespace Platform {
 
 void FakePasteboard::setClip(const PasteboardClip& clip) {
+    setClipUndelivered(clip);
+    deliverChange();
+}
+
+void FakePasteboard::setClipUndelivered(const PasteboardClip& clip) {
     m_clip = clip;
-    m_clip.changeCount = ++m_changeCount;
+    m_clip.changeCount = m_changeCount + 1;
+    m_undelivered = true;
+}
+
+void FakePasteboard::deliverChange() {
+    if (!m_undelivered)
+        return;
+    m_undelivered = false;
+    ++m_changeCount;
     if (m_announces)
         emit changed();
 }
@@ -21,7 +34,7 @@ void FakePasteboard::record(const Write& write, const PasteboardClip& content) {
 }
 
 void FakePasteboard::clear() {
-    record({Write::Kind::Clear, {}, {}, {}}, {});
+    record({Write::Kind::Clear, {}, {}, {}, {}}, {});
 }
 
 void FakePasteboard::writeFilePaths(const QStringList& paths) {
@@ -31,30 +44,31 @@ void FakePasteboard::writeFilePaths(const QStringList& paths) {
         if (!path.isEmpty())
             content.filePaths << path;
     }
-    record({Write::Kind::FilePaths, paths, {}, {}}, content);
+    record({Write::Kind::FilePaths, paths, {}, {}, {}}, content);
 }
 
 void FakePasteboard::writePng(const QByteArray& png) {
     PasteboardClip content;
     content.types = {QStringLiteral("image/png")};
     content.png = png;
-    record({Write::Kind::Png, {}, png, {}}, content);
+    record({Write::Kind::Png, {}, png, {}, {}}, content);
 }
 
 void FakePasteboard::writeString(const QString& text) {
     PasteboardClip content;
     content.types = {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")};
     content.string = text;
-    record({Write::Kind::String, {}, {}, text}, content);
+    record({Write::Kind::String, {}, {}, text, {}}, content);
 }
 
-void FakePasteboard::writeRichText(const QByteArray& rtf, const QString& text) {
+void FakePasteboard::writeRichText(const RichText& richText, const QString& text) {
     PasteboardClip content;
-    content.types = {QStringLiteral("text/rtf"), QStringLiteral("UTF8_STRING"),
-                     QStringLiteral("text/plain;charset=utf-8")};
+    content.types = {richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf")
+                                                            : QStringLiteral("text/html"),
+                     QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")};
     content.string = text;
-    content.rtf = rtf;
-    record({Write::Kind::RichText, {}, rtf, text}, content);
+    content.richText = richText;
+    record({Write::Kind::RichText, {}, richText.data, text, richText.format}, content);
 }
 
 } // namespace Platform

@@ -14,20 +14,26 @@ public:
     struct Write {
         enum class Kind { Clear, FilePaths, Png, String, RichText } kind;
         QStringList filePaths;
-        QByteArray data; // PNG or RTF bytes
+        QByteArray data; // PNG, RTF or HTML bytes
         QString text;
+        RichTextFormat richTextFormat = RichTextFormat::Rtf;
     };
 
     using Pasteboard::Pasteboard;
 
     // Another application copied `clip` (its changeCount is filled in).
     void setClip(const PasteboardClip& clip);
+    // Another application copied `clip`, but the change has not reached the event loop yet: the
+    // count moves at the next refreshChangeCount(), or when deliverChange() plays the late event.
+    void setClipUndelivered(const PasteboardClip& clip);
+    void deliverChange();
     const PasteboardClip& clip() const { return m_clip; }
     const QList<Write>& writes() const { return m_writes; }
     // What the PRIMARY selection holds: nothing until it is written.
     const std::optional<QString>& primaryText() const { return m_primaryText; }
 
     qint64 changeCount() const override { return m_changeCount; }
+    void refreshChangeCount() override { deliverChange(); }
     bool announcesChanges() const override { return m_announces; }
     // Without announcements, changes only show in the count, as on a clipboard that must be polled.
     void setAnnouncesChanges(bool announces) { m_announces = announces; }
@@ -36,7 +42,7 @@ public:
     void writeFilePaths(const QStringList& paths) override;
     void writePng(const QByteArray& png) override;
     void writeString(const QString& text) override;
-    void writeRichText(const QByteArray& rtf, const QString& text) override;
+    void writeRichText(const RichText& richText, const QString& text) override;
     void writePrimaryText(const QString& text) override { m_primaryText = text; }
 
 private:
@@ -45,6 +51,7 @@ private:
     PasteboardClip m_clip;
     qint64 m_changeCount = 0;
     bool m_announces = true;
+    bool m_undelivered = false;
     QList<Write> m_writes;
     std::optional<QString> m_primaryText;
 };

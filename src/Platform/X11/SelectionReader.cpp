@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <poll.h>
@@ -48,6 +49,23 @@ std::optional<QByteArray> pngFromTiff(const QByteArray& tiff) {
 }
 
 } // namespace
+
+std::optional<QByteArray> htmlAsUtf8(const QByteArray& html) {
+    QStringDecoder decoder = QStringDecoder::decoderForHtml(html);
+    // An encoding Qt cannot decode is read as UTF-8, with anything invalid replaced.
+    if (!decoder.isValid())
+        decoder = QStringDecoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(html);
+    // Some owners end the data with a NUL, as a C string.
+    while (text.endsWith(QChar(u'\0')))
+        text.chop(1);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    QByteArray utf8 = text.toUtf8();
+    if (QStringConverter::encodingForHtml(utf8) != QStringConverter::Utf8)
+        utf8.prepend("<meta charset=\"utf-8\">");
+    return utf8;
+}
 
 SelectionReader::SelectionReader() {
     if (!m_x.isValid() || !m_x.screen())
@@ -254,8 +272,17 @@ PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
             kind = ContentKind::String;
             content = clip.string->toUtf8();
         }
-        if (clip.string && !timedOut)
-            clip.rtf = readFirst(offered, {"text/rtf", "application/rtf"}, deadline, &timedOut);
+        if (!clip.string || timedOut)
+            return;
+        // Rich text beside the string: RTF where offered, else the HTML browsers and mail put there.
+        if (auto rtf = readFirst(offered, {"text/rtf", "application/rtf"}, deadline, &timedOut)) {
+            clip.richText = RichText{RichTextFormat::Rtf, std::move(*rtf)};
+        } else if (!timedOut) {
+            if (const auto html = readFirst(offered, {"text/html"}, deadline, &timedOut)) {
+                if (auto utf8 = htmlAsUtf8(*html))
+                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8)};
+            }
+        }
     }();
     clip.timedOut = timedOut;
 

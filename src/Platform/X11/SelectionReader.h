@@ -11,6 +11,13 @@
 
 namespace Platform::X11 {
 
+// HTML as a clipboard owner offers it, in UTF-8 for keeping: a byte-order mark or else a <meta>
+// charset names the encoding (Firefox offers UTF-16 with a mark, Chromium UTF-8 with a <meta>), and
+// without either it is UTF-8. Trailing NULs are dropped. When a <meta> names another encoding, a
+// <meta charset="utf-8"> is put first, so the HTML still reads right where it is pasted. Nothing
+// when the HTML is blank.
+std::optional<QByteArray> htmlAsUtf8(const QByteArray& html);
+
 // Reads the CLIPBOARD selection on a connection of its own, with a deadline for every read so that an
 // owner that never answers costs at most that long. Used from one thread at a time.
 class SelectionReader {

@@ -46,6 +46,15 @@ X11Pasteboard::~X11Pasteboard() {
         m_reader.join();
 }
 
+void X11Pasteboard::refreshChangeCount() {
+    if (m_valid)
+        takeOwnerEvents(true);
+}
+
+// Every SetSelectionOwner request counts as a change, also one by the window that owns the selection
+// already: a program that keeps the selection (Qt, GTK, terminals) sets it again for each new copy,
+// and that request is all the server tells us of the new content. Nothing else moves the count, so
+// content that merely stays on the clipboard is never taken for a new copy.
 void X11Pasteboard::takeOwnerEvents(bool roundTrip) {
     xcb_connection_t* c = m_watch.get();
     if (roundTrip) {
@@ -169,10 +178,12 @@ void X11Pasteboard::writeString(const QString& text) {
     });
 }
 
-void X11Pasteboard::writeRichText(const QByteArray& rtf, const QString& text) {
+void X11Pasteboard::writeRichText(const RichText& richText, const QString& text) {
+    const QString type =
+        richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf") : QStringLiteral("text/html");
     write([&] {
         auto* data = new QMimeData;
-        data->setData(QStringLiteral("text/rtf"), rtf);
+        data->setData(type, richText.data);
         data->setText(text);
         return data;
     });

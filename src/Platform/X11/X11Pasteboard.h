@@ -36,6 +36,8 @@ public:
     void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
     qint64 changeCount() const override { return m_changeCount; }
+    // One round trip to the server: every owner change it made before answering is counted.
+    void refreshChangeCount() override;
     // XFixes reports every change of the selection's owner.
     bool announcesChanges() const override { return m_valid; }
     QFuture<PasteboardClip> read() override;
@@ -44,7 +46,7 @@ public:
     void writeFilePaths(const QStringList& paths) override;
     void writePng(const QByteArray& png) override;
     void writeString(const QString& text) override;
-    void writeRichText(const QByteArray& rtf, const QString& text) override;
+    void writeRichText(const RichText& richText, const QString& text) override;
     void writePrimaryText(const QString& text) override;
 
 private:

@@ -5,6 +5,7 @@
 #include "MarkdownContent.h"
 #include "PreviewPresentation.h"
 #include "PreviewWidgets.h"
+#include "RichTextPreview.h"
 #include "VeskPromoOverlay.h"
 
 #include <Analysis/FutureDelivery.h>
@@ -12,6 +13,7 @@
 #include <App/LanguageManager.h>
 #include <Capture/VeskIntegration.h>
 #include <Hotkeys/Shortcut.h>
+#include <Platform/Pasteboard.h>
 #include <Platform/UserDefaults.h>
 #include <Platform/Workspace.h>
 #include <UI/Design/AppIconCache.h>
@@ -441,8 +443,16 @@ QWidget* PreviewPane::buildRawContent() {
         return buildColor();
     case ItemType::snippet:
         return buildSnippet();
-    case ItemType::text:
     case ItemType::richText:
+        // RTF has no reader here: it shows as its plain text.
+        if (item.richData() &&
+            Platform::richTextFormatOf(*item.richData()) == Platform::RichTextFormat::Html) {
+            auto* rich = new RichTextPreview(text, *item.richData(), this);
+            rich->setObjectName(QStringLiteral("richTextContent"));
+            return rich;
+        }
+        break;
+    case ItemType::text:
     case ItemType::file:
         break;
     }
@@ -828,6 +838,8 @@ QString PreviewPane::shownText() const {
         return {};
     if (const auto* text = qobject_cast<const QPlainTextEdit*>(m_content))
         return text->toPlainText();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(m_content))
+        return rich->toPlainText();
     if (const auto* view = m_content->findChild<QTextEdit*>(QStringLiteral("contentText")))
         return view->toPlainText();
     if (const auto* label = m_content->findChild<QLabel*>(QStringLiteral("contentText")))

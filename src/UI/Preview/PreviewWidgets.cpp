@@ -26,16 +26,6 @@ namespace PreviewWidgets {
 
 namespace {
 
-// Text that can be selected but not changed, in `font`, padded by `padding`, on no background.
-template <typename Editor> void makeReadOnlyText(Editor& editor, const QFont& font, int padding) {
-    editor.setReadOnly(true);
-    editor.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    editor.setFocusPolicy(Qt::ClickFocus);
-    editor.setFont(font);
-    makeTransparent(editor);
-    editor.document()->setDocumentMargin(padding);
-}
-
 // One pass of a box blur over the alpha channel, along rows (`horizontal`) or columns.
 void boxBlur(QImage& image, int radius, bool horizontal) {
     if (radius < 1)

@@ -31,6 +31,16 @@ void setTextColor(QWidget& widget, const QColor& color);
 // No frame and no background of its own: the card behind shows through.
 void makeTransparent(QAbstractScrollArea& area);
 
+// Text that can be selected but not changed, in `font`, padded by `padding`, on no background.
+template <typename Editor> void makeReadOnlyText(Editor& editor, const QFont& font, int padding) {
+    editor.setReadOnly(true);
+    editor.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    editor.setFocusPolicy(Qt::ClickFocus);
+    editor.setFont(font);
+    makeTransparent(editor);
+    editor.document()->setDocumentMargin(padding);
+}
+
 // A soft shadow of a rounded rectangle, as a blurred copy of its shape in `color`, offset by
 // `offset`; `blur` is the shadow's radius. The blurred shapes are cached by size.
 void paintShadow(QPainter& painter, const QRectF& shape, qreal cornerRadius, qreal blur, QPointF offset,

@@ -1,6 +1,7 @@
 // The X11 clipboard against the real server of the test session, with xclip, a test owner of our own
 // and Qt (this very process) as the other side.
 #include "Platform/X11/X11Pasteboard.h"
+#include "Platform/X11/SelectionReader.h"
 #include "TestSession.h"
 
 #include <QBuffer>
@@ -109,7 +110,7 @@ TEST_F(X11PasteboardTest, ReadsTextFromAnotherClient) {
     EXPECT_TRUE(clip.types.contains(QStringLiteral("UTF8_STRING")));
     ASSERT_TRUE(clip.string.has_value());
     EXPECT_EQ(*clip.string, text);
-    EXPECT_FALSE(clip.rtf.has_value());
+    EXPECT_FALSE(clip.richText.has_value());
     EXPECT_FALSE(clip.png.has_value());
     EXPECT_TRUE(clip.filePaths.isEmpty());
     EXPECT_FALSE(clip.concealed);
@@ -166,13 +167,86 @@ TEST_F(X11PasteboardTest, UriListWithoutFilesFallsBackToText) {
     EXPECT_EQ(clip.string, QStringLiteral("https://example.org/"));
 }
 
-TEST_F(X11PasteboardTest, ReadsRtfBesideTheString) {
-    const QByteArray rtf = R"({\rtf1\ansi {\b bold} text})";
-    copyWithTestOwner({{QStringLiteral("text/plain;charset=utf-8"), QByteArray("bold text")},
-                       {QStringLiteral("text/rtf"), rtf}});
-    const PasteboardClip clip = read();
-    EXPECT_EQ(clip.string, QStringLiteral("bold text"));
-    EXPECT_EQ(clip.rtf, rtf);
+QByteArray utf16WithMark(const QString& text, bool bigEndian) {
+    QByteArray bytes(bigEndian ? "\xfe\xff" : "\xff\xfe");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xff);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+// Browsers, mail and office programs put HTML beside the text, in the encodings they like; office
+// suites offer RTF too, which is preferred.
+TEST_F(X11PasteboardTest, ReadsRichTextBesideTheString) {
+    using Platform::RichText;
+    using Platform::RichTextFormat;
+    const QByteArray rtf = R"({\rtf1\ansi {\b zażółć} text})";
+    const QString html = QStringLiteral("<p><b>zażółć</b> text</p>");
+    const QByteArray chromium = "<meta charset='utf-8'>" + html.toUtf8();
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> offers;
+        std::optional<RichText> expected;
+    };
+    const QList<Case> cases{
+        {"RTF", {{"text/rtf", rtf}}, RichText{RichTextFormat::Rtf, rtf}},
+        {"RTF wins over HTML",
+         {{"text/html", chromium}, {"application/rtf", rtf}},
+         RichText{RichTextFormat::Rtf, rtf}},
+        {"HTML with a meta charset", {{"text/html", chromium}}, RichText{RichTextFormat::Html, chromium}},
+        {"UTF-16 HTML with a byte-order mark",
+         {{"text/html", utf16WithMark(html, false)}},
+         RichText{RichTextFormat::Html, html.toUtf8()}},
+        {"HTML ended by a NUL",
+         {{"text/html", html.toUtf8() + '\0'}},
+         RichText{RichTextFormat::Html, html.toUtf8()}},
+        {"blank HTML", {{"text/html", QByteArray(" \n")}}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<std::pair<QString, QByteArray>> offers = c.offers;
+        offers.prepend({QStringLiteral("UTF8_STRING"), QByteArray("zażółć text")});
+        copyWithTestOwner(offers);
+        const PasteboardClip clip = read();
+        EXPECT_EQ(clip.string, QStringLiteral("zażółć text"));
+        EXPECT_EQ(clip.richText, c.expected);
+    }
+
+    // Without a string there is nothing to keep rich text beside.
+    copyWithTestOwner({{QStringLiteral("text/html"), chromium}, {QStringLiteral("text/rtf"), rtf}});
+    const PasteboardClip richOnly = read();
+    EXPECT_FALSE(richOnly.string.has_value());
+    EXPECT_FALSE(richOnly.richText.has_value());
+}
+
+TEST(HtmlAsUtf8, DecodesByTheMarkOrTheMetaCharsetAndSaysUtf8Afterwards) {
+    using Platform::X11::htmlAsUtf8;
+    const QString text = QStringLiteral("<p>Gdańsk – café</p>");
+    const QByteArray utf8 = text.toUtf8();
+    const QByteArray latin1Meta = "<meta charset=\"iso-8859-1\"><p>caf\xe9</p>";
+    struct Case {
+        const char* name;
+        QByteArray offered;
+        std::optional<QByteArray> stored;
+    };
+    const QList<Case> cases{
+        {"UTF-8 without a declaration", utf8, utf8},
+        {"UTF-8 with a mark", "\xef\xbb\xbf" + utf8, utf8},
+        {"UTF-16 little-endian with a mark", utf16WithMark(text, false), utf8},
+        {"UTF-16 big-endian with a mark", utf16WithMark(text, true), utf8},
+        {"a meta naming Latin-1", latin1Meta,
+         "<meta charset=\"utf-8\"><meta charset=\"iso-8859-1\"><p>caf\xc3\xa9</p>"},
+        {"NULs at the end", utf8 + QByteArray(2, '\0'), utf8},
+        {"only white space", " \r\n\t", std::nullopt},
+        {"nothing", QByteArray(), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(htmlAsUtf8(c.offered), c.stored);
+    }
 }
 
 TEST_F(X11PasteboardTest, HonoursConcealedAndTransientMarkers) {
@@ -273,20 +347,54 @@ TEST_F(X11PasteboardTest, CountsEveryOwnerChangeAndSignalsIt) {
     EXPECT_EQ(pasteboard.changeCount(), before + 2);
 }
 
+// A program that copies and at once asks us for something is answered before our event loop has
+// seen its owner change: one round trip to the server counts it.
+TEST_F(X11PasteboardTest, ARefreshCountsAnOwnerChangeTheEventLoopHasNotSeen) {
+    QSignalSpy changed(&pasteboard, &X11Pasteboard::changed);
+    const qint64 before = pasteboard.changeCount();
+    QProcess owner;
+    owner.start(QStringLiteral(QS_TEST_SELECTION_OWNER),
+                {"UTF8_STRING=" + writeFile(QStringLiteral("just-copied"), "just copied")});
+    // Waiting on the owner's output alone runs no event of ours.
+    ASSERT_TRUE(owner.waitForReadyRead(10000));
+    ASSERT_EQ(owner.readLine(), "owner\n");
+    EXPECT_EQ(pasteboard.changeCount(), before);
+
+    pasteboard.refreshChangeCount();
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(changed.count(), 1);
+    // Counted once: neither the event loop nor another refresh counts it again.
+    QTest::qWait(100);
+    pasteboard.refreshChangeCount();
+    EXPECT_EQ(pasteboard.changeCount(), before + 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(read().string, QStringLiteral("just copied"));
+    owner.kill();
+    owner.waitForFinished();
+}
+
 TEST_F(X11PasteboardTest, OwnWritesAreCountedAtOnceAndReadBack) {
     const qint64 before = pasteboard.changeCount();
     pasteboard.writeString(QStringLiteral("written by us"));
     EXPECT_EQ(pasteboard.changeCount(), before + 1);
     EXPECT_EQ(read().string, QStringLiteral("written by us"));
 
-    const QByteArray rtf = R"({\rtf1 rich})";
-    pasteboard.writeRichText(rtf, QStringLiteral("rich"));
-    const PasteboardClip rich = read();
-    EXPECT_EQ(rich.string, QStringLiteral("rich"));
-    EXPECT_EQ(rich.rtf, rtf);
+    // Rich text goes back in the format it came in, beside the string.
+    for (const Platform::RichText& richText :
+         {Platform::RichText{Platform::RichTextFormat::Rtf, R"({\rtf1 rich})"},
+          Platform::RichText{Platform::RichTextFormat::Html, "<p><b>rich</b> ż</p>"}}) {
+        pasteboard.writeRichText(richText, QStringLiteral("rich ż"));
+        const PasteboardClip rich = read();
+        EXPECT_EQ(rich.string, QStringLiteral("rich ż"));
+        EXPECT_EQ(rich.richText, richText);
+        EXPECT_EQ(rich.types.contains(QStringLiteral("text/html")),
+                  richText.format == Platform::RichTextFormat::Html);
+        EXPECT_EQ(rich.types.contains(QStringLiteral("text/rtf")),
+                  richText.format == Platform::RichTextFormat::Rtf);
+    }
 
     pasteboard.clear();
-    EXPECT_EQ(pasteboard.changeCount(), before + 3);
+    EXPECT_EQ(pasteboard.changeCount(), before + 4);
     const PasteboardClip cleared = read();
     EXPECT_FALSE(cleared.string.has_value());
     EXPECT_FALSE(cleared.timedOut);

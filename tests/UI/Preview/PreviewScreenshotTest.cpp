@@ -7,6 +7,7 @@
 #include <UI/Preview/AsyncImagePreview.h>
 #include <UI/Preview/CodePreview.h>
 #include <UI/Preview/QuickLookView.h>
+#include <UI/Preview/RichTextPreview.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -172,6 +173,24 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
                             "\"linux\"], \"contact\": \"anna.kowalska@example.com\"}"),
                         QStringLiteral("json"));
          }},
+        {"richtext",
+         [&] {
+             NewClipboardItem page;
+             page.type = ItemType::richText;
+             page.plainText = QStringLiteral(
+                 "Release notes\nThe clipboard now keeps formatting copied from web pages.\nBold, italic "
+                 "and links stay\nLists and tables too\nVersion\tDate\n0.2\t14 May");
+             page.richData = QByteArray(
+                 "<meta charset='utf-8'><h2 style=\"color:#202124;font-family:Arial\">Release notes</h2>"
+                 "<p style=\"color:#202124;background-color:#ffffff\">The clipboard now keeps "
+                 "<b>formatting</b> copied from <a href=\"https://example.org\">web pages</a>.</p>"
+                 "<ul><li><b>Bold</b>, <i>italic</i> and <u>links</u> stay</li><li>Lists and "
+                 "<code>tables</code> too</li></ul><table border=\"1\" cellpadding=\"4\"><tr><th>Version</th>"
+                 "<th>Date</th></tr><tr><td>0.2</td><td>14 May</td></tr></table>");
+             page.sourceAppBundleID = QStringLiteral("firefox-esr");
+             page.sourceAppName = QStringLiteral("Firefox ESR");
+             return add(page);
+         }},
     };
     QList<std::pair<QString, ClipboardItemPtr>> shown;
     for (const auto& kind : kinds)
@@ -194,6 +213,8 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
                 if (!picture->hasFullImage())
                     QSignalSpy(picture, &AsyncImagePreview::fullImageLoaded).wait(20000);
             }
+            if (auto* rich = pane->findChild<RichTextPreview*>(); rich && !rich->isFormatted())
+                QSignalSpy(rich, &RichTextPreview::formatted).wait(20000);
             return pane;
         };
         // The preview column, with a little of the panel around it.

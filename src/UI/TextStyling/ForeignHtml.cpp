@@ -1,0 +1,155 @@
+#include "ForeignHtml.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace TextStyling {
+
+namespace {
+
+// Text points at the usual 96 dots per inch.
+constexpr qreal kSmallestPoints = kSmallestForeignFontPixels * 0.75;
+constexpr qreal kLargestPoints = kLargestForeignFontPixels * 0.75;
+
+const QChar kEllipsis(u'…');
+
+// Without the colours (and their pictures) that were chosen for another background than ours.
+template <typename Format> Format withoutColours(Format format) {
+    for (const int property :
+         {QTextFormat::ForegroundBrush, QTextFormat::BackgroundBrush, QTextFormat::BackgroundImageUrl,
+          QTextFormat::TextOutline, QTextFormat::TextUnderlineColor})
+        format.clearProperty(property);
+    return format;
+}
+
+QTextCharFormat inOurLook(const QTextCharFormat& format) {
+    QTextCharFormat look = withoutColours(format);
+    if (look.hasProperty(QTextFormat::FontPointSize))
+        look.setFontPointSize(std::clamp(look.fontPointSize(), kSmallestPoints, kLargestPoints));
+    if (look.hasProperty(QTextFormat::FontPixelSize))
+        look.setProperty(QTextFormat::FontPixelSize,
+                         std::clamp(look.intProperty(QTextFormat::FontPixelSize), kSmallestForeignFontPixels,
+                                    kLargestForeignFontPixels));
+    return look;
+}
+
+// Qt's parser takes <link>, an element without content, for one that runs on to the end of its
+// block, hiding the text that follows; a <meta> in its place hides nothing and means nothing here.
+void neutraliseLinkTags(QString& html) {
+    static const QLatin1StringView tag("<link");
+    for (qsizetype at = html.indexOf(tag, 0, Qt::CaseInsensitive); at >= 0;
+         at = html.indexOf(tag, at + tag.size(), Qt::CaseInsensitive)) {
+        const qsizetype next = at + tag.size();
+        if (next == html.size() || html[next].isSpace() || html[next] == u'>' || html[next] == u'/')
+            html.replace(at, tag.size(), QLatin1StringView("<meta"));
+    }
+}
+
+void cutAfter(QTextDocument& document, qsizetype characterLimit, bool sourceCut) {
+    // The count includes the separator after the last block.
+    const int characters = document.characterCount() - 1;
+    if (characters <= characterLimit && !sourceCut)
+        return;
+    QTextCursor cursor(&document);
+    cursor.movePosition(QTextCursor::End);
+    if (characters > characterLimit) {
+        cursor.setPosition(static_cast<int>(characterLimit));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    cursor.insertText(QString(kEllipsis));
+}
+
+void restyleFrames(QTextFrame& frame) {
+    const QTextFrameFormat format = frame.frameFormat();
+    if (const QTextFrameFormat look = withoutColours(format); look != format)
+        frame.setFrameFormat(look);
+    if (auto* table = qobject_cast<QTextTable*>(&frame)) {
+        for (int row = 0; row < table->rows(); ++row) {
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                // A spanning cell is met once, at its first row and column.
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                const QTextCharFormat cellFormat = cell.format();
+                if (const QTextCharFormat look = withoutColours(cellFormat); look != cellFormat)
+                    cell.setFormat(look);
+            }
+        }
+    }
+    for (QTextFrame* child : frame.childFrames())
+        restyleFrames(*child);
+}
+
+void restyleText(QTextDocument& document) {
+    struct Change {
+        int position;
+        int length;
+        // Nothing: the fragment goes (a picture).
+        std::optional<QTextCharFormat> format;
+    };
+    std::vector<Change> changes;
+    QTextCursor cursor(&document);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        cursor.setPosition(block.position());
+        const QTextBlockFormat blockFormat = block.blockFormat();
+        if (const QTextBlockFormat look = withoutColours(blockFormat); look != blockFormat)
+            cursor.setBlockFormat(look);
+        // The block's own character format colours its list bullet.
+        const QTextCharFormat blockCharFormat = block.charFormat();
+        if (const QTextCharFormat look = inOurLook(blockCharFormat); look != blockCharFormat)
+            cursor.setBlockCharFormat(look);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                changes.push_back({fragment.position(), fragment.length(), std::nullopt});
+            } else if (const QTextCharFormat look = inOurLook(format); look != format) {
+                changes.push_back({fragment.position(), fragment.length(), look});
+            }
+        }
+    }
+    // From the end, so that removed pictures do not move the places still to change.
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        cursor.setPosition(change->position);
+        cursor.setPosition(change->position + change->length, QTextCursor::KeepAnchor);
+        if (change->format)
+            cursor.setCharFormat(*change->format);
+        else
+            cursor.removeSelectedText();
+    }
+}
+
+} // namespace
+
+QVariant ResourceFreeDocument::loadResource(int, const QUrl&) {
+    return {};
+}
+
+std::unique_ptr<QTextDocument> importForeignHtml(const QByteArray& html, qsizetype characterLimit) {
+    const qsizetype sourceLimit = characterLimit * kForeignMarkupPerCharacter;
+    // Decoding no more than the part that is read: UTF-8 takes at most three bytes per character.
+    QString source = QString::fromUtf8(QByteArrayView(html).first(std::min(html.size(), sourceLimit * 3)));
+    const bool sourceCut = source.size() > sourceLimit || html.size() > sourceLimit * 3;
+    if (source.size() > sourceLimit) {
+        source.truncate(sourceLimit);
+        if (source.back().isHighSurrogate())
+            source.chop(1);
+    }
+    neutraliseLinkTags(source);
+    auto document = std::make_unique<ResourceFreeDocument>();
+    document->setUndoRedoEnabled(false);
+    document->setHtml(source);
+    cutAfter(*document, characterLimit, sourceCut);
+    restyleFrames(*document->rootFrame());
+    restyleText(*document);
+    return document;
+}
+
+} // namespace TextStyling

@@ -1,0 +1,183 @@
+// The real quillstack binary under the test session, against what other programs put on the
+// clipboard: a clip deleted in the panel stays deleted through later requests to show the history,
+// and a copy from a web page (HTML beside its text) is kept as rich text and goes back with its
+// HTML when picked, as RTF goes back as RTF. Other programs are xclip and the test selection owner;
+// keys are real X input from xdotool.
+#include "RunningQuillstack.h"
+#include "TestSession.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using TestSession::Child;
+
+void xdotool(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    process.waitForFinished(5000);
+}
+
+// What the clipboard offers for `target` right now.
+QByteArray clipboardContent(const QString& target) {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-selection", "clipboard", "-o", "-t", target});
+    if (!xclip.waitForFinished(5000))
+        return {};
+    return xclip.readAllStandardOutput();
+}
+
+class ClipboardFormatsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+    }
+
+    void copyText(const QByteArray& text) {
+        ASSERT_TRUE(RunningQuillstack::copyText(text));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); }, 10000))
+            << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+    }
+
+    // Another program takes the clipboard offering each target with its bytes, as a browser or an
+    // office program does; it keeps it until the next copy.
+    void offer(const QList<std::pair<QString, QByteArray>>& targets) {
+        QStringList arguments;
+        for (const auto& [target, bytes] : targets) {
+            const QString path = quillstack.homePath(QStringLiteral("offer-%1").arg(m_offers++));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            arguments << target + u'=' + path;
+        }
+        m_owner = std::make_unique<Child>(QStringLiteral(QS_TEST_SELECTION_OWNER), arguments);
+        ASSERT_TRUE(m_owner->waitForLine(QStringLiteral("owner")).has_value());
+    }
+
+    // Asks the running instance for its history as another program does, and waits until the
+    // panel is shown and has the keyboard focus.
+    void requestHistory() {
+        const qsizetype shown = quillstack.log().count(QStringLiteral("show the history panel"));
+        const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain({"--show-history"});
+        ASSERT_EQ(outcome.exitCode, 0) << qPrintable(outcome.standardError);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return quillstack.log().count(QStringLiteral("show the history panel")) > shown; }, 5000))
+            << qPrintable(quillstack.log());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return panelHasFocus(); }, 5000)) << qPrintable(quillstack.log());
+    }
+
+    bool panelHasFocus() {
+        Child search(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--pid", QString::number(quillstack.process().processId()),
+                      "--name", "^Quillstack$"});
+        search.waitForExit();
+        const QByteArray found = search.process().readAllStandardOutput().trimmed();
+        return !found.isEmpty() && TestSession::hasInputFocus(found.split('\n').first().toUInt());
+    }
+
+    // A window of the program the user works in, in front with the keyboard focus.
+    std::unique_ptr<Child> openEditor() {
+        auto editor = std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW),
+                                              QStringList{"--class", "qs-formats,QsFormatsEditor"});
+        const quint32 id = editor->waitForLine(QStringLiteral("window ")).value_or(QString()).toUInt();
+        EXPECT_NE(id, 0u);
+        EXPECT_TRUE(TestSession::waitForInputFocus(id));
+        return editor;
+    }
+
+    // Opens the panel over `editor` and picks the newest item with Return, as the user does; the
+    // item is written back and pasted into the editor.
+    void pickNewestInto(Child& editor, const QString& pastedText) {
+        requestHistory();
+        xdotool({"key", "Return"});
+        EXPECT_EQ(editor.waitForLine(QStringLiteral("text ")), pastedText)
+            << qPrintable(editor.lines()) << qPrintable(quillstack.log());
+    }
+
+    RunningQuillstack quillstack;
+
+private:
+    std::unique_ptr<Child> m_owner;
+    int m_offers = 0;
+};
+
+// A password copied by mistake and deleted must not come back while the clipboard still holds it,
+// however often other programs ask for the history.
+TEST_F(ClipboardFormatsEndToEnd, ADeletedClipStaysDeletedThroughRequestsToShowTheHistory) {
+    copyText("kept words");
+    copyText("password copied by mistake");
+
+    // Deleted from the panel as the user does: the context menu of the selected (newest) item,
+    // whose last entry is Delete.
+    requestHistory();
+    xdotool({"key", "shift+F10"});
+    QTest::qWait(300);
+    xdotool({"key", "Up", "Return"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts() == QStringList{"kept words"}; }, 5000))
+        << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+    xdotool({"key", "Escape"});
+
+    for (int i = 0; i < 3; ++i) {
+        requestHistory();
+        xdotool({"key", "Escape"});
+    }
+    // The last request's checks run a quarter of a second after it; give them time to do harm.
+    QTest::qWait(1000);
+    EXPECT_EQ(quillstack.storedTexts(), QStringList{"kept words"}) << qPrintable(quillstack.log());
+    EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "password copied by mistake")
+        << "the clipboard still holds it";
+
+    copyText("a new copy");
+    EXPECT_EQ(quillstack.storedTexts(), (QStringList{"a new copy", "kept words"}));
+}
+
+// A copy from a web page: the HTML beside the text makes a rich-text item, and a pick puts both
+// back. An RTF copy still goes back as RTF; HTML without text is nothing to keep.
+TEST_F(ClipboardFormatsEndToEnd, WebPageAndOfficeCopiesGoBackInTheFormatTheyCameIn) {
+    const auto editor = openEditor();
+    const QByteArray html =
+        "<meta charset='utf-8'><p><b>Release notes</b>: ship on <i>Friday</i> – zażółć</p>";
+    const QByteArray text = "Release notes: ship on Friday – zażółć";
+    offer({{"UTF8_STRING", text}, {"text/html", html}});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); }, 10000))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("typeRaw")).value(0), QStringLiteral("richText"));
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("richData")).value(0), QString::fromUtf8(html));
+
+    pickNewestInto(*editor, QString::fromUtf8(text));
+    const QByteArray targets = clipboardContent(QStringLiteral("TARGETS"));
+    EXPECT_TRUE(targets.contains("text/html")) << targets.constData();
+    EXPECT_TRUE(targets.contains("UTF8_STRING")) << targets.constData();
+    EXPECT_FALSE(targets.contains("text/rtf")) << targets.constData();
+    EXPECT_EQ(clipboardContent(QStringLiteral("text/html")), html);
+    EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), text);
+    EXPECT_EQ(quillstack.storedTexts().size(), 1) << "our own write only moved the item to the top";
+
+    const QByteArray rtf = R"({\rtf1\ansi {\b Budget} for May})";
+    offer({{"UTF8_STRING", "Budget for May"}, {"text/rtf", rtf}, {"text/html", "<b>Budget</b> for May"}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("Budget for May"); }, 10000))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("richData")).value(0), QString::fromUtf8(rtf));
+    pickNewestInto(*editor, QString::fromUtf8(text) + QStringLiteral("Budget for May"));
+    const QByteArray rtfTargets = clipboardContent(QStringLiteral("TARGETS"));
+    EXPECT_TRUE(rtfTargets.contains("text/rtf")) << rtfTargets.constData();
+    EXPECT_FALSE(rtfTargets.contains("text/html")) << rtfTargets.constData();
+    EXPECT_EQ(clipboardContent(QStringLiteral("text/rtf")), rtf);
+
+    // HTML alone, then a plain copy: only the plain copy is added.
+    offer({{"text/html", "<p>no text beside me</p>"}});
+    copyText("plain after the HTML");
+    EXPECT_EQ(quillstack.storedTexts(),
+              (QStringList{"plain after the HTML", "Budget for May", QString::fromUtf8(text)}));
+}
+
+} // namespace
