@@ -1,5 +1,7 @@
 #include "QtSystemTray.h"
 
+#include "StatusIcon.h"
+
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,12 +15,16 @@
 namespace Platform {
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
-    m_icon.setContextMenu(&m_menu);
     QObject::connect(&m_menu, &QMenu::aboutToShow, &m_menu, [this] { rebuildMenu(); });
-    // On Linux desktops a left click on a status icon opens its menu as well.
+    // A left and a right click open the same menu, drawn by us. The menu is deliberately not the
+    // icon's context menu: under a StatusNotifierItem host, Qt would export that one over D-Bus
+    // for the host to draw in its own toolkit, so the two clicks showed two different menus.
+    // Without it the item names no menu ("/NO_DBUSMENU"), and the host asks for one by a
+    // ContextMenu call, which arrives here as Context, like a right click on an XEmbed icon.
     QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_menu,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && !m_menu.isVisible())
+                         if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) &&
+                             !m_menu.isVisible())
                              m_menu.popup(QCursor::pos());
                      });
 }
@@ -32,13 +38,11 @@ void QtSystemTray::show(const QString& symbolName, const QString& description) {
 }
 
 void QtSystemTray::setSymbol(const QString& symbolName, const QString& description, bool dimmed) {
-    const QIcon icon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")));
-    if (dimmed) {
-        const QSize size(64, 64);
-        m_icon.setIcon(QIcon(icon.pixmap(size, QIcon::Disabled)));
-    } else {
-        m_icon.setIcon(icon);
-    }
+    // The one-colour form is offered only when the icon theme has it (it is installed with the
+    // program); otherwise a host would be sent looking for a name it cannot find.
+    const QString symbolicName = symbolName + QStringLiteral("-symbolic");
+    m_icon.setIcon(statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
+                              QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString(), dimmed));
     m_icon.setToolTip(description);
 }
 
