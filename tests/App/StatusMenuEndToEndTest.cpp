@@ -1,23 +1,27 @@
-// The real quillstack binary docked in a real system tray (trayer, an XEmbed tray, as a panel at the
-// bottom of the test session's screen), clicked with xdotool as a user would: the icon stands out on
-// a dark and on a light panel, a left and a right click open the same menu, and pausing from that
-// menu turns the icon into its paused form, still legible.
+// The real quillstack binary docked in real panels along the bottom of the test session's screen
+// (trayer, an XEmbed tray, and XFCE's panel, a StatusNotifierItem host), clicked with xdotool as a
+// user would: the icon stands out on a dark and on a light panel, a left and a right click open the
+// same menu, and pausing from that menu turns the icon into its paused form, still legible.
 #include "RunningQuillstack.h"
 
 #include <ColourContrast.h>
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QProcess>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -68,13 +72,14 @@ QImage grab(const QRect& area) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// The part of `panel` drawn in other colours than the panel's own (read at its far end).
+// The part of `panel` drawn in colours plainly apart from the panel's own (read at its far end), so
+// that a faint highlight of the panel's button around the icon does not count.
 QRect iconArea(const QImage& panel) {
     const QRgb background = panel.pixel(panel.width() - 2, panel.height() / 2);
     QRect area;
     for (int y = 0; y < panel.height(); ++y)
         for (int x = 0; x < panel.width(); ++x)
-            if (panel.pixel(x, y) != background)
+            if (ColourContrast::ratio(panel.pixel(x, y), background) > 1.2)
                 area |= QRect(x, y, 1, 1);
     return area;
 }
@@ -107,48 +112,153 @@ double glyphContrast(const QImage& icon) {
     return ColourContrast::ratio(pixels[pixels.size() / 10], pixels[pixels.size() * 9 / 10]);
 }
 
+// The panels the icon docks in: trayer, an XEmbed tray, and XFCE's panel, which hosts
+// StatusNotifierItems (and draws their menus itself).
+enum class Host { Trayer, Xfce };
+
 struct PanelCase {
     const char* name;
-    const char* tint;
+    Host host;
     QRgb color;
-    const char* appearance;
+    bool dark;
 };
+
+// XFCE's panel configuration: one panel of 28 px along the bottom, in `color`, holding only the
+// notification area.
+QByteArray xfcePanelChannel(QRgb color, bool dark) {
+    const auto channel = [](int value) {
+        return QByteArray::number(value / 255.0, 'f', 4);
+    };
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value=")" +
+           QByteArray(dark ? "true" : "false") + R"("/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=8;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="28"/>
+      <property name="background-style" type="uint" value="1"/>
+      <property name="background-rgba" type="array">
+        <value type="double" value=")" +
+           channel(qRed(color)) + R"("/><value type="double" value=")" + channel(qGreen(color)) +
+           R"("/><value type="double" value=")" + channel(qBlue(color)) +
+           R"("/><value type="double" value="1"/>
+      </property>
+      <property name="plugin-ids" type="array"><value type="int" value="1"/></property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)";
+}
 
 class StatusMenuEndToEnd : public ::testing::TestWithParam<PanelCase> {
 protected:
     void TearDown() override {
-        if (m_tray.state() != QProcess::NotRunning) {
-            m_tray.terminate();
-            m_tray.waitForFinished(5000);
+        // The panel goes first, while the bus it shares with the program is still there.
+        for (auto process = m_panel.rbegin(); process != m_panel.rend(); ++process) {
+            (*process)->terminate();
+            if (!(*process)->waitForFinished(5000))
+                (*process)->kill();
+            (*process)->waitForFinished(2000);
         }
     }
 
-    // A panel along the bottom of the screen holding the system tray.
-    QRect startTray(const char* tint) {
-        m_tray.start(QStringLiteral("trayer"), {"--edge",
-                                                "bottom",
-                                                "--align",
-                                                "left",
-                                                "--widthtype",
-                                                "pixel",
-                                                "--width",
-                                                "300",
-                                                "--height",
-                                                "28",
-                                                "--transparent",
-                                                "true",
-                                                "--alpha",
-                                                "0",
-                                                "--tint",
-                                                QLatin1String(tint),
-                                                "--SetDockType",
-                                                "true",
-                                                "--SetPartialStrut",
-                                                "true"});
+    QProcess& startPanelProcess(const QString& program, const QStringList& arguments,
+                                const QProcessEnvironment& environment) {
+        m_panel.push_back(std::make_unique<QProcess>());
+        QProcess& process = *m_panel.back();
+        process.setProcessEnvironment(environment);
+        process.start(program, arguments);
+        return process;
+    }
+
+    // `true` when a D-Bus call on the program's bus answers with something containing `expected`.
+    bool busAnswers(const QStringList& call, const QString& expected) const {
+        return run(QStringLiteral("gdbus"),
+                   QStringList{"call", "--address", m_quillstack.bus().address()} + call)
+            .contains(expected);
+    }
+
+    // A panel along the bottom of the screen holding the system tray; null when it did not come up.
+    QRect startPanel(const PanelCase& panelCase) {
+        if (panelCase.host == Host::Trayer) {
+            const QString tint =
+                QStringLiteral("0x%1").arg(panelCase.color & 0xffffff, 6, 16, QLatin1Char('0'));
+            startPanelProcess(QStringLiteral("trayer"), {"--edge",
+                                                         "bottom",
+                                                         "--align",
+                                                         "left",
+                                                         "--widthtype",
+                                                         "pixel",
+                                                         "--width",
+                                                         "300",
+                                                         "--height",
+                                                         "28",
+                                                         "--transparent",
+                                                         "true",
+                                                         "--alpha",
+                                                         "0",
+                                                         "--tint",
+                                                         tint,
+                                                         "--SetDockType",
+                                                         "true",
+                                                         "--SetPartialStrut",
+                                                         "true"},
+                              QProcessEnvironment::systemEnvironment());
+            return panelWindow(QStringLiteral("trayer"));
+        }
+        // XFCE's panel reads its configuration through xfconfd, on the bus it shares with the
+        // program, from a configuration folder of the test's own.
+        const QString channels = m_xfceConfig.filePath(QStringLiteral("xfce4/xfconf/xfce-perchannel-xml"));
+        QDir().mkpath(channels);
+        QFile channel(channels + QStringLiteral("/xfce4-panel.xml"));
+        if (!channel.open(QIODevice::WriteOnly) ||
+            channel.write(xfcePanelChannel(panelCase.color, panelCase.dark)) < 0)
+            return {};
+        channel.close();
+        QProcessEnvironment environment = m_quillstack.bus().environment();
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_xfceConfig.path());
+        environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
+        const QStringList xfconfd = QDir(QStringLiteral("/usr/lib")).entryList({"*-linux-gnu*"}, QDir::Dirs);
+        for (const QString& triplet : xfconfd) {
+            const QString program = QStringLiteral("/usr/lib/%1/xfce4/xfconf/xfconfd").arg(triplet);
+            if (QFileInfo(program).isExecutable()) {
+                startPanelProcess(program, {}, environment);
+                break;
+            }
+        }
+        const QStringList hasOwner{"--dest",         "org.freedesktop.DBus",
+                                   "--object-path",  "/org/freedesktop/DBus",
+                                   "--method",       "org.freedesktop.DBus.NameHasOwner",
+                                   "org.xfce.Xfconf"};
+        if (!QTest::qWaitFor([&] { return busAnswers(hasOwner, QStringLiteral("true")); }, 10000))
+            return {};
+        startPanelProcess(QStringLiteral("xfce4-panel"), {}, environment);
+        const QStringList hosted{"--dest",
+                                 "org.kde.StatusNotifierWatcher",
+                                 "--object-path",
+                                 "/StatusNotifierWatcher",
+                                 "--method",
+                                 "org.freedesktop.DBus.Properties.Get",
+                                 "org.kde.StatusNotifierWatcher",
+                                 "IsStatusNotifierHostRegistered"};
+        if (!QTest::qWaitFor([&] { return busAnswers(hosted, QStringLiteral("true")); }, 15000))
+            return {};
+        return panelWindow(QStringLiteral("xfce4-panel"));
+    }
+
+    static QRect panelWindow(const QString& windowClass) {
         QRect panel;
         const bool shown = QTest::qWaitFor(
             [&] {
-                for (const QRect& window : visibleWindows({"--class", "trayer"}))
+                for (const QRect& window : visibleWindows({"--class", windowClass}))
                     if (window.height() == 28 && window.width() > 100)
                         panel = window;
                 return !panel.isNull();
@@ -157,28 +267,30 @@ protected:
         return shown ? panel : QRect();
     }
 
-    // The popup menu of the program: its one visible window taller than the tray icon.
-    QRect openMenu(qint64 pid) {
+    // The menu that opens above the panel: the part of `area` that changed since `before`, once it
+    // has stopped changing.
+    static QRect openedMenu(const QRect& area, const QImage& before) {
         QRect menu;
+        QImage last;
         const bool opened = QTest::qWaitFor(
             [&] {
-                for (const QRect& window : visibleWindows({"--pid", QString::number(pid)}))
-                    if (window.height() > 60)
-                        menu = window;
-                return !menu.isNull();
+                const QImage now = grab(area);
+                QRect changed;
+                for (int y = 0; y < now.height(); ++y)
+                    for (int x = 0; x < now.width(); ++x)
+                        if (now.pixel(x, y) != before.pixel(x, y))
+                            changed |= QRect(x, y, 1, 1);
+                const bool settled = !changed.isEmpty() && now == last;
+                last = now;
+                menu = changed.translated(area.topLeft());
+                return settled;
             },
             5000);
         return opened ? menu : QRect();
     }
 
-    bool menuCloses(qint64 pid) {
-        return QTest::qWaitFor(
-            [&] {
-                const QList<QRect> windows = visibleWindows({"--pid", QString::number(pid)});
-                return std::none_of(windows.begin(), windows.end(),
-                                    [](const QRect& w) { return w.height() > 60; });
-            },
-            5000);
+    static bool menuCloses(const QRect& area, const QImage& before) {
+        return QTest::qWaitFor([&] { return grab(area) == before; }, 5000);
     }
 
     static void save(const QImage& image, const QString& name) {
@@ -187,31 +299,33 @@ protected:
         image.save(directory + u'/' + name + QStringLiteral(".png"));
     }
 
-    QProcess m_tray;
+    RunningQuillstack m_quillstack;
+    QTemporaryDir m_xfceConfig;
+    std::vector<std::unique_ptr<QProcess>> m_panel;
 };
 
 TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     const PanelCase& panelCase = GetParam();
     const QString name = QLatin1String(panelCase.name);
-    const QRect panel = startTray(panelCase.tint);
-    ASSERT_FALSE(panel.isNull()) << "trayer did not show its panel";
+    const QRect panel = startPanel(panelCase);
+    ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
 
-    RunningQuillstack quillstack;
-    ASSERT_TRUE(quillstack.start(QStringLiteral(R"({"hasCompletedOnboarding": true, "appearance": "%1"})")
-                                     .arg(QLatin1String(panelCase.appearance))
-                                     .toUtf8()))
-        << qPrintable(quillstack.log());
-    const qint64 pid = quillstack.process().processId();
+    ASSERT_TRUE(m_quillstack.start(QStringLiteral(R"({"hasCompletedOnboarding": true, "appearance": "%1"})")
+                                       .arg(panelCase.dark ? QStringLiteral("dark") : QStringLiteral("light"))
+                                       .toUtf8()))
+        << qPrintable(m_quillstack.log());
 
+    // The pointer away from the panel, which may highlight what it hovers.
+    run(QStringLiteral("xdotool"), {"mousemove", "960", "300"});
     QRect icon;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(icon = iconArea(grab(panel))).isEmpty(); }, 10000))
         << "no icon docked in the tray\n"
-        << qPrintable(quillstack.log());
-    icon.translate(panel.topLeft());
+        << qPrintable(m_quillstack.log());
+    QTest::qWait(300);
+    icon = iconArea(grab(panel)).translated(panel.topLeft());
     const QRgb panelColor = grab(panel).pixel(panel.width() - 2, panel.height() / 2);
-    EXPECT_LE(std::abs(qRed(panelColor) - qRed(panelCase.color)), 2) << "the panel's tint";
+    EXPECT_LE(ColourContrast::ratio(panelColor, panelCase.color), 1.05) << "the panel's colour";
     const QRect shot(panel.x(), panel.y(), 96, panel.height());
-    QTest::qWait(200);
     const QImage capturing = grab(icon);
     save(grab(shot), QStringLiteral("status-icon-%1-capturing").arg(name));
     EXPECT_GE(edgeContrast(capturing, panelColor), 3.0);
@@ -220,33 +334,36 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     // Left, then right: the same menu, drawn the same, at the same place.
     const QString x = QString::number(icon.center().x());
     const QString y = QString::number(icon.center().y());
+    const QRect above(panel.x(), panel.y() - 400, 600, 400);
+    const QImage before = grab(above);
     QImage menus[2];
     const char* buttons[2] = {"1", "3"};
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(buttons[i]);
         run(QStringLiteral("xdotool"), {"mousemove", x, y, "click", QLatin1String(buttons[i])});
-        const QRect menu = openMenu(pid);
+        const QRect menu = openedMenu(above, before);
         ASSERT_FALSE(menu.isNull()) << "no menu opened";
-        QTest::qWait(300);
         menus[i] = grab(menu);
         save(menus[i], QStringLiteral("status-menu-%1-%2")
                            .arg(name, i == 0 ? QStringLiteral("left") : QStringLiteral("right")));
         run(QStringLiteral("xdotool"), {"key", "Escape"});
-        ASSERT_TRUE(menuCloses(pid));
+        ASSERT_TRUE(menuCloses(above, before));
     }
+    EXPECT_GT(menus[0].height(), 100) << "a menu of five entries";
     EXPECT_EQ(menus[0].size(), menus[1].size());
     EXPECT_TRUE(menus[0] == menus[1]) << "the two clicks show menus that look different";
 
     // Pause Monitoring, the menu's second entry, chosen from the keyboard.
     run(QStringLiteral("xdotool"), {"mousemove", x, y, "click", "1"});
-    ASSERT_FALSE(openMenu(pid).isNull());
+    ASSERT_FALSE(openedMenu(above, before).isNull());
     run(QStringLiteral("xdotool"), {"key", "Down", "Down", "Return"});
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return quillstack.log().contains(QLatin1String("monitoring paused")); }, 5000))
-        << qPrintable(quillstack.log());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_quillstack.log().contains(QLatin1String("monitoring paused")); }, 5000))
+        << qPrintable(m_quillstack.log());
+    run(QStringLiteral("xdotool"), {"mousemove", "960", "300"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return chroma(grab(icon)) <= 2; }, 5000))
         << "the icon did not turn grey";
-    QTest::qWait(200);
+    QTest::qWait(300);
     const QImage paused = grab(icon);
     save(grab(shot), QStringLiteral("status-icon-%1-paused").arg(name));
     EXPECT_GE(edgeContrast(paused, panelColor), 3.0);
@@ -254,9 +371,16 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     EXPECT_FALSE(paused == capturing);
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, StatusMenuEndToEnd,
-                         ::testing::Values(PanelCase{"dark", "0x303030", qRgb(0x30, 0x30, 0x30), "dark"},
-                                           PanelCase{"light", "0xf0f0f0", qRgb(0xf0, 0xf0, 0xf0), "light"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Panels, StatusMenuEndToEnd,
+    ::testing::Values(PanelCase{"xembed-dark", Host::Trayer, qRgb(0x30, 0x30, 0x30), true},
+                      PanelCase{"xembed-light", Host::Trayer, qRgb(0xf0, 0xf0, 0xf0), false},
+                      PanelCase{"xfce-dark", Host::Xfce, qRgb(0x30, 0x30, 0x30), true},
+                      PanelCase{"xfce-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "QtSystemTray.h"
 
 #include "StatusIcon.h"
+#include "StatusNotifierItem.h"
 
 #include <QCursor>
 #include <QDBusConnection>
@@ -16,34 +17,49 @@ namespace Platform {
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
     QObject::connect(&m_menu, &QMenu::aboutToShow, &m_menu, [this] { rebuildMenu(); });
-    // A left and a right click open the same menu, drawn by us. The menu is deliberately not the
-    // icon's context menu: under a StatusNotifierItem host, Qt would export that one over D-Bus
-    // for the host to draw in its own toolkit, so the two clicks showed two different menus.
-    // Without it the item names no menu ("/NO_DBUSMENU"), and the host asks for one by a
-    // ContextMenu call, which arrives here as Context, like a right click on an XEmbed icon.
+    // In an XEmbed tray a left and a right click open our one menu. It is not made the icon's
+    // context menu, which Qt would export to a StatusNotifierItem host for a right click only.
     QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_menu,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if ((reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) &&
-                             !m_menu.isVisible())
-                             m_menu.popup(QCursor::pos());
+                         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                             popUpMenu();
                      });
 }
+
+QtSystemTray::~QtSystemTray() = default;
 
 void QtSystemTray::show(const QString& symbolName, const QString& description) {
     setSymbol(symbolName, description, false);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fprintf(stderr, "Quillstack: this desktop has no system tray; the status icon will appear "
                              "when one becomes available.\n");
-    m_icon.show();
+    // A panel that hosts StatusNotifierItems gets our own item, whose menu it opens on either
+    // click; otherwise QSystemTrayIcon docks in an XEmbed tray.
+    StatusNotifierItem::askForHost(QDBusConnection::sessionBus(), &m_menu, [this](bool hosted) {
+        if (!hosted) {
+            m_icon.show();
+            return;
+        }
+        m_item = std::make_unique<StatusNotifierItem>(
+            QDBusConnection::sessionBus(), [this] { return m_builder ? m_builder() : MenuModel{}; });
+        m_item->setIcon(m_icon.icon());
+        m_item->setToolTip(m_icon.toolTip());
+        QObject::connect(m_item.get(), &StatusNotifierItem::clicked, &m_menu, [this] { popUpMenu(); });
+    });
 }
 
 void QtSystemTray::setSymbol(const QString& symbolName, const QString& description, bool dimmed) {
     // The one-colour form is offered only when the icon theme has it (it is installed with the
     // program); otherwise a host would be sent looking for a name it cannot find.
     const QString symbolicName = symbolName + QStringLiteral("-symbolic");
-    m_icon.setIcon(statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
-                              QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString(), dimmed));
+    const QIcon icon = statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
+                                  QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString(), dimmed);
+    m_icon.setIcon(icon);
     m_icon.setToolTip(description);
+    if (m_item) {
+        m_item->setIcon(icon);
+        m_item->setToolTip(description);
+    }
 }
 
 void QtSystemTray::setMenuBuilder(std::function<MenuModel()> builder) {
@@ -67,6 +83,11 @@ void QtSystemTray::showMessage(const QString& title, const QString& message) {
         if (watcher->isError())
             m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
     });
+}
+
+void QtSystemTray::popUpMenu() {
+    if (!m_menu.isVisible())
+        m_menu.popup(QCursor::pos());
 }
 
 void QtSystemTray::rebuildMenu() {

@@ -1,7 +1,7 @@
 // The status icon under a StatusNotifierItem host, on the test session's X server and a session bus
-// of the test's own: what the host is handed (no menu of ours to draw in its toolkit, the drawn
-// icon at tray sizes, the themed one-colour name when the theme has it) and the one menu that both
-// clicks open.
+// of the test's own: what the host is handed (an item that is only a menu, that menu over DBusMenu
+// rebuilt at each opening, the drawn icon at tray sizes, the themed one-colour name when the theme
+// has it), and the one menu of ours for a host that asks the item to act on a click instead.
 #include "StatusNotifierWatcher.h"
 
 #include <Platform/Tray/QtSystemTray.h>
@@ -24,11 +24,13 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 namespace {
 
 const QString kIcons = QStringLiteral(QS_TEST_SOURCE_DIR "/resources/icons");
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
 
 // The private bus and its watcher are set up before anything in the process reaches D-Bus: Qt
 // decides once per process, at the first tray icon, whether a host is there.
@@ -102,14 +104,63 @@ public:
         return images;
     }
 
-    // A click as the host passes it on: Activate for the left button, ContextMenu for the right.
-    bool call(const char* method) const {
-        QDBusMessage click =
-            QDBusMessage::createMethodCall(m_service, m_path, kItemInterface, QLatin1String(method));
-        click.setArguments({200, 200});
-        return QDBusConnection::sessionBus().call(click, QDBus::BlockWithGui, 5000).type() ==
-               QDBusMessage::ReplyMessage;
+    // A call on the item (`interface` of `path`) as the host makes it; the reply's arguments, or
+    // nothing when it failed.
+    std::optional<QList<QVariant>> call(const QString& path, const QString& interface, const char* method,
+                                        const QList<QVariant>& arguments) const {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(m_service, path, interface, QLatin1String(method));
+        message.setArguments(arguments);
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(message, QDBus::BlockWithGui, 5000);
+        if (reply.type() != QDBusMessage::ReplyMessage)
+            return std::nullopt;
+        return reply.arguments();
     }
+
+    // The menu's entries as a host reads them from GetLayout: "label|shortcut" or "-".
+    QStringList menuEntries() const {
+        const auto reply = call(menuPath(), kMenuInterface, "GetLayout", {0, -1, QStringList()});
+        if (!reply || reply->size() != 2)
+            return {QStringLiteral("(no layout)")};
+        QStringList entries;
+        const QDBusArgument layout = reply->at(1).value<QDBusArgument>();
+        int id = 0;
+        QVariantMap properties;
+        layout.beginStructure();
+        layout >> id >> properties;
+        layout.beginArray();
+        while (!layout.atEnd()) {
+            QDBusVariant child;
+            layout >> child;
+            const QDBusArgument item = child.variant().value<QDBusArgument>();
+            QVariantMap itemProperties;
+            item.beginStructure();
+            item >> id >> itemProperties;
+            item.endStructure();
+            if (itemProperties.value(QStringLiteral("type")).toString() == QLatin1String("separator")) {
+                entries << QStringLiteral("-");
+                continue;
+            }
+            QStringList keys;
+            const QDBusArgument shortcut =
+                itemProperties.value(QStringLiteral("shortcut")).value<QDBusArgument>();
+            if (shortcut.currentType() == QDBusArgument::ArrayType) {
+                shortcut.beginArray();
+                while (!shortcut.atEnd()) {
+                    QStringList press;
+                    shortcut >> press;
+                    keys << press.join(u'+');
+                }
+                shortcut.endArray();
+            }
+            entries << itemProperties.value(QStringLiteral("label")).toString() + u'|' + keys.join(u' ');
+        }
+        layout.endArray();
+        layout.endStructure();
+        return entries;
+    }
+
+    QString menuPath() const { return property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(); }
 
 private:
     QString m_service;
@@ -136,11 +187,18 @@ protected:
         tray.setMenuBuilder([this] {
             ++openings;
             Platform::MenuModel model;
-            model.push_back({QStringLiteral("Show History"), {}, [] {
-                             }});
+            const auto record = [this](const char* name) {
+                return [this, name] {
+                    ran << QLatin1String(name);
+                };
+            };
+            model.push_back(
+                {openings % 2 ? QStringLiteral("Pause Monitoring") : QStringLiteral("Resume Monitoring"),
+                 {},
+                 record("pause")});
             model.push_back(Platform::MenuEntry::separator());
-            model.push_back({QStringLiteral("Quit Quillstack"), QStringLiteral("Ctrl+Q"), [] {
-                             }});
+            model.push_back({QStringLiteral("Settings…"), QStringLiteral("Ctrl+,"), record("settings")});
+            model.push_back({QStringLiteral("Quit_Quillstack"), QStringLiteral("Ctrl+Q"), record("quit")});
             return model;
         });
         const qsizetype before = HostedSession::watcher->items().size();
@@ -152,25 +210,52 @@ protected:
 
     Platform::QtSystemTray tray{kIcons};
     int openings = 0;
+    QStringList ran;
     std::unique_ptr<HostView> item;
 };
 
-TEST_F(StatusNotifierTray, LeftAndRightClickOpenTheSameMenuDrawnByUs) {
-    // No exported menu for the host to draw in its own toolkit: it asks the item instead.
-    EXPECT_EQ(item->property(QStringLiteral("Menu")).value<QDBusObjectPath>().path(),
-              QStringLiteral("/NO_DBUSMENU"));
-    EXPECT_FALSE(item->property(QStringLiteral("ItemIsMenu")).toBool());
+// The item is only a menu: the host opens it on either click and draws it itself.
+TEST_F(StatusNotifierTray, HostOpensTheOneExportedMenuRebuiltAtEachOpening) {
+    EXPECT_TRUE(item->property(QStringLiteral("ItemIsMenu")).toBool());
+    ASSERT_EQ(item->menuPath().toStdString(), "/MenuBar");
 
+    const int before = openings;
+    const auto aboutToShow = item->call(item->menuPath(), kMenuInterface, "AboutToShow", {0});
+    ASSERT_TRUE(aboutToShow);
+    EXPECT_TRUE(aboutToShow->value(0).toBool()) << "the host is told to read the rebuilt layout";
+    EXPECT_EQ(openings, before + 1);
+    const QStringList entries = item->menuEntries();
+    // An underscore would mark a mnemonic: it is doubled.
+    EXPECT_EQ(entries.join(u'\n').toStdString(),
+              QStringList({entries.value(0), "-", "Settings…|Control+comma", "Quit__Quillstack|Control+q"})
+                  .join(u'\n')
+                  .toStdString());
+    const QString first = entries.value(0);
+    ASSERT_TRUE(item->call(item->menuPath(), kMenuInterface, "AboutToShow", {0}));
+    EXPECT_NE(item->menuEntries().value(0).toStdString(), first.toStdString()) << "titles follow the state";
+
+    // Choosing an entry runs its action once the host's menu has closed.
+    ASSERT_TRUE(item->call(item->menuPath(), kMenuInterface, "Event",
+                           {3, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}));
+    EXPECT_TRUE(ran.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ran.isEmpty(); }, 2000));
+    EXPECT_EQ(ran, QStringList{"settings"});
+    ASSERT_TRUE(item->call(item->menuPath(), kMenuInterface, "Event",
+                           {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}));
+    QTest::qWait(50);
+    EXPECT_EQ(ran, QStringList{"settings"}) << "a separator does nothing";
+}
+
+// A host that asks the item to act on a click anyway gets our one menu for both buttons.
+TEST_F(StatusNotifierTray, ActivateAndContextMenuOpenTheSameMenuOfOurs) {
     QMenu* shown[2] = {};
     int index = 0;
     for (const char* click : {"Activate", "ContextMenu"}) {
         SCOPED_TRACE(click);
-        const int openingsBefore = openings;
-        ASSERT_TRUE(item->call(click));
+        ASSERT_TRUE(item->call(QStringLiteral("/StatusNotifierItem"), kItemInterface, click, {200, 200}));
         ASSERT_TRUE(QTest::qWaitFor([] { return openMenu() != nullptr; }, 5000)) << "no menu opened";
         QMenu* menu = openMenu();
-        EXPECT_EQ(titles(*menu), (QStringList{"Show History", "-", "Quit Quillstack"}));
-        EXPECT_EQ(openings, openingsBefore + 1) << "rebuilt at the opening";
+        EXPECT_EQ(titles(*menu).size(), 4);
         shown[index++] = menu;
         menu->hide();
     }
