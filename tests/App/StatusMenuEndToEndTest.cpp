@@ -116,11 +116,24 @@ double glyphContrast(const QImage& icon) {
 // StatusNotifierItems (and draws their menus itself).
 enum class Host { Trayer, Xfce };
 
+// The contrast against the panel of the icon's tenth that stands out most: a one-colour glyph.
+double glyphOnPanel(const QImage& icon, QRgb panelColor) {
+    std::vector<double> ratios;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            ratios.push_back(ColourContrast::ratio(icon.pixel(x, y), panelColor));
+    std::sort(ratios.begin(), ratios.end());
+    return ratios[ratios.size() * 9 / 10];
+}
+
 struct PanelCase {
     const char* name;
     Host host;
     QRgb color;
     bool dark;
+    // The icon's one-colour forms installed in the icon theme, as `cmake --install` puts them: a
+    // panel that looks the icon up by name draws it in its own colours.
+    bool themed = false;
 };
 
 // XFCE's panel configuration: one panel of 28 px along the bottom, in `color`, holding only the
@@ -225,6 +238,8 @@ protected:
         channel.close();
         QProcessEnvironment environment = m_quillstack.bus().environment();
         environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_xfceConfig.path());
+        if (panelCase.themed)
+            environment.insert(QStringLiteral("XDG_DATA_DIRS"), themedDataDirs());
         environment.insert(QStringLiteral("NO_AT_BRIDGE"), QStringLiteral("1"));
         const QStringList xfconfd = QDir(QStringLiteral("/usr/lib")).entryList({"*-linux-gnu*"}, QDir::Dirs);
         for (const QString& triplet : xfconfd) {
@@ -252,6 +267,16 @@ protected:
         if (!QTest::qWaitFor([&] { return busAnswers(hosted, QStringLiteral("true")); }, 15000))
             return {};
         return panelWindow(QStringLiteral("xfce4-panel"));
+    }
+
+    // Data folders with the icon's one-colour forms in the hicolor theme, before the system's.
+    QString themedDataDirs() {
+        const QString apps = m_themedShare.filePath(QStringLiteral("icons/hicolor/symbolic/apps"));
+        QDir().mkpath(apps);
+        for (const char* icon : {"quillstack-status-symbolic.svg", "quillstack-status-paused-symbolic.svg"})
+            QFile::copy(QStringLiteral(QS_TEST_SOURCE_DIR "/resources/icons/") + QLatin1String(icon),
+                        apps + u'/' + QLatin1String(icon));
+        return m_themedShare.path() + QStringLiteral(":/usr/local/share:/usr/share");
     }
 
     static QRect panelWindow(const QString& windowClass) {
@@ -301,6 +326,7 @@ protected:
 
     RunningQuillstack m_quillstack;
     QTemporaryDir m_xfceConfig;
+    QTemporaryDir m_themedShare;
     std::vector<std::unique_ptr<QProcess>> m_panel;
 };
 
@@ -310,6 +336,8 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     const QRect panel = startPanel(panelCase);
     ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
 
+    if (panelCase.themed)
+        m_quillstack.setEnvironment(QStringLiteral("XDG_DATA_DIRS"), themedDataDirs());
     ASSERT_TRUE(m_quillstack.start(QStringLiteral(R"({"hasCompletedOnboarding": true, "appearance": "%1"})")
                                        .arg(panelCase.dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                        .toUtf8()))
@@ -328,8 +356,15 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     const QRect shot(panel.x(), panel.y(), 96, panel.height());
     const QImage capturing = grab(icon);
     save(grab(shot), QStringLiteral("status-icon-%1-capturing").arg(name));
-    EXPECT_GE(edgeContrast(capturing, panelColor), 3.0);
-    EXPECT_GE(glyphContrast(capturing), 3.0);
+    const auto expectLegible = [&](const QImage& shown) {
+        if (panelCase.themed) {
+            EXPECT_GE(glyphOnPanel(shown, panelColor), 3.0);
+            return;
+        }
+        EXPECT_GE(edgeContrast(shown, panelColor), 3.0);
+        EXPECT_GE(glyphContrast(shown), 3.0);
+    };
+    expectLegible(capturing);
 
     // Left, then right: the same menu, drawn the same, at the same place.
     const QString x = QString::number(icon.center().x());
@@ -361,13 +396,18 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
         [&] { return m_quillstack.log().contains(QLatin1String("monitoring paused")); }, 5000))
         << qPrintable(m_quillstack.log());
     run(QStringLiteral("xdotool"), {"mousemove", "960", "300"});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chroma(grab(icon)) <= 2; }, 5000))
-        << "the icon did not turn grey";
+    // Drawn in greys, or, in the panel's own colours, as the paused form.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QImage now = grab(icon);
+            return panelCase.themed ? now != capturing : chroma(now) <= 2;
+        },
+        5000))
+        << "the icon did not turn into its paused form";
     QTest::qWait(300);
     const QImage paused = grab(icon);
     save(grab(shot), QStringLiteral("status-icon-%1-paused").arg(name));
-    EXPECT_GE(edgeContrast(paused, panelColor), 3.0);
-    EXPECT_GE(glyphContrast(paused), 3.0);
+    expectLegible(paused);
     EXPECT_FALSE(paused == capturing);
 }
 
@@ -376,7 +416,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(PanelCase{"xembed-dark", Host::Trayer, qRgb(0x30, 0x30, 0x30), true},
                       PanelCase{"xembed-light", Host::Trayer, qRgb(0xf0, 0xf0, 0xf0), false},
                       PanelCase{"xfce-dark", Host::Xfce, qRgb(0x30, 0x30, 0x30), true},
-                      PanelCase{"xfce-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false}),
+                      PanelCase{"xfce-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false},
+                      PanelCase{"xfce-themed-dark", Host::Xfce, qRgb(0x30, 0x30, 0x30), true, true},
+                      PanelCase{"xfce-themed-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false, true}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');
