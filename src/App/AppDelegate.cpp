@@ -18,8 +18,9 @@ namespace App {
 Q_LOGGING_CATEGORY(lcShell, "quillstack.shell", QtInfoMsg)
 
 namespace {
-const QString capturingSymbol = QStringLiteral("doc.on.clipboard");
-const QString pausedSymbol = QStringLiteral("doc.on.clipboard.fill");
+// The tray's own drawings: a clipboard on a badge that stands out on dark and light panels alike.
+const QString capturingSymbol = QStringLiteral("quillstack-status");
+const QString pausedSymbol = QStringLiteral("quillstack-status-paused");
 const QString statusDescription = QStringLiteral("Quillstack");
 } // namespace
 

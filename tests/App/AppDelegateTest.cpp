@@ -138,7 +138,7 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepInOrder) {
 TEST_F(AppDelegateTest, StatusIconAndShortcutDefaults) {
     launch();
     EXPECT_TRUE(tray.shown);
-    EXPECT_EQ(tray.symbol, "doc.on.clipboard");
+    EXPECT_EQ(tray.symbol, "quillstack-status");
     EXPECT_EQ(tray.description, "Quillstack");
     EXPECT_EQ(hotkeys.names["showHistory"].defaultKeyCode, 9u);
     EXPECT_EQ(hotkeys.names["showHistory"].defaultModifiers, 0x120000u);
@@ -252,12 +252,12 @@ TEST_F(AppDelegateTest, StatusMenuFollowsPauseStateAndRunsItsActions) {
 
     ASSERT_TRUE(tray.choose("Pause Monitoring"));
     EXPECT_TRUE(monitorPtr->isPaused());
-    EXPECT_EQ(tray.symbol, "doc.on.clipboard.fill");
+    EXPECT_EQ(tray.symbol, "quillstack-status-paused");
     EXPECT_TRUE(tray.dimmed);
     EXPECT_TRUE(panel->showsMonitoringPaused());
     ASSERT_TRUE(tray.choose("Resume Monitoring"));
     EXPECT_FALSE(monitorPtr->isPaused());
-    EXPECT_EQ(tray.symbol, "doc.on.clipboard");
+    EXPECT_EQ(tray.symbol, "quillstack-status");
     EXPECT_FALSE(tray.dimmed);
     EXPECT_FALSE(panel->showsMonitoringPaused());
 
@@ -281,7 +281,7 @@ TEST_F(AppDelegateTest, CommandsFromOtherLaunchesRunTheStatusMenusActions) {
     using Platform::InstanceCommand;
     ASSERT_TRUE(instance.deliverCommand(InstanceCommand::ToggleMonitoring));
     EXPECT_TRUE(monitorPtr->isPaused());
-    EXPECT_EQ(tray.symbol, "doc.on.clipboard.fill");
+    EXPECT_EQ(tray.symbol, "quillstack-status-paused");
     EXPECT_TRUE(panel->showsMonitoringPaused()) << "a desktop without a tray shows the pause in the panel";
     ASSERT_TRUE(instance.deliverCommand(InstanceCommand::ToggleMonitoring));
     EXPECT_FALSE(monitorPtr->isPaused());

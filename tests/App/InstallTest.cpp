@@ -16,7 +16,8 @@ TEST(Resources, AreFoundBesideTheBinaryInTheBuildTree) {
     const QString directory = App::resourceDirectory();
     EXPECT_EQ(QFileInfo(directory).canonicalFilePath(),
               QFileInfo(QStringLiteral(QS_TEST_BINARY_DIR "/share/quillstack")).canonicalFilePath());
-    for (const char* icon : {"doc.on.clipboard.svg", "doc.on.clipboard.fill.svg", "quillstack.svg"})
+    for (const char* icon :
+         {"doc.on.clipboard.svg", "quillstack-status.svg", "quillstack-status-paused.svg", "quillstack.svg"})
         EXPECT_TRUE(QFile::exists(QDir(directory).filePath(QStringLiteral("icons/") + icon))) << icon;
 }
 
@@ -40,8 +41,12 @@ TEST_F(Install, PutsEverythingInThePrefixLayout) {
     for (const char* executable : {"bin/quillstack", "libexec/quillstack"})
         EXPECT_TRUE(QFileInfo(root.filePath(executable)).isExecutable()) << executable;
     for (const char* file :
-         {"share/quillstack/icons/doc.on.clipboard.svg", "share/quillstack/icons/doc.on.clipboard.fill.svg",
-          "share/icons/hicolor/scalable/apps/quillstack.svg", "share/applications/quillstack.desktop"})
+         {"share/quillstack/icons/doc.on.clipboard.svg", "share/quillstack/icons/quillstack-status.svg",
+          "share/quillstack/icons/quillstack-status-paused.svg",
+          "share/icons/hicolor/scalable/apps/quillstack.svg",
+          "share/icons/hicolor/symbolic/apps/quillstack-status-symbolic.svg",
+          "share/icons/hicolor/symbolic/apps/quillstack-status-paused-symbolic.svg",
+          "share/applications/quillstack.desktop"})
         EXPECT_TRUE(QFile::exists(root.filePath(file))) << file;
 
     QSettings desktop(root.filePath("share/applications/quillstack.desktop"), QSettings::IniFormat);

@@ -5,6 +5,8 @@
 //  - the longest stall of the GUI thread while the view opens and is scrolled through from top to
 //    bottom and back, seen by a 1 ms watchdog timer (fonts loaded before, by a short document);
 //  - the memory the open view adds, after it has been scrolled through;
+//  - the rows of a 100 KB paragraph of attribute spans around nothing, each shown as its printed
+//    Markdown, beside the same spans around a word;
 //  - the longest stall with one paragraph of 2 MB (wrapped as one run, laid out a piece at a time
 //    as it comes into view), scrolled through in steps and jumped to its end and back.
 //
@@ -170,6 +172,37 @@ void BM_ParseAndRows(benchmark::State& state) {
     state.counters["ratio_parse_and_rows_to_plain_view"] = (parse + rows) / plain;
 }
 
+// About 100 KB of attribute spans in one paragraph, `inner` inside each: around nothing, every span
+// shows its printed Markdown, which the printer makes span by span.
+std::string attributeSpans(const std::string& inner) {
+    std::string text;
+    while (text.size() < 100 * 1024)
+        text += "^[" + inner + "](rainbow: 'extreme') ";
+    return text;
+}
+
+// Rows of a paragraph of empty attribute spans (each printed back) beside the same spans around a
+// word (each showing its word), parsed once and built `runs` times.
+void BM_PrintedInlineFallbacks(benchmark::State& state) {
+    const Markdown::Document printed = Markdown::Document::parsing(attributeSpans(""));
+    const Markdown::Document folded = Markdown::Document::parsing(attributeSpans("word"));
+    double printedRows = 0;
+    double foldedRows = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        benchmark::DoNotOptimize(MDBlockView::build(folded).rows.size());
+        foldedRows += timer.nsecsElapsed();
+        timer.restart();
+        benchmark::DoNotOptimize(MDBlockView::build(printed).rows.size());
+        printedRows += timer.nsecsElapsed();
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["spans_with_text_rows_ms"] = foldedRows / runs / 1e6;
+    state.counters["empty_spans_rows_ms"] = printedRows / runs / 1e6;
+    state.counters["ratio_empty_to_with_text"] = printedRows / foldedRows;
+}
+
 // The longest gap between two turns of a 1 ms timer while `script` runs its steps, one per turn
 // of the event loop.
 class Watchdog {
@@ -324,6 +357,7 @@ void BM_Memory(benchmark::State& state) {
 BENCHMARK(BM_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_FirstFrame)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ParseAndRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PrintedInlineFallbacks)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_LongestStall)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LongParagraphStall)->Unit(benchmark::kMillisecond)->Iterations(2);
 

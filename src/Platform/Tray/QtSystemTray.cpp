@@ -1,5 +1,8 @@
 #include "QtSystemTray.h"
 
+#include "StatusIcon.h"
+#include "StatusNotifierItem.h"
+
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,33 +16,50 @@
 namespace Platform {
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
-    m_icon.setContextMenu(&m_menu);
     QObject::connect(&m_menu, &QMenu::aboutToShow, &m_menu, [this] { rebuildMenu(); });
-    // On Linux desktops a left click on a status icon opens its menu as well.
+    // In an XEmbed tray a left and a right click open our one menu. It is not made the icon's
+    // context menu, which Qt would export to a StatusNotifierItem host for a right click only.
     QObject::connect(&m_icon, &QSystemTrayIcon::activated, &m_menu,
                      [this](QSystemTrayIcon::ActivationReason reason) {
-                         if (reason == QSystemTrayIcon::Trigger && !m_menu.isVisible())
-                             m_menu.popup(QCursor::pos());
+                         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                             popUpMenu();
                      });
 }
+
+QtSystemTray::~QtSystemTray() = default;
 
 void QtSystemTray::show(const QString& symbolName, const QString& description) {
     setSymbol(symbolName, description, false);
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         std::fprintf(stderr, "Quillstack: this desktop has no system tray; the status icon will appear "
                              "when one becomes available.\n");
-    m_icon.show();
+    // A panel that hosts StatusNotifierItems gets our own item, whose menu it opens on either
+    // click; otherwise QSystemTrayIcon docks in an XEmbed tray.
+    StatusNotifierItem::askForHost(QDBusConnection::sessionBus(), &m_menu, [this](bool hosted) {
+        if (!hosted) {
+            m_icon.show();
+            return;
+        }
+        m_item = std::make_unique<StatusNotifierItem>(
+            QDBusConnection::sessionBus(), [this] { return m_builder ? m_builder() : MenuModel{}; });
+        m_item->setIcon(m_icon.icon());
+        m_item->setToolTip(m_icon.toolTip());
+        QObject::connect(m_item.get(), &StatusNotifierItem::clicked, &m_menu, [this] { popUpMenu(); });
+    });
 }
 
 void QtSystemTray::setSymbol(const QString& symbolName, const QString& description, bool dimmed) {
-    const QIcon icon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")));
-    if (dimmed) {
-        const QSize size(64, 64);
-        m_icon.setIcon(QIcon(icon.pixmap(size, QIcon::Disabled)));
-    } else {
-        m_icon.setIcon(icon);
-    }
+    // The one-colour form is offered only when the icon theme has it (it is installed with the
+    // program); otherwise a host would be sent looking for a name it cannot find.
+    const QString symbolicName = symbolName + QStringLiteral("-symbolic");
+    const QIcon icon = statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
+                                  QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString(), dimmed);
+    m_icon.setIcon(icon);
     m_icon.setToolTip(description);
+    if (m_item) {
+        m_item->setIcon(icon);
+        m_item->setToolTip(description);
+    }
 }
 
 void QtSystemTray::setMenuBuilder(std::function<MenuModel()> builder) {
@@ -63,6 +83,11 @@ void QtSystemTray::showMessage(const QString& title, const QString& message) {
         if (watcher->isError())
             m_icon.showMessage(title, message, QSystemTrayIcon::Warning);
     });
+}
+
+void QtSystemTray::popUpMenu() {
+    if (!m_menu.isVisible())
+        m_menu.popup(QCursor::pos());
 }
 
 void QtSystemTray::rebuildMenu() {

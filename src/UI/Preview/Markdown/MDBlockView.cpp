@@ -28,8 +28,7 @@ QString fromUtf8(const std::string& text) {
 }
 
 QString printed(const RawMarkupRef& node) {
-    const Markdown::Markup element(Markdown::MarkupData::newRoot(node));
-    return fromUtf8(element.format(Markdown::MarkupFormatterOptions::defaultOptions())).trimmed();
+    return MDInlineText::printedMarkdown(node).trimmed();
 }
 
 // Where a text of `size` characters is cut after `from`: after the last white space of the next

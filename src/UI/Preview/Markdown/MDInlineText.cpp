@@ -60,6 +60,11 @@ StyledText StyledText::slice(qsizetype from, qsizetype length) const {
     return part;
 }
 
+QString printedMarkdown(const RawMarkupRef& node) {
+    const Markdown::Markup element(Markdown::MarkupData::newRoot(node));
+    return fromUtf8(element.format(Markdown::MarkupFormatterOptions::defaultOptions()));
+}
+
 QString imageMarker() {
     return QStringLiteral("\U0001F5BC");
 }
@@ -127,18 +132,14 @@ StyledText render(const RawMarkup& container) {
             result.append(plain.isEmpty() ? imageMarker() : plain, styles | Image);
             break;
         }
-        case RawKind::customInline:
-            result.append(fromUtf8(child.data().stringPayload().value), styles);
-            break;
-        case RawKind::symbolLink:
-            // What a symbol link holds is the symbol's name.
-            result.append(fromUtf8(child.data().symbolLinkPayload().destination.value_or(std::string())),
-                          styles);
-            break;
         default:
-            // Groups show their children; an empty one (a link without text) shows nothing.
+            // Groups show their children: an empty strong, emphasis, strike-through or link shows
+            // nothing. Any other element shows its children unstyled, or, having none, its printed
+            // Markdown (a symbol link with its backticks, an empty attribute span as written).
             if (child.childCount() > 0)
                 stack.push_back({&child, 0, static_cast<quint16>(styles | groupStyle(child.kind()))});
+            else if (groupStyle(child.kind()) == 0)
+                result.append(printedMarkdown(ref), styles);
             break;
         }
     }

@@ -12,6 +12,7 @@
 namespace Markdown {
 class Markup;
 class RawMarkup;
+class RawMarkupRef;
 } // namespace Markdown
 
 // The inline content of one Markdown container (a paragraph, a heading, a table cell) as ONE styled
@@ -53,7 +54,13 @@ struct StyledText {
 // What an image inline shows when it has no text of its own.
 QString imageMarker();
 
-// The children of `container`, each rendered to its fragment, joined in order.
+// `node` and its subtree printed back to Markdown with the printer's default options, untrimmed:
+// what an element without a drawing of its own shows.
+QString printedMarkdown(const Markdown::RawMarkupRef& node);
+
+// The children of `container`, each rendered to its fragment, joined in order. An element with
+// neither a drawing of its own nor children (a symbol link, an attribute span around nothing)
+// shows its printed Markdown.
 StyledText render(const Markdown::Markup& container);
 StyledText render(const Markdown::RawMarkup& container);
 // The text of an element: its own string for a text, else the texts of all its descendants joined

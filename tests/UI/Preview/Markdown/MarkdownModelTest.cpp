@@ -55,38 +55,84 @@ TEST_F(MarkdownModelTest, InlineTextIsOneStyledTextWithNestedStylesKept) {
     }
 }
 
-TEST_F(MarkdownModelTest, InlineElementsWithoutChildrenNeverShowTheirMarkdown) {
+// An inline element that the preview draws folds its children, so an empty one shows nothing; any
+// other element shows its children, or, when it has none, its printed Markdown.
+TEST_F(MarkdownModelTest, InlineElementsWithoutDrawingOrChildrenShowTheirPrintedMarkdown) {
+    using Markdown::ParseOptions;
+    const struct {
+        const char* name;
+        const char* source;
+        ParseOptions options;
+        const char16_t* text;
+        std::vector<MDInlineText::Run> runs;
+    } cases[] = {
+        {"symbol link shows its backticks",
+         "see ``Foo.bar`` here",
+         ParseOptions::parseSymbolLinks,
+         u"see ``Foo.bar`` here",
+         {}},
+        {"symbol link keeps the styles around it",
+         "**``Foo``** x",
+         ParseOptions::parseSymbolLinks,
+         u"``Foo`` x",
+         {{0, 7, Bold}}},
+        {"attribute span around nothing shows as written",
+         "a ^[](rainbow: 'extreme') b",
+         {},
+         u"a ^[](rainbow: 'extreme') b",
+         {}},
+        {"attribute span shows its text unstyled",
+         "a ^[*lit*](rainbow: 'extreme') b",
+         {},
+         u"a lit b",
+         {{2, 3, Italic}}},
+        {"link without text shows nothing", "before [](https://x.org) after", {}, u"before  after", {}},
+        {"link without text alone shows nothing", "[](https://x.org)", {}, u"", {}},
+        {"double backticks without the option stay code", "see ``Foo``", {}, u"see Foo", {{4, 3, Code}}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const Markdown::Document document = Markdown::Document::parsing(test.source, test.options);
+        ASSERT_EQ(document.childCount(), 1);
+        const StyledText text = render(*document.child(0));
+        EXPECT_EQ(text.text.toStdU16String(), std::u16string(test.text));
+        ASSERT_EQ(text.runs.size(), test.runs.size());
+        for (std::size_t index = 0; index < test.runs.size(); ++index) {
+            EXPECT_EQ(text.runs[index].start, test.runs[index].start);
+            EXPECT_EQ(text.runs[index].length, test.runs[index].length);
+            EXPECT_EQ(text.runs[index].styles, test.runs[index].styles);
+        }
+    }
+    // The preview's own rows: an empty link's paragraph keeps its place, empty.
+    const MDBlockView::Model model = rows(QStringLiteral("[](https://x.org)\n\n^[](rainbow: 'extreme')"));
+    ASSERT_EQ(model.rows.size(), 2u);
+    EXPECT_EQ(model.rows[0].text.text, QString());
+    EXPECT_EQ(model.rows[1].text.text, QStringLiteral("^[](rainbow: 'extreme')"));
+}
+
+// Empty groups the parser never makes, built directly.
+TEST_F(MarkdownModelTest, EmptyStyledGroupsShowNothing) {
     namespace md = Markdown;
     using Inlines = std::vector<md::Markup>;
-    const md::Link emptyLink(std::string("https://x.org"));
     const struct {
         const char* name;
         Inlines inlines;
         const char16_t* text;
     } cases[] = {
-        {"empty link shows nothing", {md::Text("a "), emptyLink, md::Text(" b")}, u"a  b"},
-        {"empty link inside strong shows nothing", {md::Strong(Inlines{emptyLink}), md::Text("b")}, u"b"},
-        {"empty emphasis shows nothing", {md::Text("a"), md::Emphasis(), md::Text("b")}, u"ab"},
-        {"empty strike-through shows nothing", {md::Text("a"), md::Strikethrough(), md::Text("b")}, u"ab"},
-        {"empty inline attributes show nothing",
-         {md::Text("a"), md::InlineAttributes("rainbow: 'extreme'"), md::Text("b")},
-         u"ab"},
-        {"symbol link shows its symbol",
-         {md::Text("see "), md::SymbolLink(std::string("Foo.bar"))},
-         u"see Foo.bar"},
-        {"custom inline shows its text", {md::Text("a "), md::CustomInline("held")}, u"a held"},
+        {"empty strong", {md::Text("a"), md::Strong(), md::Text("b")}, u"ab"},
+        {"empty emphasis", {md::Text("a"), md::Emphasis(), md::Text("b")}, u"ab"},
+        {"empty strike-through", {md::Text("a"), md::Strikethrough(), md::Text("b")}, u"ab"},
+        {"empty link inside strong",
+         {md::Strong(Inlines{md::Link(std::string("https://x.org"))}), md::Text("b")},
+         u"b"},
+        {"custom inline prints its text", {md::Text("a "), md::CustomInline("held")}, u"a held"},
     };
     for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
         const StyledText text = render(md::Paragraph(test.inlines));
-        EXPECT_EQ(text.text, QString::fromUtf16(test.text)) << test.name;
-        EXPECT_TRUE(text.runs.empty()) << test.name;
+        EXPECT_EQ(text.text.toStdU16String(), std::u16string(test.text));
+        EXPECT_TRUE(text.runs.empty());
     }
-    // As parsed: a link written without text, in a sentence and alone.
-    const MDBlockView::Model model =
-        rows(QStringLiteral("before [](https://x.org) after\n\n[](https://x.org)"));
-    ASSERT_EQ(model.rows.size(), 2u);
-    EXPECT_EQ(model.rows[0].text.text, QStringLiteral("before  after"));
-    EXPECT_EQ(model.rows[1].text.text, QString());
 }
 
 TEST_F(MarkdownModelTest, ListsShowMarkersByPositionTaskBoxesOnlyWhenUnordered) {

@@ -1,6 +1,6 @@
 // Screenshots for a person to look at, light and dark: a realistic README in the pane's MD Preview
-// mode and drawn whole, a long paragraph with an empty link after it, and the image rows
-// (placeholder, loading, picture).
+// mode and drawn whole, a long paragraph with an empty link after it, attribute spans, and the
+// image rows (placeholder, loading, picture).
 #include "LoopbackHttpServer.h"
 #include "MarkdownFixture.h"
 
@@ -119,6 +119,19 @@ TEST_F(MarkdownScreenshotTest, LongParagraphAndEmptyLink) {
         const auto whole = view(source, 12, {480, 1100});
         ASSERT_GT(whole->model().rows.size(), 3u);
         save(shoot(*whole), QStringLiteral("markdown-long-paragraph"), dark);
+    }
+}
+
+// Inline elements with no drawing of their own: an attribute span around nothing shows as written,
+// one around text shows its text, in the styles around it.
+TEST_F(MarkdownScreenshotTest, InlineFallbacks) {
+    const QString source = QStringLiteral(
+        "## Attribute spans\n\nAround nothing ^[](rainbow: 'extreme') it shows as written; around text "
+        "it shows ^[the text](rainbow: 'extreme'), and in **bold ^[](weight: 9)** it is bold.\n");
+    for (const bool dark : {false, true}) {
+        setDark(dark);
+        const auto whole = view(source, 12, {480, 200});
+        save(shoot(*whole), QStringLiteral("markdown-inline-fallbacks"), dark);
     }
 }
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <Platform/SystemTray.h>
+
+#include <QDBusConnection>
+#include <QIcon>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+namespace Platform {
+
+// The status icon as a StatusNotifierItem on the session bus, for panels that host such items
+// (XFCE's panel, for one). Its menu is exported over DBusMenu and the item says it is only a menu,
+// so the panel opens that one menu, drawn in the panel's own look, on a left and a right click
+// alike. (QSystemTrayIcon's own item cannot say so: a left click there reached us as an activation
+// while a right click opened the panel's drawing of the menu.)
+class StatusNotifierItem final : public QObject {
+    Q_OBJECT
+public:
+    // Asks, without waiting, whether a host is registered with the panel's watcher; `answer` runs
+    // once with the result, in the event loop of `context`.
+    static void askForHost(const QDBusConnection& bus, QObject* context, std::function<void(bool)> answer);
+
+    // Registers the item with the watcher (again whenever the watcher restarts). `menu` gives the
+    // entries each time the panel is about to open the menu.
+    StatusNotifierItem(QDBusConnection bus, std::function<MenuModel()> menu, QObject* parent = nullptr);
+    ~StatusNotifierItem() override;
+
+    void setIcon(const QIcon& icon);
+    void setToolTip(const QString& toolTip);
+
+signals:
+    // A panel that ignores "only a menu" asked the item to act on a click (Activate, ContextMenu).
+    void clicked();
+
+private:
+    class ItemObject;
+    class MenuObject;
+    void registerWithWatcher();
+
+    QDBusConnection m_bus;
+    QString m_service;
+    std::unique_ptr<ItemObject> m_item;
+    std::unique_ptr<MenuObject> m_menu;
+};
+
+} // namespace Platform
