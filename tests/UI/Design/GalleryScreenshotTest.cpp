@@ -149,8 +149,7 @@ QWidget* symbolGrid(Scheme scheme) {
                                  "arrow.clockwise",
                                  "menubar.rectangle",
                                  "keyboard",
-                                 "photo.on.rectangle.angled",
-                                 "doc.on.clipboard.fill"};
+                                 "photo.on.rectangle.angled"};
     auto* grid = new QWidget;
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(14, 4, 14, 8);

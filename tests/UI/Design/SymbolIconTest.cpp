@@ -8,8 +8,8 @@
 
 namespace {
 
-// Every symbol the windows draw: the history panel, its rows and menus, the item preview, the
-// settings and onboarding windows, and the tray.
+// Every symbol the windows draw: the history panel, its rows and menus, the item preview and the
+// settings and onboarding windows.
 const QStringList kWindowSymbols = {
     // History panel, rows, header, context menu, multi-selection bar, empty state and footer.
     "pin.fill",
@@ -69,8 +69,6 @@ const QStringList kWindowSymbols = {
     "menubar.rectangle",
     "keyboard",
     "photo.on.rectangle.angled",
-    // Tray.
-    "doc.on.clipboard.fill",
 };
 
 // Symbol names written literally in the sources where they are drawn.
