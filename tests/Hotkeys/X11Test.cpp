@@ -84,7 +84,6 @@ class HotkeysX11Test : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(X11Keyboard::connection()) << "needs the X11 test session";
-        giveTheFocusToThePointerRoot();
         setStorage(std::make_shared<MemorySettingsStorage>());
         GlobalHotkeys::setBackend(X11HotkeyBackend::create());
     }
@@ -93,15 +92,6 @@ protected:
         removeAllHandlers();
         disable(used);
         GlobalHotkeys::setBackend(nullptr);
-    }
-
-    // A key grab on the root window only fires while the focus is somewhere. Without a desktop's
-    // window manager to take it, the focus is left at None when an earlier test's focused window
-    // closes; give it back to the pointer root, as on a desktop with no window in front.
-    static void giveTheFocusToThePointerRoot() {
-        xcb_connection_t* c = X11Keyboard::connection();
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME);
-        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     }
 
     Name name(const QString& rawValue, std::optional<Shortcut> defaultShortcut) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <xcb/xcb.h>
 
 #if defined(QS_TEST_MAIN_GUI)
 #include <QApplication>
@@ -52,6 +56,29 @@ bool useTestFonts(const QTemporaryDir& dir) {
 } // namespace
 #endif
 
+namespace {
+
+// A key grab on the root window (the global shortcuts) only fires while the X focus is somewhere.
+// Without a desktop's window manager to take it, the focus is left at None when the last focused
+// window of an earlier test closes with its frame; give it to the pointer root, as a desktop with
+// no window in front has it. Tests on the offscreen platform leave the shared X server alone.
+void giveALostFocusToThePointerRoot() {
+    const char* platform = std::getenv("QT_QPA_PLATFORM");
+    if ((platform && std::strcmp(platform, "offscreen") == 0) || !std::getenv("DISPLAY"))
+        return;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+        if (focus && focus->focus == XCB_NONE)
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT,
+                                                            XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME));
+        std::free(focus);
+    }
+    xcb_disconnect(c);
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery) needs no application and so no display.
@@ -68,6 +95,7 @@ int main(int argc, char** argv) {
     // Widget tests that need no X server run on Qt's offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
+    giveALostFocusToThePointerRoot();
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
