@@ -43,7 +43,8 @@ QString LargeTextDocument::text(qsizetype position, qsizetype count) const {
         std::memcpy(out, m_buffer.get() + position, static_cast<size_t>(before) * sizeof(char16_t));
     if (count > before) {
         const qsizetype from = position + before + (m_gapEnd - m_gapStart);
-        std::memcpy(out + before, m_buffer.get() + from, static_cast<size_t>(count - before) * sizeof(char16_t));
+        std::memcpy(out + before, m_buffer.get() + from,
+                    static_cast<size_t>(count - before) * sizeof(char16_t));
     }
     return result;
 }
@@ -53,7 +54,8 @@ void LargeTextDocument::moveGapTo(qsizetype position) {
     const qsizetype gap = m_gapEnd - m_gapStart;
     if (position < m_gapStart) {
         const qsizetype moved = m_gapStart - position;
-        std::memmove(units + m_gapEnd - moved, units + position, static_cast<size_t>(moved) * sizeof(char16_t));
+        std::memmove(units + m_gapEnd - moved, units + position,
+                     static_cast<size_t>(moved) * sizeof(char16_t));
     } else if (position > m_gapStart) {
         const qsizetype moved = position - m_gapStart;
         std::memmove(units + m_gapStart, units + m_gapEnd, static_cast<size_t>(moved) * sizeof(char16_t));

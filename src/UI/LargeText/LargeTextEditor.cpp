@@ -160,8 +160,8 @@ QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
     if (m_layouts.size() >= kLayoutCacheLimit)
         m_layouts.clear();
     const qsizetype start = pieceStart(line, piece);
-    auto layout =
-        std::make_shared<QTextLayout>(shownPiece(m_document->text(start, pieceEnd(line, piece) - start)), font());
+    auto layout = std::make_shared<QTextLayout>(
+        shownPiece(m_document->text(start, pieceEnd(line, piece) - start)), font());
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -324,8 +324,9 @@ void LargeTextEditor::countRows() const {
 
 qsizetype LargeTextEditor::estimatedRowsBefore(qsizetype line) const {
     countRows();
-    const auto found = std::lower_bound(m_longLines.begin(), m_longLines.end(), line,
-                                        [](const LongLine& entry, qsizetype value) { return entry.line < value; });
+    const auto found =
+        std::lower_bound(m_longLines.begin(), m_longLines.end(), line,
+                         [](const LongLine& entry, qsizetype value) { return entry.line < value; });
     return line + (found != m_longLines.end() ? found->extraBefore : m_extraRows);
 }
 
@@ -513,8 +514,8 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < end && selectionEnd > start) {
             const qsizetype from = std::max(selectionStart, start) - start;
-            selections.append({static_cast<int>(from), static_cast<int>(std::min(selectionEnd, end) - start - from),
-                               selected});
+            selections.append({static_cast<int>(from),
+                               static_cast<int>(std::min(selectionEnd, end) - start - from), selected});
         }
         const QPointF at(kInset, origin);
         layout.draw(&painter, at, selections, QRectF(event->rect()));
@@ -527,10 +528,9 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
             if (m_caretShown && hasFocus())
                 layout.drawCursor(&painter, at, static_cast<int>(m_caret - start), 1);
         }
-        const qreal bottom = layout.lineCount() > 0
-                                 ? origin + layout.lineAt(layout.lineCount() - 1).y() +
-                                       layout.lineAt(layout.lineCount() - 1).height()
-                                 : y + QFontMetricsF(font()).height();
+        const qreal bottom = layout.lineCount() > 0 ? origin + layout.lineAt(layout.lineCount() - 1).y() +
+                                                          layout.lineAt(layout.lineCount() - 1).height()
+                                                    : y + QFontMetricsF(font()).height();
         y = bottom;
         row.row = rowsOf(row.line, row.piece) - 1;
         more = nextRow(row);
@@ -733,8 +733,9 @@ void LargeTextEditor::restartBlink() {
 bool LargeTextEditor::isEditingKey(const QKeyEvent& event) const {
     if (EditorKeys::isSubmitOrCancel(event))
         return true;
-    for (const QKeySequence::StandardKey key : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
-                                                QKeySequence::SelectAll, QKeySequence::Undo, QKeySequence::Redo})
+    for (const QKeySequence::StandardKey key :
+         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
+          QKeySequence::Undo, QKeySequence::Redo})
         if (event.matches(key))
             return true;
     switch (event.key()) {
@@ -865,7 +866,8 @@ void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
         if (start != end)
             replace(start, end, QString(), false);
         else
-            replace(control ? wordStartBefore(m_caret) : previousPosition(m_caret), m_caret, QString(), false);
+            replace(control ? wordStartBefore(m_caret) : previousPosition(m_caret), m_caret, QString(),
+                    false);
         return;
     case Qt::Key_Delete:
         if (shift && start != end) {

@@ -7,6 +7,7 @@
 #include <Capture/VeskIntegration.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <UI/Design/Transition.h>
+#include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/Markdown/MarkdownPreviewView.h>
 #include <UI/Preview/PreviewWidgets.h>
 #include <UI/Preview/QuickLookView.h>
@@ -159,6 +160,43 @@ TEST_F(PreviewPaneTest, EditorKeys) {
         auto other = pane(fixed);
         other->beginEditing();
         EXPECT_FALSE(other->isEditing());
+    }
+}
+
+// "Paste Edited" pastes exactly the edited text, in either editor: line breaks of every kind, NBSP,
+// tabs and characters outside the BMP come back as they were. Texts the plain text editor would
+// change, and long ones, are edited in the large-text editor.
+TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString text;
+        bool large;
+    } cases[] = {
+        {"plain lines", QStringLiteral("Dear team,\nthanks."), false},
+        {"NBSP, tabs, U+2028 and emoji", QStringLiteral("a\u00a0b\tc\u2028d ") + emoji, false},
+        {"CR LF", QStringLiteral("one\r\ntwo\r\n"), true},
+        {"a lone CR", QStringLiteral("one\rtwo"), true},
+        {"U+2029", QStringLiteral("one\u2029two"), true},
+        {"long", QStringLiteral("x\u00a0y\n").repeated(PreviewPane::kDraftEditorLimit), true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        pasted.clear();
+        auto shown = pane(item(ItemType::text, test.text));
+        shown->beginEditing();
+        QWidget* draft = shown->findChild<QWidget*>(QStringLiteral("draft"));
+        ASSERT_NE(draft, nullptr);
+        auto* large = qobject_cast<LargeTextEditor*>(draft);
+        EXPECT_EQ(large != nullptr, test.large);
+        if (large && large->isLoading()) {
+            ASSERT_TRUE(QSignalSpy(large, &LargeTextEditor::loaded).wait(20000));
+        }
+        EXPECT_EQ(shown->draft(), test.text);
+        QTest::keyClick(draft, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(draft, QStringLiteral("!"));
+        QTest::keyClick(draft, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(pasted, QStringList{test.text + u'!'});
     }
 }
 
