@@ -989,28 +989,37 @@ void LargeTextEditor::mouseReleaseEvent(QMouseEvent* event) {
 void LargeTextEditor::contextMenuEvent(QContextMenuEvent* event) {
     if (m_loading)
         return;
-    QMenu menu(this);
+    std::unique_ptr<QMenu> menu(createContextMenu());
+    menu->exec(event->globalPos());
+}
+
+QMenu* LargeTextEditor::createContextMenu() {
+    auto* menu = new QMenu(this);
     const bool selected = m_caret != m_anchor;
     auto add = [&](const QString& title, QKeySequence::StandardKey key, bool enabled, auto action) {
-        QAction* entry = menu.addAction(title, this, action);
+        QAction* entry = menu->addAction(title, this, action);
         entry->setShortcut(key);
         entry->setEnabled(enabled);
     };
-    add(tr("Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
-    add(tr("Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
-    menu.addSeparator();
-    add(tr("Cut"), QKeySequence::Cut, selected, [this] { cut(); });
-    add(tr("Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    // The titles of the plain text editor's menu, and their translations with them.
+    const auto title = [](const char* text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
+    add(title("&Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
+    add(title("&Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+    menu->addSeparator();
+    add(title("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
+    add(title("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
     // Whether there is text to paste, without fetching it.
     const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-    add(tr("Paste"), QKeySequence::Paste, offered && offered->hasText(), [this] { paste(); });
-    add(tr("Delete"), QKeySequence::Delete, selected, [this] {
+    add(title("&Paste"), QKeySequence::Paste, offered && offered->hasText(), [this] { paste(); });
+    add(title("Delete"), QKeySequence::Delete, selected, [this] {
         const auto [start, end] = selection();
         replace(start, end, QString(), false);
     });
-    menu.addSeparator();
-    add(tr("Select All"), QKeySequence::SelectAll, m_document->length() > 0, [this] { selectAll(); });
-    menu.exec(event->globalPos());
+    menu->addSeparator();
+    add(title("Select All"), QKeySequence::SelectAll, m_document->length() > 0, [this] { selectAll(); });
+    return menu;
 }
 
 void LargeTextEditor::focusInEvent(QFocusEvent* event) {

@@ -11,6 +11,7 @@
 
 class LargeTextDocument;
 class QKeyEvent;
+class QMenu;
 class QTextLayout;
 
 // The keys of the pane's editors, whichever editor it is.
@@ -63,6 +64,9 @@ public:
     void cut();
     void copy();
     void paste();
+
+    // The editing menu the context menu shows (the plain text editor's entries and titles).
+    QMenu* createContextMenu();
 
     // The rows on screen, top to bottom, as they are shown.
     QStringList visibleRows() const;

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -198,6 +199,31 @@ TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
         QTest::keyClick(draft, Qt::Key_Return, Qt::ControlModifier);
         EXPECT_EQ(pasted, QStringList{test.text + u'!'});
     }
+}
+
+// Both editors' context menus speak the interface language.
+TEST_F(PreviewPaneTest, EditorMenusFollowTheInterfaceLanguage) {
+    App::LanguageManager language(defaults, [] { return QStringList{"en-US"}; });
+    defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    language.installTranslators();
+    language.setSelection(QStringLiteral("pl"));
+    const auto titles = [](QMenu* menu) {
+        QStringList shown;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                shown << action->text().section(u'\t', 0, 0);
+        }
+        delete menu;
+        return shown;
+    };
+    QPlainTextEdit plain(QStringLiteral("short"));
+    LargeTextEditor large;
+    large.setText(QStringLiteral("long"));
+    const QStringList polish{"&Cofnij", "&Pon\u00f3w", "Wy&tnij", "&Kopiuj", "&Wklej", "Usu\u0144", "Zaznacz wszystko"};
+    EXPECT_EQ(titles(plain.createStandardContextMenu()), polish);
+    EXPECT_EQ(titles(large.createContextMenu()), polish);
+    language.setSelection(QStringLiteral("en"));
+    EXPECT_EQ(titles(large.createContextMenu()).value(2), QStringLiteral("Cu&t"));
 }
 
 TEST_F(PreviewPaneTest, OpenLinkOpensOnlyWebAndMailLinks) {
