@@ -730,14 +730,20 @@ void LargeTextEditor::restartBlink() {
 
 // ---- Keys -----------------------------------------------------------------------------------
 
+// The editing commands the desktop's standard keys call.
+const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> LargeTextEditor::kCommands[] = {
+    {QKeySequence::Copy, &LargeTextEditor::copy},   {QKeySequence::Cut, &LargeTextEditor::cut},
+    {QKeySequence::Paste, &LargeTextEditor::paste}, {QKeySequence::SelectAll, &LargeTextEditor::selectAll},
+    {QKeySequence::Undo, &LargeTextEditor::undo},   {QKeySequence::Redo, &LargeTextEditor::redo},
+};
+
 bool LargeTextEditor::isEditingKey(const QKeyEvent& event) const {
     if (EditorKeys::isSubmitOrCancel(event))
         return true;
-    for (const QKeySequence::StandardKey key :
-         {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste, QKeySequence::SelectAll,
-          QKeySequence::Undo, QKeySequence::Redo})
+    for (const auto& [key, command] : kCommands) {
         if (event.matches(key))
             return true;
+    }
     switch (event.key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -787,29 +793,11 @@ void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(isEditingKey(*event));
         return;
     }
-    if (event->matches(QKeySequence::Copy)) {
-        copy();
-        return;
-    }
-    if (event->matches(QKeySequence::Cut)) {
-        cut();
-        return;
-    }
-    if (event->matches(QKeySequence::Paste)) {
-        paste();
-        return;
-    }
-    if (event->matches(QKeySequence::SelectAll)) {
-        selectAll();
-        return;
-    }
-    if (event->matches(QKeySequence::Undo)) {
-        undo();
-        return;
-    }
-    if (event->matches(QKeySequence::Redo)) {
-        redo();
-        return;
+    for (const auto& [key, command] : kCommands) {
+        if (event->matches(key)) {
+            (this->*command)();
+            return;
+        }
     }
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
     const bool control = event->modifiers().testFlag(Qt::ControlModifier);

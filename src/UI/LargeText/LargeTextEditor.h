@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QHash>
+#include <QKeySequence>
 #include <QTimer>
 
 #include <memory>
@@ -110,6 +111,8 @@ private:
         // Typed one key after another: the next key joins it.
         bool typing = false;
     };
+
+    static const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> kCommands[6];
 
     void finishLoading(std::shared_ptr<LargeTextDocument> document);
     bool isEditingKey(const QKeyEvent& event) const;

@@ -176,6 +176,7 @@ TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
     } cases[] = {
         {"plain lines", QStringLiteral("Dear team,\nthanks."), false},
         {"NBSP, tabs, U+2028 and emoji", QStringLiteral("a\u00a0b\tc\u2028d ") + emoji, false},
+        {"NUL and U+FFFC", QStringLiteral("a") + QChar(0) + QStringLiteral("b\ufffcc"), false},
         {"CR LF", QStringLiteral("one\r\ntwo\r\n"), true},
         {"a lone CR", QStringLiteral("one\rtwo"), true},
         {"U+2029", QStringLiteral("one\u2029two"), true},
@@ -201,6 +202,26 @@ TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
     }
 }
 
+// A long text is made ready for the editor on a worker thread: the pane has its busy sign ready
+// (shown only if the wait gets long) and pastes the item's text if asked before it is ready.
+TEST_F(PreviewPaneTest, ALongTextIsPreparedForTheEditorOffTheGuiThread) {
+    const QString text = QStringLiteral("0123456789abcdef").repeated(128 * 1024);
+    auto shown = pane(item(ItemType::text, text));
+    shown->beginEditing();
+    auto* editor = shown->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isLoading());
+    const QPointer<QWidget> busy = shown->findChild<QWidget*>(QStringLiteral("draftLoading"));
+    ASSERT_FALSE(busy.isNull());
+    EXPECT_FALSE(busy->isVisible()) << "not at once";
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pasted, QStringList{text});
+    ASSERT_TRUE(QSignalSpy(editor, &LargeTextEditor::loaded).wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busy.isNull(); }, 1000)) << "gone once the text is ready";
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isEditing());
+}
+
 // Both editors' context menus speak the interface language.
 TEST_F(PreviewPaneTest, EditorMenusFollowTheInterfaceLanguage) {
     App::LanguageManager language(defaults, [] { return QStringList{"en-US"}; });
@@ -219,7 +240,8 @@ TEST_F(PreviewPaneTest, EditorMenusFollowTheInterfaceLanguage) {
     QPlainTextEdit plain(QStringLiteral("short"));
     LargeTextEditor large;
     large.setText(QStringLiteral("long"));
-    const QStringList polish{"&Cofnij", "&Pon\u00f3w", "Wy&tnij", "&Kopiuj", "&Wklej", "Usu\u0144", "Zaznacz wszystko"};
+    const QStringList polish{"&Cofnij", "&Pon\u00f3w", "Wy&tnij",         "&Kopiuj",
+                             "&Wklej",  "Usu\u0144",   "Zaznacz wszystko"};
     EXPECT_EQ(titles(plain.createStandardContextMenu()), polish);
     EXPECT_EQ(titles(large.createContextMenu()), polish);
     language.setSelection(QStringLiteral("en"));
