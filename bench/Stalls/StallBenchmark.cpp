@@ -7,7 +7,8 @@
 //  - preview: the clip's row is selected in the panel and previewed by the pane there is;
 //  - edit: the pane's inline editor on the clip (texts only), in four steps: opening it until its
 //    text shows, sitting open for a few seconds with the caret blinking, typing (letters, Return,
-//    Backspace, a page down), and closing it;
+//    Backspace, a page down), and closing it; then, opened again, "Paste Edited" until the edited
+//    text reaches the paste;
 //  - menu: the row's context menu is built, then "Paste Formatted JSON" (where offered) and a
 //    transform are run until their text is pasted;
 //  - pin, delete: the clip is pinned through its context menu, then deleted through it;
@@ -154,6 +155,7 @@ enum class Step {
     editIdle,
     editType,
     editClose,
+    editPaste,
     menu,
     pin,
     remove,
@@ -162,12 +164,19 @@ enum class Step {
     rssAfter
 };
 // The stalls, in milliseconds.
-const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},    {Step::start, "start"},
-                                               {Step::list, "list"},          {Step::preview, "preview"},
-                                               {Step::editOpen, "edit_open"}, {Step::editIdle, "edit_idle"},
-                                               {Step::editType, "edit_type"}, {Step::editClose, "edit_close"},
-                                               {Step::menu, "menu"},          {Step::pin, "pin"},
-                                               {Step::remove, "delete"},      {Step::quit, "quit"}};
+const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},
+                                               {Step::start, "start"},
+                                               {Step::list, "list"},
+                                               {Step::preview, "preview"},
+                                               {Step::editOpen, "edit_open"},
+                                               {Step::editIdle, "edit_idle"},
+                                               {Step::editType, "edit_type"},
+                                               {Step::editClose, "edit_close"},
+                                               {Step::editPaste, "edit_paste"},
+                                               {Step::menu, "menu"},
+                                               {Step::pin, "pin"},
+                                               {Step::remove, "delete"},
+                                               {Step::quit, "quit"}};
 
 // The stalls of the steps, and the resident sizes (in MB) under rssBefore and rssAfter.
 using Stalls = std::map<Step, double>;
@@ -376,8 +385,20 @@ Stalls runSteps(const Clip& clip) {
         pane->cancelEditing();
         spinFor(100ms);
         stalls[Step::editClose] = watchdog.stop();
+
+        pane->beginEditing();
+        large = pane->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+        spinUntil([&] { return !large || !large->isLoading(); }, 60s);
+        spinFor(100ms);
+        watchdog.start();
+        const int pastesBefore = pasting.pastes;
+        pane->pasteEdited();
+        spinUntil([&] { return pasting.pastes > pastesBefore; }, 60s);
+        spinFor(100ms);
+        stalls[Step::editPaste] = watchdog.stop();
     } else {
-        for (const Step step : {Step::editOpen, Step::editIdle, Step::editType, Step::editClose})
+        for (const Step step :
+             {Step::editOpen, Step::editIdle, Step::editType, Step::editClose, Step::editPaste})
             stalls[step] = 0;
     }
 

@@ -120,6 +120,21 @@ QString LargeTextEditor::text() const {
     return m_loading ? m_pending : m_document->toString();
 }
 
+void LargeTextEditor::deliverText(std::function<void(const QString&)> done) {
+    if (m_delivering)
+        return;
+    if (m_loading || m_document->length() <= kInlineLoadLimit) {
+        done(text());
+        return;
+    }
+    m_delivering = true;
+    QFuture<QString> future = QtConcurrent::run([document = m_document] { return document->toString(); });
+    deliverOnContextThread(future, this, [this, done = std::move(done)](const QString& copied) {
+        m_delivering = false;
+        done(copied);
+    });
+}
+
 std::pair<qsizetype, qsizetype> LargeTextEditor::selection() const {
     return {std::min(m_caret, m_anchor), std::max(m_caret, m_anchor)};
 }
@@ -553,7 +568,7 @@ void LargeTextEditor::changeEvent(QEvent* event) {
 // ---- Editing --------------------------------------------------------------------------------
 
 void LargeTextEditor::replace(qsizetype start, qsizetype end, const QString& text, bool typing) {
-    if (m_loading || (start == end && text.isEmpty()))
+    if (m_loading || m_delivering || (start == end && text.isEmpty()))
         return;
     Edit edit{start, m_document->text(start, end - start), text, typing};
     m_document->remove(start, end - start);
@@ -593,7 +608,7 @@ void LargeTextEditor::insertText(const QString& text) {
 }
 
 void LargeTextEditor::undo() {
-    if (m_loading || m_undo.empty())
+    if (m_loading || m_delivering || m_undo.empty())
         return;
     Edit edit = std::move(m_undo.back());
     m_undo.pop_back();
@@ -602,7 +617,7 @@ void LargeTextEditor::undo() {
 }
 
 void LargeTextEditor::redo() {
-    if (m_loading || m_redo.empty())
+    if (m_loading || m_delivering || m_redo.empty())
         return;
     Edit edit = std::move(m_redo.back());
     m_redo.pop_back();

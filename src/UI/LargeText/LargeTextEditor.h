@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -49,6 +50,10 @@ public:
     bool isLoading() const { return m_loading; }
     // The text as edited (the given text while it is still loading).
     QString text() const;
+    // Hands the text as edited to `done`: a long one is copied out on a worker thread (a fresh copy
+    // of tens of megabytes costs the GUI thread a good tenth of a second), the editor taking no
+    // edits meanwhile. Not called if the editor goes first.
+    void deliverText(std::function<void(const QString&)> done);
 
     qsizetype cursorPosition() const { return m_caret; }
     // Moves the caret; with `keepAnchor` the selection stretches from where it began.
@@ -165,6 +170,8 @@ private:
     std::shared_ptr<LargeTextDocument> m_document;
     QString m_pending;
     bool m_loading = false;
+    // The text is being copied out for deliverText().
+    bool m_delivering = false;
     quint64 m_loadGeneration = 0;
 
     qsizetype m_caret = 0;

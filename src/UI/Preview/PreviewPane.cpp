@@ -874,8 +874,16 @@ void PreviewPane::cancelEditing() {
 }
 
 void PreviewPane::pasteEdited() {
-    if (m_isEditing && m_onPasteText)
-        m_onPasteText(draft());
+    if (!m_isEditing || !m_onPasteText)
+        return;
+    if (auto* large = qobject_cast<LargeTextEditor*>(m_editor)) {
+        large->deliverText([this](const QString& text) {
+            if (m_isEditing && m_onPasteText)
+                m_onPasteText(text);
+        });
+        return;
+    }
+    m_onPasteText(draft());
 }
 
 QString PreviewPane::draft() const {

@@ -267,4 +267,26 @@ TEST(LargeTextEditor, ALongTextIsPreparedOffTheGuiThread) {
     EXPECT_GT(shown.verticalScrollBar()->value(), 0);
 }
 
+// A long text is copied out for the paste on a worker thread; edits wait until it is out, so the
+// paste holds exactly what was shown when it was asked for.
+TEST(LargeTextEditor, DeliversALongTextOffTheGuiThread) {
+    const QString text = QStringLiteral("line of text\r\n").repeated(100000);
+    auto shown = editor(text);
+    QTest::keyClicks(shown.get(), QStringLiteral("a"));
+    QStringList delivered;
+    shown->deliverText([&](const QString& copied) { delivered << copied; });
+    shown->deliverText([&](const QString& copied) { delivered << copied; });
+    QTest::keyClicks(shown.get(), QStringLiteral("b"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 20000));
+    QTest::qWait(50);
+    EXPECT_EQ(delivered, QStringList{u'a' + text}) << "once, without the key typed meanwhile";
+    QTest::keyClicks(shown.get(), QStringLiteral("c"));
+    EXPECT_EQ(shown->text(), QStringLiteral("ac") + text);
+
+    // A short text comes at once.
+    auto small = editor(QStringLiteral("short"));
+    small->deliverText([&](const QString& copied) { delivered << copied; });
+    EXPECT_EQ(delivered.last(), QStringLiteral("short"));
+}
+
 } // namespace
