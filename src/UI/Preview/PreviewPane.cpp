@@ -583,33 +583,25 @@ QWidget* PreviewPane::buildEditor() {
     auto* frameLayout = new QGridLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
     const QString text = m_item->plainText().value_or(QString());
-    const QFont font = QS::Font::system(12, QFont::Normal, QS::Font::Design::Monospaced);
+    QAbstractScrollArea* editor = nullptr;
     if (fitsDraftEditor(text)) {
-        auto* editor = new DraftEditor([this] { pasteEdited(); }, [this] { cancelEditing(); }, frame);
-        editor->setFont(font);
-        PreviewWidgets::makeTransparent(*editor);
-        ThinScrollbarConfigurator::apply(*editor);
-        editor->document()->setDocumentMargin(LargeTextEditor::kInset);
-        editor->setPlainText(text);
-        m_editor = editor;
-        m_draft = [editor] {
-            return editor->text();
-        };
+        auto* plain = new DraftEditor([this] { pasteEdited(); }, [this] { cancelEditing(); }, frame);
+        plain->document()->setDocumentMargin(LargeTextEditor::kInset);
+        plain->setPlainText(text);
+        editor = plain;
     } else {
-        auto* editor = new LargeTextEditor(frame);
-        editor->setFont(font);
-        PreviewWidgets::makeTransparent(*editor);
-        ThinScrollbarConfigurator::apply(*editor);
-        connect(editor, &LargeTextEditor::submitted, this, &PreviewPane::pasteEdited);
-        connect(editor, &LargeTextEditor::cancelled, this, &PreviewPane::cancelEditing);
-        editor->setText(text);
-        m_editor = editor;
-        m_draft = [editor] {
-            return editor->text();
-        };
+        auto* large = new LargeTextEditor(frame);
+        connect(large, &LargeTextEditor::submitted, this, &PreviewPane::pasteEdited);
+        connect(large, &LargeTextEditor::cancelled, this, &PreviewPane::cancelEditing);
+        large->setText(text);
+        editor = large;
     }
-    m_editor->setObjectName(QStringLiteral("draft"));
-    frameLayout->addWidget(m_editor, 0, 0);
+    editor->setObjectName(QStringLiteral("draft"));
+    editor->setFont(QS::Font::system(12, QFont::Normal, QS::Font::Design::Monospaced));
+    PreviewWidgets::makeTransparent(*editor);
+    ThinScrollbarConfigurator::apply(*editor);
+    frameLayout->addWidget(editor, 0, 0);
+    m_editor = editor;
     if (auto* large = qobject_cast<LargeTextEditor*>(m_editor); large && large->isLoading()) {
         auto* busy = new PreviewWidgets::BusyIndicator(frame);
         busy->setObjectName(QStringLiteral("draftLoading"));
@@ -863,7 +855,6 @@ void PreviewPane::cancelEditing() {
     m_isEditing = false;
     QWidget* editor = std::exchange(m_editorBox, nullptr);
     m_editor = nullptr;
-    m_draft = nullptr;
     rebuild();
     if (m_content)
         QS::Transition::fadeIn(*m_content, QS::Motion::soft());
@@ -887,7 +878,11 @@ void PreviewPane::pasteEdited() {
 }
 
 QString PreviewPane::draft() const {
-    return m_draft ? m_draft() : QString();
+    if (!m_editor)
+        return {};
+    if (const auto* large = qobject_cast<const LargeTextEditor*>(m_editor))
+        return large->text();
+    return static_cast<const DraftEditor*>(m_editor)->text();
 }
 
 QString PreviewPane::shownText() const {

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QLabel;
 class QSBadge;
 class QVBoxLayout;
@@ -127,8 +128,7 @@ private:
     QWidget* m_header = nullptr;
     QWidget* m_content = nullptr;
     // The editor while editing: a plain text editor for short texts, else a LargeTextEditor.
-    QWidget* m_editor = nullptr;
-    std::function<QString()> m_draft;
+    QAbstractScrollArea* m_editor = nullptr;
     QWidget* m_editorBox = nullptr;
     QWidget* m_bar = nullptr;
     QWidget* m_footer = nullptr;
