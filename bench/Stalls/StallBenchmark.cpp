@@ -5,7 +5,10 @@
 //    the clip;
 //  - list: the history panel is shown with the clip as a row (its thumbnail too, for a picture);
 //  - preview: the clip's row is selected in the panel and previewed by the pane there is;
-//  - edit: the pane's inline editor is opened on the clip and closed again (texts only);
+//  - edit: the pane's inline editor on the clip (texts only), in four steps: opening it until its
+//    text shows, sitting open for a few seconds with the caret blinking, typing (letters, Return,
+//    Backspace, a page down), and closing it; then, opened again, "Paste Edited" until the edited
+//    text reaches the paste;
 //  - menu: the row's context menu is built, then "Paste Formatted JSON" (where offered) and a
 //    transform are run until their text is pasted;
 //  - pin, delete: the clip is pinned through its context menu, then deleted through it;
@@ -22,6 +25,7 @@
 #include <Analysis/TextTransform.h>
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteboardMonitor.h>
+#include <Platform/MemoryRelease.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
 #include <Platform/UserDefaults.h>
@@ -30,10 +34,10 @@
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
 #include <StorageTestSupport.h>
-#include <Platform/MemoryRelease.h>
 #include <UI/HistoryWindow/HistoryPanelController.h>
 #include <UI/HistoryWindow/HistoryPasting.h>
 #include <UI/HistoryWindow/ItemRowDelegate.h>
+#include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/AsyncImagePreview.h>
 #include <UI/Preview/PreviewPane.h>
 
@@ -43,6 +47,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QProcess>
@@ -141,12 +146,37 @@ struct Clip {
     QByteArray payload;
 };
 
-enum class Step { capture, start, list, preview, edit, menu, pin, remove, quit, rssBefore, rssAfter };
+enum class Step {
+    capture,
+    start,
+    list,
+    preview,
+    editOpen,
+    editIdle,
+    editType,
+    editClose,
+    editPaste,
+    menu,
+    pin,
+    remove,
+    quit,
+    rssBefore,
+    rssAfter
+};
 // The stalls, in milliseconds.
-const std::pair<Step, const char*> kSteps[] = {
-    {Step::capture, "capture"}, {Step::start, "start"}, {Step::list, "list"},
-    {Step::preview, "preview"}, {Step::edit, "edit"},   {Step::menu, "menu"},
-    {Step::pin, "pin"},         {Step::remove, "delete"}, {Step::quit, "quit"}};
+const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},
+                                               {Step::start, "start"},
+                                               {Step::list, "list"},
+                                               {Step::preview, "preview"},
+                                               {Step::editOpen, "edit_open"},
+                                               {Step::editIdle, "edit_idle"},
+                                               {Step::editType, "edit_type"},
+                                               {Step::editClose, "edit_close"},
+                                               {Step::editPaste, "edit_paste"},
+                                               {Step::menu, "menu"},
+                                               {Step::pin, "pin"},
+                                               {Step::remove, "delete"},
+                                               {Step::quit, "quit"}};
 
 // The stalls of the steps, and the resident sizes (in MB) under rssBefore and rssAfter.
 using Stalls = std::map<Step, double>;
@@ -314,20 +344,63 @@ Stalls runSteps(const Clip& clip) {
     spinFor(300ms);
     stalls[Step::preview] = watchdog.stop();
 
-    // The inline editor on the clip's text, opened until it shows, then closed.
-    watchdog.start();
+    // The inline editor on the clip's text: opened until its text shows, left open, typed into,
+    // closed.
     PreviewPane* pane = controller->view()->previewPane();
     if (pane && !item->imageFilename()) {
+        watchdog.start();
         pane->beginEditing();
-        spinFor(300ms);
-        if (!pane->isEditing()) {
+        QWidget* draft = pane->findChild<QWidget*>(QStringLiteral("draft"));
+        const auto* large = qobject_cast<LargeTextEditor*>(draft);
+        if (!pane->isEditing() || !draft || !spinUntil([&] { return !large || !large->isLoading(); }, 60s)) {
             std::fprintf(stderr, "the editor did not open\n");
             return {};
         }
+        spinFor(300ms);
+        stalls[Step::editOpen] = watchdog.stop();
+
+        watchdog.start();
+        spinFor(3s);
+        stalls[Step::editIdle] = watchdog.stop();
+
+        watchdog.start();
+        const auto press = [&](Qt::Key key, const QString& text) {
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(draft, &event);
+            }
+            spinFor(20ms);
+        };
+        for (const QChar letter : QStringLiteral("edited ")) {
+            press(static_cast<Qt::Key>(letter.toUpper().unicode()), letter);
+        }
+        press(Qt::Key_Return, QStringLiteral("\r"));
+        press(Qt::Key_Backspace, {});
+        press(Qt::Key_PageDown, {});
+        press(Qt::Key_X, QStringLiteral("x"));
+        spinFor(100ms);
+        stalls[Step::editType] = watchdog.stop();
+
+        watchdog.start();
         pane->cancelEditing();
+        spinFor(100ms);
+        stalls[Step::editClose] = watchdog.stop();
+
+        pane->beginEditing();
+        large = pane->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+        spinUntil([&] { return !large || !large->isLoading(); }, 60s);
+        spinFor(100ms);
+        watchdog.start();
+        const int pastesBefore = pasting.pastes;
+        pane->pasteEdited();
+        spinUntil([&] { return pasting.pastes > pastesBefore; }, 60s);
+        spinFor(100ms);
+        stalls[Step::editPaste] = watchdog.stop();
+    } else {
+        for (const Step step :
+             {Step::editOpen, Step::editIdle, Step::editType, Step::editClose, Step::editPaste})
+            stalls[step] = 0;
     }
-    spinFor(100ms);
-    stalls[Step::edit] = watchdog.stop();
 
     // The context menu, its JSON action and a transform, each until its text is pasted. The newer
     // item is previewed first, so that the panel showing again between the actions keeps its pane.

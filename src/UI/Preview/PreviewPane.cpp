@@ -24,8 +24,10 @@
 #include <UI/Design/SymbolIcon.h>
 #include <UI/Design/ThinScrollbarConfigurator.h>
 #include <UI/Design/Transition.h>
+#include <UI/LargeText/LargeTextEditor.h>
 
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -36,6 +38,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -98,15 +101,25 @@ Button* tintedButton(const QString& text, const QString& symbol, Tint tint, qrea
     return button;
 }
 
-// The inline editor: Ctrl+Return pastes, Escape leaves it (before the panel sees the key).
+// The inline editor of short texts: Ctrl+Return pastes, Escape leaves it (before the panel sees the
+// key).
 class DraftEditor : public QPlainTextEdit {
 public:
     DraftEditor(std::function<void()> submit, std::function<void()> cancel, QWidget* parent)
         : QPlainTextEdit(parent), m_submit(std::move(submit)), m_cancel(std::move(cancel)) {}
 
+    // The text as edited, unit for unit: the document's own text, whose block breaks are the
+    // "\n" of a text that has no other break (fitsDraftEditor()).
+    QString text() const {
+        QString raw = document()->toRawText();
+        raw.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        return raw;
+    }
+
 protected:
     bool event(QEvent* event) override {
-        if (event->type() == QEvent::ShortcutOverride && handles(*static_cast<QKeyEvent*>(event))) {
+        if (event->type() == QEvent::ShortcutOverride &&
+            EditorKeys::isSubmitOrCancel(*static_cast<QKeyEvent*>(event))) {
             event->accept();
             return true;
         }
@@ -117,7 +130,7 @@ protected:
             m_cancel();
             return;
         }
-        if (isSubmit(*event)) {
+        if (EditorKeys::isSubmit(*event)) {
             m_submit();
             return;
         }
@@ -125,15 +138,21 @@ protected:
     }
 
 private:
-    static bool isSubmit(const QKeyEvent& event) {
-        return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
-               event.modifiers().testFlag(Qt::ControlModifier);
-    }
-    static bool handles(const QKeyEvent& event) { return event.key() == Qt::Key_Escape || isSubmit(event); }
-
     std::function<void()> m_submit;
     std::function<void()> m_cancel;
 };
+
+// Whether the plain text editor can hold the text: a short one, whose only line breaks are "\n".
+// Its document turns "\r\n", a lone "\r" and U+2029 into block breaks (given back as "\n"), so a
+// text with any of them goes to the large editor, which keeps every unit.
+bool fitsDraftEditor(const QString& text) {
+    if (text.size() > PreviewPane::kDraftEditorLimit)
+        return false;
+    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) ||
+               c == QChar(0xfdd1);
+    });
+}
 
 // Two records show alike when they differ in the pin alone.
 bool sameShownFields(ClipboardItemRecord a, ClipboardItemRecord b) {
@@ -560,18 +579,39 @@ QWidget* PreviewPane::buildEditor() {
             painter.drawRoundedRect(QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
         },
         box);
-    auto* frameLayout = new QVBoxLayout(frame);
+    // The editor and, over it, the sign that a long text is still being prepared.
+    auto* frameLayout = new QGridLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);
-    auto* editor = new DraftEditor([this] { pasteEdited(); }, [this] { cancelEditing(); }, frame);
+    const QString text = m_item->plainText().value_or(QString());
+    QAbstractScrollArea* editor = nullptr;
+    if (fitsDraftEditor(text)) {
+        auto* plain = new DraftEditor([this] { pasteEdited(); }, [this] { cancelEditing(); }, frame);
+        plain->document()->setDocumentMargin(LargeTextEditor::kInset);
+        plain->setPlainText(text);
+        editor = plain;
+    } else {
+        auto* large = new LargeTextEditor(frame);
+        connect(large, &LargeTextEditor::submitted, this, &PreviewPane::pasteEdited);
+        connect(large, &LargeTextEditor::cancelled, this, &PreviewPane::cancelEditing);
+        large->setText(text);
+        editor = large;
+    }
     editor->setObjectName(QStringLiteral("draft"));
     editor->setFont(QS::Font::system(12, QFont::Normal, QS::Font::Design::Monospaced));
     PreviewWidgets::makeTransparent(*editor);
     ThinScrollbarConfigurator::apply(*editor);
-    editor->document()->setDocumentMargin(8);
-    editor->setPlainText(m_item->plainText().value_or(QString()));
-    frameLayout->addWidget(editor);
-    column->addWidget(frame, 1);
+    frameLayout->addWidget(editor, 0, 0);
     m_editor = editor;
+    if (auto* large = qobject_cast<LargeTextEditor*>(m_editor); large && large->isLoading()) {
+        auto* busy = new PreviewWidgets::BusyIndicator(frame);
+        busy->setObjectName(QStringLiteral("draftLoading"));
+        busy->hide();
+        // Shown only when preparing the text takes long enough to be noticed.
+        QTimer::singleShot(kBusyIndicatorDelay, busy, [busy] { busy->show(); });
+        connect(large, &LargeTextEditor::loaded, busy, &QObject::deleteLater);
+        frameLayout->addWidget(busy, 0, 0, Qt::AlignCenter);
+    }
+    column->addWidget(frame, 1);
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -825,12 +865,24 @@ void PreviewPane::cancelEditing() {
 }
 
 void PreviewPane::pasteEdited() {
-    if (m_isEditing && m_onPasteText)
-        m_onPasteText(draft());
+    if (!m_isEditing || !m_onPasteText)
+        return;
+    if (auto* large = qobject_cast<LargeTextEditor*>(m_editor)) {
+        large->deliverText([this](const QString& text) {
+            if (m_isEditing && m_onPasteText)
+                m_onPasteText(text);
+        });
+        return;
+    }
+    m_onPasteText(draft());
 }
 
 QString PreviewPane::draft() const {
-    return m_editor ? m_editor->toPlainText() : QString();
+    if (!m_editor)
+        return {};
+    if (const auto* large = qobject_cast<const LargeTextEditor*>(m_editor))
+        return large->text();
+    return static_cast<const DraftEditor*>(m_editor)->text();
 }
 
 QString PreviewPane::shownText() const {

@@ -13,9 +13,9 @@
 #include <optional>
 #include <vector>
 
+class QAbstractScrollArea;
 class QLabel;
 class QSBadge;
-class QPlainTextEdit;
 class QVBoxLayout;
 // The right-hand pane of the history panel: the item the list has selected or hovers, or a
 // placeholder when there is none. A header with the kind, badges and mode controls; the content by
@@ -30,6 +30,11 @@ public:
     // Texts up to this length are classified at once; longer ones on a worker thread, their smart
     // actions, character count and editor offer arriving a moment later.
     static constexpr qsizetype kInlineAnalysisLimit = 8192;
+    // Texts up to this length are edited in a plain text editor; longer ones in the large-text
+    // editor, which lays out only what is on screen.
+    static constexpr qsizetype kDraftEditorLimit = 8192;
+    // How long the large-text editor may take to prepare its text before the pane says it is busy.
+    static constexpr int kBusyIndicatorDelay = 150;
 
     PreviewPane(ClipboardItemPtr item, std::function<void(const QString&)> onPasteText,
                 std::function<void()> onRequestVeskInstall, PreviewServices services,
@@ -122,7 +127,8 @@ private:
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_content = nullptr;
-    QPlainTextEdit* m_editor = nullptr;
+    // The editor while editing: a plain text editor for short texts, else a LargeTextEditor.
+    QAbstractScrollArea* m_editor = nullptr;
     QWidget* m_editorBox = nullptr;
     QWidget* m_bar = nullptr;
     QWidget* m_footer = nullptr;

@@ -7,6 +7,7 @@
 #include <Capture/VeskIntegration.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <UI/Design/Transition.h>
+#include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/Markdown/MarkdownPreviewView.h>
 #include <UI/Preview/PreviewWidgets.h>
 #include <UI/Preview/QuickLookView.h>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTextEdit>
@@ -160,6 +162,90 @@ TEST_F(PreviewPaneTest, EditorKeys) {
         other->beginEditing();
         EXPECT_FALSE(other->isEditing());
     }
+}
+
+// "Paste Edited" pastes exactly the edited text, in either editor: line breaks of every kind, NBSP,
+// tabs and characters outside the BMP come back as they were. Texts the plain text editor would
+// change, and long ones, are edited in the large-text editor.
+TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
+    const QString emoji = QStringLiteral("\U0001F600");
+    const struct {
+        const char* name;
+        QString text;
+        bool large;
+    } cases[] = {
+        {"plain lines", QStringLiteral("Dear team,\nthanks."), false},
+        {"NBSP, tabs, U+2028 and emoji", QStringLiteral("a\u00a0b\tc\u2028d ") + emoji, false},
+        {"NUL and U+FFFC", QStringLiteral("a") + QChar(0) + QStringLiteral("b\ufffcc"), false},
+        {"CR LF", QStringLiteral("one\r\ntwo\r\n"), true},
+        {"a lone CR", QStringLiteral("one\rtwo"), true},
+        {"U+2029", QStringLiteral("one\u2029two"), true},
+        {"long", QStringLiteral("x\u00a0y\n").repeated(PreviewPane::kDraftEditorLimit), true},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        pasted.clear();
+        auto shown = pane(item(ItemType::text, test.text));
+        shown->beginEditing();
+        QWidget* draft = shown->findChild<QWidget*>(QStringLiteral("draft"));
+        ASSERT_NE(draft, nullptr);
+        auto* large = qobject_cast<LargeTextEditor*>(draft);
+        EXPECT_EQ(large != nullptr, test.large);
+        if (large && large->isLoading()) {
+            ASSERT_TRUE(QSignalSpy(large, &LargeTextEditor::loaded).wait(20000));
+        }
+        EXPECT_EQ(shown->draft(), test.text);
+        QTest::keyClick(draft, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(draft, QStringLiteral("!"));
+        QTest::keyClick(draft, Qt::Key_Return, Qt::ControlModifier);
+        EXPECT_EQ(pasted, QStringList{test.text + u'!'});
+    }
+}
+
+// A long text is made ready for the editor on a worker thread: the pane has its busy sign ready
+// (shown only if the wait gets long) and pastes the item's text if asked before it is ready.
+TEST_F(PreviewPaneTest, ALongTextIsPreparedForTheEditorOffTheGuiThread) {
+    const QString text = QStringLiteral("0123456789abcdef").repeated(128 * 1024);
+    auto shown = pane(item(ItemType::text, text));
+    shown->beginEditing();
+    auto* editor = shown->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(editor->isLoading());
+    const QPointer<QWidget> busy = shown->findChild<QWidget*>(QStringLiteral("draftLoading"));
+    ASSERT_FALSE(busy.isNull());
+    EXPECT_FALSE(busy->isVisible()) << "not at once";
+    QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(pasted, QStringList{text});
+    ASSERT_TRUE(QSignalSpy(editor, &LargeTextEditor::loaded).wait(20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return busy.isNull(); }, 1000)) << "gone once the text is ready";
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(shown->isEditing());
+}
+
+// Both editors' context menus speak the interface language.
+TEST_F(PreviewPaneTest, EditorMenusFollowTheInterfaceLanguage) {
+    App::LanguageManager language(defaults, [] { return QStringList{"en-US"}; });
+    defaults.setValue(QStringLiteral("appLanguage"), QStringLiteral("en"));
+    language.installTranslators();
+    language.setSelection(QStringLiteral("pl"));
+    const auto titles = [](QMenu* menu) {
+        QStringList shown;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                shown << action->text().section(u'\t', 0, 0);
+        }
+        delete menu;
+        return shown;
+    };
+    QPlainTextEdit plain(QStringLiteral("short"));
+    LargeTextEditor large;
+    large.setText(QStringLiteral("long"));
+    const QStringList polish{"&Cofnij", "&Pon\u00f3w", "Wy&tnij",         "&Kopiuj",
+                             "&Wklej",  "Usu\u0144",   "Zaznacz wszystko"};
+    EXPECT_EQ(titles(plain.createStandardContextMenu()), polish);
+    EXPECT_EQ(titles(large.createContextMenu()), polish);
+    language.setSelection(QStringLiteral("en"));
+    EXPECT_EQ(titles(large.createContextMenu()).value(2), QStringLiteral("Cu&t"));
 }
 
 TEST_F(PreviewPaneTest, OpenLinkOpensOnlyWebAndMailLinks) {

@@ -4,6 +4,7 @@
 
 #include <Storage/HistoryStore.h>
 #include <UI/HistoryWindow/HistoryView.h>
+#include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/AsyncImagePreview.h>
 #include <UI/Preview/CodePreview.h>
 #include <UI/Preview/QuickLookView.h>
@@ -195,6 +196,24 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
     QList<std::pair<QString, ClipboardItemPtr>> shown;
     for (const auto& kind : kinds)
         shown.append({QString::fromLatin1(kind.name), kind.add()});
+    // A JSON export of several megabytes on one line, for the large-text editor.
+    const ClipboardItemPtr bigExport = [&] {
+        QString json = QStringLiteral("{\"orders\": [");
+        for (int i = 0; json.size() < 4 * 1024 * 1024; ++i)
+            json += QStringLiteral(
+                        "{\"id\": %1, \"customer\": \"Anna Kowalska\", \"total\": \"%2.50\u00a0z\u0142\", "
+                        "\"status\": \"shipped\"}, ")
+                        .arg(i)
+                        .arg(i % 900 + 10);
+        NewClipboardItem content;
+        content.plainText = json + QStringLiteral("{}]}");
+        content.dedupeKey = QStringLiteral("txt:export");
+        const ClipboardItemPtr made = ClipboardItem::make(std::move(content));
+        store->add(made);
+        // A long text is written to the history in the background.
+        store->waitForWrites();
+        return made;
+    }();
 
     for (const bool dark : {false, true}) {
         setDark(dark);
@@ -233,6 +252,17 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
         save(shoot(*view, dark, column), QStringLiteral("preview-image-text"), dark);
         showItem(shown.first().second)->beginEditing();
         save(shoot(*view, dark, column), QStringLiteral("preview-editing"), dark);
+        // The large-text editor on the export, a few words selected.
+        PreviewPane* large = showItem(bigExport);
+        large->beginEditing();
+        auto* editor = large->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+        ASSERT_NE(editor, nullptr);
+        if (editor->isLoading())
+            QSignalSpy(editor, &LargeTextEditor::loaded).wait(20000);
+        editor->setFocus();
+        editor->setCursorPosition(30);
+        editor->setCursorPosition(55, true);
+        save(shoot(*view, dark, column), QStringLiteral("preview-editing-large"), dark);
 
         // Quick Look over the whole panel, on the code.
         showItem(shown[2].second);

@@ -1,0 +1,1038 @@
+#include "LargeTextEditor.h"
+
+#include "LargeTextDocument.h"
+
+#include <Analysis/FutureDelivery.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+
+namespace {
+
+// A line is laid out in pieces of this many units at most: the longest text laid out at once.
+constexpr qsizetype kPieceLength = 4096;
+// Texts up to this many units are made a document at once; longer ones on a worker thread.
+constexpr qsizetype kInlineLoadLimit = 64 * 1024;
+// Layouts kept before the cache starts afresh: far more than a screen shows.
+constexpr qsizetype kLayoutCacheLimit = 512;
+// How far a word move or a double click looks for the word's end.
+constexpr qsizetype kWordScanLimit = 4096;
+
+bool isWordUnit(char16_t unit) {
+    const QChar c(unit);
+    return c.isLetterOrNumber() || c.isMark() || unit == u'_' || QChar::isSurrogate(unit);
+}
+
+// The piece as shown: breaks and control characters that the layout would act on are shown as a
+// space (one unit for one, so positions match the text).
+QString shownPiece(QString text) {
+    for (QChar& c : text) {
+        const char16_t unit = c.unicode();
+        if ((unit < 0x20 && unit != u'\t') || unit == 0x7f || unit == QChar::LineSeparator ||
+            unit == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
+} // namespace
+
+namespace EditorKeys {
+
+bool isSubmit(const QKeyEvent& event) {
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) &&
+           event.modifiers().testFlag(Qt::ControlModifier);
+}
+
+bool isSubmitOrCancel(const QKeyEvent& event) {
+    return event.key() == Qt::Key_Escape || isSubmit(event);
+}
+
+} // namespace EditorKeys
+
+LargeTextEditor::LargeTextEditor(QWidget* parent)
+    : QAbstractScrollArea(parent), m_document(std::make_shared<LargeTextDocument>()) {
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_syncingScrollBar)
+            scrollToValue(value);
+    });
+    m_blink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    connect(&m_blink, &QTimer::timeout, this, [this] {
+        m_caretShown = !m_caretShown;
+        viewport()->update(m_caretRect.toAlignedRect().adjusted(-1, -1, 1, 1));
+    });
+    m_dragTimer.setInterval(50);
+    connect(&m_dragTimer, &QTimer::timeout, this, &LargeTextEditor::dragScroll);
+}
+
+LargeTextEditor::~LargeTextEditor() = default;
+
+void LargeTextEditor::setText(const QString& text) {
+    const quint64 generation = ++m_loadGeneration;
+    m_pending = text;
+    m_loading = true;
+    m_undo.clear();
+    m_redo.clear();
+    if (text.size() <= kInlineLoadLimit) {
+        finishLoading(std::make_shared<LargeTextDocument>(text));
+        return;
+    }
+    m_document = std::make_shared<LargeTextDocument>();
+    textChanged();
+    QFuture<std::shared_ptr<LargeTextDocument>> future =
+        QtConcurrent::run([text] { return std::make_shared<LargeTextDocument>(text); });
+    deliverOnContextThread(future, this, [this, generation](const std::shared_ptr<LargeTextDocument>& made) {
+        if (generation == m_loadGeneration)
+            finishLoading(made);
+    });
+}
+
+void LargeTextEditor::finishLoading(std::shared_ptr<LargeTextDocument> document) {
+    m_document = std::move(document);
+    m_pending.clear();
+    m_loading = false;
+    m_caret = m_anchor = 0;
+    m_top = {};
+    m_preferredX.reset();
+    textChanged();
+    emit loaded();
+}
+
+QString LargeTextEditor::text() const {
+    return m_loading ? m_pending : m_document->toString();
+}
+
+void LargeTextEditor::deliverText(std::function<void(const QString&)> done) {
+    if (m_delivering)
+        return;
+    if (m_loading || m_document->length() <= kInlineLoadLimit) {
+        done(text());
+        return;
+    }
+    m_delivering = true;
+    QFuture<QString> future = QtConcurrent::run([document = m_document] { return document->toString(); });
+    deliverOnContextThread(future, this, [this, done = std::move(done)](const QString& copied) {
+        m_delivering = false;
+        done(copied);
+    });
+}
+
+std::pair<qsizetype, qsizetype> LargeTextEditor::selection() const {
+    return {std::min(m_caret, m_anchor), std::max(m_caret, m_anchor)};
+}
+
+QString LargeTextEditor::selectedText() const {
+    const auto [start, end] = selection();
+    return m_document->text(start, end - start);
+}
+
+// ---- Pieces and rows ------------------------------------------------------------------------
+
+qsizetype LargeTextEditor::pieceCount(qsizetype line) const {
+    const qsizetype length = m_document->lineEnd(line) - m_document->lineStart(line);
+    qsizetype count = std::max<qsizetype>(1, (length + kPieceLength - 1) / kPieceLength);
+    // A last piece that its start, moved past a surrogate pair, left empty.
+    if (count > 1 && pieceStart(line, count - 1) >= m_document->lineEnd(line))
+        --count;
+    return count;
+}
+
+qsizetype LargeTextEditor::pieceStart(qsizetype line, qsizetype piece) const {
+    const qsizetype start = m_document->lineStart(line) + piece * kPieceLength;
+    // A piece never begins between the two halves of a surrogate pair.
+    if (piece > 0 && start < m_document->length() && QChar::isLowSurrogate(m_document->at(start)) &&
+        QChar::isHighSurrogate(m_document->at(start - 1)))
+        return start + 1;
+    return start;
+}
+
+qsizetype LargeTextEditor::pieceEnd(qsizetype line, qsizetype piece) const {
+    return piece + 1 < pieceCount(line) ? pieceStart(line, piece + 1) : m_document->lineEnd(line);
+}
+
+QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
+    const std::pair key{line, piece};
+    if (const auto found = m_layouts.constFind(key); found != m_layouts.cend())
+        return **found;
+    if (m_layouts.size() >= kLayoutCacheLimit)
+        m_layouts.clear();
+    const qsizetype start = pieceStart(line, piece);
+    auto layout = std::make_shared<QTextLayout>(
+        shownPiece(m_document->text(start, pieceEnd(line, piece) - start)), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout->setTextOption(option);
+    layout->setCacheEnabled(true);
+    const qreal width = std::max(1, viewport()->width() - 2 * kInset);
+    qreal y = 0;
+    layout->beginLayout();
+    for (QTextLine row = layout->createLine(); row.isValid(); row = layout->createLine()) {
+        row.setLineWidth(width);
+        row.setPosition(QPointF(0, y));
+        y += row.height();
+    }
+    layout->endLayout();
+    return **m_layouts.insert(key, std::move(layout));
+}
+
+int LargeTextEditor::rowsOf(qsizetype line, qsizetype piece) const {
+    return std::max(1, layoutOf(line, piece).lineCount());
+}
+
+bool LargeTextEditor::nextRow(RowPosition& position) const {
+    if (position.row + 1 < rowsOf(position.line, position.piece)) {
+        ++position.row;
+        return true;
+    }
+    if (position.piece + 1 < pieceCount(position.line)) {
+        position = {position.line, position.piece + 1, 0};
+        return true;
+    }
+    if (position.line + 1 < m_document->lineCount()) {
+        position = {position.line + 1, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+bool LargeTextEditor::previousRow(RowPosition& position) const {
+    if (position.row > 0) {
+        --position.row;
+        return true;
+    }
+    if (position.piece > 0) {
+        --position.piece;
+    } else if (position.line > 0) {
+        --position.line;
+        position.piece = pieceCount(position.line) - 1;
+    } else {
+        return false;
+    }
+    position.row = rowsOf(position.line, position.piece) - 1;
+    return true;
+}
+
+qreal LargeTextEditor::rowHeight(const RowPosition& position) const {
+    const QTextLayout& layout = layoutOf(position.line, position.piece);
+    return layout.lineCount() > 0 ? layout.lineAt(position.row).height() : QFontMetricsF(font()).height();
+}
+
+LargeTextEditor::RowPosition LargeTextEditor::rowOf(qsizetype position) const {
+    const qsizetype line = m_document->lineOf(position);
+    position = std::min(position, m_document->lineEnd(line));
+    qsizetype piece = std::min(pieceCount(line) - 1, (position - m_document->lineStart(line)) / kPieceLength);
+    if (piece > 0 && pieceStart(line, piece) > position)
+        --piece;
+    const QTextLayout& layout = layoutOf(line, piece);
+    QTextLine row = layout.lineForTextPosition(static_cast<int>(position - pieceStart(line, piece)));
+    if (!row.isValid())
+        row = layout.lineAt(std::max(0, layout.lineCount() - 1));
+    return {line, piece, row.isValid() ? row.lineNumber() : 0};
+}
+
+qsizetype LargeTextEditor::positionInRow(const RowPosition& row, qreal x) const {
+    const QTextLayout& layout = layoutOf(row.line, row.piece);
+    const qsizetype start = pieceStart(row.line, row.piece);
+    if (layout.lineCount() == 0)
+        return start;
+    return start + layout.lineAt(row.row).xToCursor(x);
+}
+
+qsizetype LargeTextEditor::positionAt(QPointF point) const {
+    RowPosition row = m_top;
+    qreal bottom = kInset + rowHeight(row);
+    while (point.y() >= bottom) {
+        RowPosition next = row;
+        if (!nextRow(next))
+            break;
+        row = next;
+        bottom += rowHeight(row);
+    }
+    return positionInRow(row, point.x() - kInset);
+}
+
+qreal LargeTextEditor::caretX() const {
+    const RowPosition row = rowOf(m_caret);
+    const QTextLayout& layout = layoutOf(row.line, row.piece);
+    if (layout.lineCount() == 0)
+        return 0;
+    return layout.lineAt(row.row).cursorToX(static_cast<int>(m_caret - pieceStart(row.line, row.piece)));
+}
+
+QStringList LargeTextEditor::visibleRows() const {
+    QStringList rows;
+    if (m_loading)
+        return rows;
+    RowPosition row = m_top;
+    qreal y = kInset;
+    do {
+        const QTextLayout& layout = layoutOf(row.line, row.piece);
+        if (layout.lineCount() == 0) {
+            rows << QString();
+        } else {
+            const QTextLine line = layout.lineAt(row.row);
+            rows << layout.text().mid(line.textStart(), line.textLength());
+        }
+        y += rowHeight(row);
+    } while (y < viewport()->height() - kInset && nextRow(row));
+    return rows;
+}
+
+// ---- The scroll bar's estimate --------------------------------------------------------------
+
+int LargeTextEditor::wrapColumns() const {
+    const qreal advance = std::max<qreal>(1, QFontMetricsF(font()).horizontalAdvance(QLatin1Char('0')));
+    return std::max(1, static_cast<int>((viewport()->width() - 2 * kInset) / advance));
+}
+
+qsizetype LargeTextEditor::estimatedRows(qsizetype length) const {
+    const qsizetype columns = wrapColumns();
+    return std::max<qsizetype>(1, (length + columns - 1) / columns);
+}
+
+qsizetype LargeTextEditor::estimatedRowsOfLine(qsizetype line) const {
+    const qsizetype length = m_document->lineEnd(line) - m_document->lineStart(line);
+    if (length <= kPieceLength)
+        return estimatedRows(length);
+    const qsizetype rest = length % kPieceLength;
+    return (length / kPieceLength) * estimatedRows(kPieceLength) + (rest > 0 ? estimatedRows(rest) : 0);
+}
+
+void LargeTextEditor::countRows() const {
+    if (m_rowsCounted)
+        return;
+    m_longLines.clear();
+    qsizetype extra = 0;
+    const qsizetype lines = m_document->lineCount();
+    const qsizetype columns = wrapColumns();
+    for (qsizetype line = 0; line < lines; ++line) {
+        // Most lines fit a row: only the others are measured further.
+        if (m_document->lineEnd(line) - m_document->lineStart(line) <= columns)
+            continue;
+        const qsizetype rows = estimatedRowsOfLine(line);
+        if (rows > 1) {
+            m_longLines.push_back({line, extra});
+            extra += rows - 1;
+        }
+    }
+    m_extraRows = extra;
+    m_rowsCounted = true;
+}
+
+qsizetype LargeTextEditor::estimatedRowsBefore(qsizetype line) const {
+    countRows();
+    const auto found =
+        std::lower_bound(m_longLines.begin(), m_longLines.end(), line,
+                         [](const LongLine& entry, qsizetype value) { return entry.line < value; });
+    return line + (found != m_longLines.end() ? found->extraBefore : m_extraRows);
+}
+
+qsizetype LargeTextEditor::scrollValueOf(const RowPosition& position) const {
+    return estimatedRowsBefore(position.line) + position.piece * estimatedRows(kPieceLength) + position.row;
+}
+
+LargeTextEditor::RowPosition LargeTextEditor::rowAtScrollValue(qsizetype value) const {
+    // The last line that starts at or before the value.
+    qsizetype low = 0;
+    qsizetype high = m_document->lineCount() - 1;
+    while (low < high) {
+        const qsizetype middle = low + (high - low + 1) / 2;
+        if (estimatedRowsBefore(middle) <= value)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    RowPosition position{low, 0, 0};
+    const qsizetype within = std::max<qsizetype>(0, value - estimatedRowsBefore(low));
+    const qsizetype perPiece = estimatedRows(kPieceLength);
+    position.piece = std::min(pieceCount(low) - 1, within / perPiece);
+    position.row = static_cast<int>(
+        std::clamp<qsizetype>(within - position.piece * perPiece, 0, rowsOf(low, position.piece) - 1));
+    return position;
+}
+
+int LargeTextEditor::textHeight() const {
+    return std::max(1, viewport()->height() - 2 * kInset);
+}
+
+int LargeTextEditor::pageRows() const {
+    return std::max(1, static_cast<int>(textHeight() / QFontMetricsF(font()).lineSpacing()));
+}
+
+void LargeTextEditor::syncScrollBar() {
+    if (m_loading)
+        return;
+    countRows();
+    const qsizetype total = m_document->lineCount() + m_extraRows;
+    const qsizetype maximum = std::max<qsizetype>(0, total - pageRows());
+    QScrollBar* bar = verticalScrollBar();
+    m_syncingScrollBar = true;
+    bar->setRange(0, static_cast<int>(std::min<qsizetype>(maximum, INT_MAX)));
+    bar->setPageStep(pageRows());
+    bar->setSingleStep(1);
+    // With the text's end in the view, the bar is at its end, whatever the estimate said.
+    RowPosition row = m_top;
+    qreal height = rowHeight(row);
+    bool endShown = true;
+    while (nextRow(row)) {
+        height += rowHeight(row);
+        if (height > textHeight()) {
+            endShown = false;
+            break;
+        }
+    }
+    const qsizetype value = endShown && m_top != RowPosition{} ? maximum : scrollValueOf(m_top);
+    bar->setValue(static_cast<int>(std::min<qsizetype>(value, bar->maximum())));
+    m_syncingScrollBar = false;
+}
+
+// ---- Scrolling ------------------------------------------------------------------------------
+
+void LargeTextEditor::scrollToValue(int value) {
+    if (m_loading)
+        return;
+    m_top = value >= verticalScrollBar()->maximum() && value > 0
+                ? rowAtScrollValue(std::numeric_limits<qsizetype>::max() / 2)
+                : rowAtScrollValue(value);
+    settleTop();
+    syncScrollBar();
+    viewport()->update();
+}
+
+void LargeTextEditor::scrollRows(qsizetype rows) {
+    for (; rows > 0 && nextRow(m_top); --rows) {
+    }
+    for (; rows < 0 && previousRow(m_top); ++rows) {
+    }
+    settleTop();
+    syncScrollBar();
+    viewport()->update();
+}
+
+void LargeTextEditor::settleTop() {
+    m_top.line = std::clamp<qsizetype>(m_top.line, 0, m_document->lineCount() - 1);
+    m_top.piece = std::clamp<qsizetype>(m_top.piece, 0, pieceCount(m_top.line) - 1);
+    m_top.row = std::clamp(m_top.row, 0, rowsOf(m_top.line, m_top.piece) - 1);
+    // The rows from the top down to the text's end; if they leave room at the bottom, rows above
+    // come in.
+    qreal height = 0;
+    RowPosition row = m_top;
+    while (true) {
+        height += rowHeight(row);
+        if (height >= textHeight() || !nextRow(row))
+            break;
+    }
+    while (height < textHeight()) {
+        RowPosition above = m_top;
+        if (!previousRow(above))
+            break;
+        height += rowHeight(above);
+        if (height > textHeight())
+            break;
+        m_top = above;
+    }
+}
+
+void LargeTextEditor::ensureCaretVisible() {
+    const RowPosition caret = rowOf(m_caret);
+    if (caret < m_top) {
+        m_top = caret;
+        return;
+    }
+    // Is the caret's row within the view? Only a screenful of rows is looked at.
+    qreal bottom = 0;
+    RowPosition row = m_top;
+    while (true) {
+        bottom += rowHeight(row);
+        if (row == caret) {
+            if (bottom <= textHeight())
+                return;
+            break;
+        }
+        if (bottom > textHeight() || !nextRow(row))
+            break;
+    }
+    // The caret's row becomes the last one in the view.
+    m_top = caret;
+    qreal height = rowHeight(caret);
+    while (true) {
+        RowPosition above = m_top;
+        if (!previousRow(above) || height + rowHeight(above) > textHeight())
+            break;
+        height += rowHeight(above);
+        m_top = above;
+    }
+}
+
+void LargeTextEditor::textChanged() {
+    m_layouts.clear();
+    m_rowsCounted = false;
+    if (!m_loading) {
+        settleTop();
+        syncScrollBar();
+    }
+    viewport()->update();
+}
+
+void LargeTextEditor::wheelEvent(QWheelEvent* event) {
+    if (m_loading)
+        return;
+    const int steps = event->angleDelta().y() / 120;
+    if (steps == 0) {
+        event->accept();
+        return;
+    }
+    scrollRows(-qsizetype(steps) * QApplication::wheelScrollLines());
+    event->accept();
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+void LargeTextEditor::paintEvent(QPaintEvent* event) {
+    QPainter painter(viewport());
+    if (m_loading)
+        return;
+    const QPalette& colours = palette();
+    painter.setPen(colours.color(QPalette::Text));
+    QTextCharFormat selected;
+    selected.setBackground(colours.brush(QPalette::Highlight));
+    selected.setForeground(colours.brush(QPalette::HighlightedText));
+    const auto [selectionStart, selectionEnd] = selection();
+    const RowPosition caret = rowOf(m_caret);
+
+    RowPosition row = m_top;
+    qreal y = kInset;
+    bool more = true;
+    while (more && y < viewport()->height()) {
+        const QTextLayout& layout = layoutOf(row.line, row.piece);
+        const qsizetype start = pieceStart(row.line, row.piece);
+        const qsizetype end = pieceEnd(row.line, row.piece);
+        const qreal origin = y - (layout.lineCount() > 0 ? layout.lineAt(row.row).y() : 0);
+        QList<QTextLayout::FormatRange> selections;
+        if (selectionStart < end && selectionEnd > start) {
+            const qsizetype from = std::max(selectionStart, start) - start;
+            selections.append({static_cast<int>(from),
+                               static_cast<int>(std::min(selectionEnd, end) - start - from), selected});
+        }
+        const QPointF at(kInset, origin);
+        layout.draw(&painter, at, selections, QRectF(event->rect()));
+        if (caret.line == row.line && caret.piece == row.piece) {
+            const QTextLine line = layout.lineAt(caret.row);
+            if (line.isValid()) {
+                const qreal x = kInset + line.cursorToX(static_cast<int>(m_caret - start));
+                m_caretRect = QRectF(x, origin + line.y(), 1, line.height());
+            }
+            if (m_caretShown && hasFocus())
+                layout.drawCursor(&painter, at, static_cast<int>(m_caret - start), 1);
+        }
+        const qreal bottom = layout.lineCount() > 0 ? origin + layout.lineAt(layout.lineCount() - 1).y() +
+                                                          layout.lineAt(layout.lineCount() - 1).height()
+                                                    : y + QFontMetricsF(font()).height();
+        y = bottom;
+        row.row = rowsOf(row.line, row.piece) - 1;
+        more = nextRow(row);
+    }
+}
+
+void LargeTextEditor::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    textChanged();
+}
+
+void LargeTextEditor::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        textChanged();
+    else if (event->type() == QEvent::PaletteChange)
+        viewport()->update();
+}
+
+// ---- Editing --------------------------------------------------------------------------------
+
+void LargeTextEditor::replace(qsizetype start, qsizetype end, const QString& text, bool typing) {
+    if (m_loading || m_delivering || (start == end && text.isEmpty()))
+        return;
+    Edit edit{start, m_document->text(start, end - start), text, typing};
+    m_document->remove(start, end - start);
+    m_document->insert(start, text);
+    Edit* last = m_undo.empty() ? nullptr : &m_undo.back();
+    if (typing && last && last->typing && edit.removed.isEmpty() &&
+        last->position + last->inserted.size() == start)
+        last->inserted += text;
+    else
+        m_undo.push_back(std::move(edit));
+    m_redo.clear();
+    m_caret = m_anchor = start + text.size();
+    m_preferredX.reset();
+    textChanged();
+    ensureCaretVisible();
+    syncScrollBar();
+    restartBlink();
+}
+
+void LargeTextEditor::apply(const Edit& edit, bool forward) {
+    const QString& out = forward ? edit.removed : edit.inserted;
+    const QString& in = forward ? edit.inserted : edit.removed;
+    m_document->remove(edit.position, out.size());
+    m_document->insert(edit.position, in);
+    m_caret = edit.position + in.size();
+    m_anchor = edit.position;
+    m_preferredX.reset();
+    textChanged();
+    ensureCaretVisible();
+    syncScrollBar();
+    restartBlink();
+}
+
+void LargeTextEditor::insertText(const QString& text) {
+    const auto [start, end] = selection();
+    replace(start, end, text, text.size() == 1 && start == end);
+}
+
+void LargeTextEditor::undo() {
+    if (m_loading || m_delivering || m_undo.empty())
+        return;
+    Edit edit = std::move(m_undo.back());
+    m_undo.pop_back();
+    apply(edit, false);
+    m_redo.push_back(std::move(edit));
+}
+
+void LargeTextEditor::redo() {
+    if (m_loading || m_delivering || m_redo.empty())
+        return;
+    Edit edit = std::move(m_redo.back());
+    m_redo.pop_back();
+    edit.typing = false;
+    apply(edit, true);
+    m_undo.push_back(std::move(edit));
+}
+
+void LargeTextEditor::selectAll() {
+    if (m_loading)
+        return;
+    m_anchor = 0;
+    m_caret = m_document->length();
+    ensureCaretVisible();
+    syncScrollBar();
+    viewport()->update();
+}
+
+void LargeTextEditor::copy() {
+    if (!m_loading && m_caret != m_anchor)
+        QGuiApplication::clipboard()->setText(selectedText());
+}
+
+void LargeTextEditor::cut() {
+    if (m_loading || m_caret == m_anchor)
+        return;
+    copy();
+    const auto [start, end] = selection();
+    replace(start, end, QString(), false);
+}
+
+void LargeTextEditor::paste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) {
+        const auto [start, end] = selection();
+        replace(start, end, text, false);
+    }
+}
+
+void LargeTextEditor::setCursorPosition(qsizetype position, bool keepAnchor) {
+    if (!m_loading)
+        moveCaret(std::clamp<qsizetype>(position, 0, m_document->length()), keepAnchor);
+}
+
+void LargeTextEditor::moveCaret(qsizetype position, bool keepAnchor) {
+    // The caret never stands inside a "\r\n".
+    const qsizetype line = m_document->lineOf(position);
+    position = std::min(position, m_document->lineEnd(line));
+    m_caret = position;
+    if (!keepAnchor)
+        m_anchor = position;
+    ensureCaretVisible();
+    syncScrollBar();
+    restartBlink();
+    viewport()->update();
+}
+
+qsizetype LargeTextEditor::previousPosition(qsizetype position) const {
+    const qsizetype line = m_document->lineOf(position);
+    if (position <= m_document->lineStart(line))
+        return line > 0 ? m_document->lineEnd(line - 1) : 0;
+    if (position >= 2 && QChar::isLowSurrogate(m_document->at(position - 1)) &&
+        QChar::isHighSurrogate(m_document->at(position - 2)))
+        return position - 2;
+    return position - 1;
+}
+
+qsizetype LargeTextEditor::nextPosition(qsizetype position) const {
+    const qsizetype line = m_document->lineOf(position);
+    if (position >= m_document->lineEnd(line))
+        return line + 1 < m_document->lineCount() ? m_document->lineStart(line + 1) : position;
+    if (position + 1 < m_document->length() && QChar::isHighSurrogate(m_document->at(position)) &&
+        QChar::isLowSurrogate(m_document->at(position + 1)))
+        return position + 2;
+    return position + 1;
+}
+
+qsizetype LargeTextEditor::wordStartBefore(qsizetype position) const {
+    const qsizetype lineStart = m_document->lineStart(m_document->lineOf(position));
+    if (position <= lineStart)
+        return previousPosition(position);
+    const qsizetype limit = std::max(lineStart, position - kWordScanLimit);
+    while (position > limit && !isWordUnit(m_document->at(position - 1)))
+        --position;
+    while (position > limit && isWordUnit(m_document->at(position - 1)))
+        --position;
+    return position;
+}
+
+qsizetype LargeTextEditor::wordEndAfter(qsizetype position) const {
+    const qsizetype lineEnd = m_document->lineEnd(m_document->lineOf(position));
+    if (position >= lineEnd)
+        return nextPosition(position);
+    const qsizetype limit = std::min(lineEnd, position + kWordScanLimit);
+    while (position < limit && !isWordUnit(m_document->at(position)))
+        ++position;
+    while (position < limit && isWordUnit(m_document->at(position)))
+        ++position;
+    return position;
+}
+
+void LargeTextEditor::moveVertically(qsizetype rows, bool keepAnchor) {
+    const qreal x = m_preferredX.value_or(caretX());
+    RowPosition row = rowOf(m_caret);
+    qsizetype moved = 0;
+    for (; rows > 0 && moved < rows && nextRow(row); ++moved) {
+    }
+    for (; rows < 0 && moved > rows && previousRow(row); --moved) {
+    }
+    qsizetype target;
+    if (moved == 0 && rows != 0)
+        target = rows < 0 ? 0 : m_document->length();
+    else
+        target = positionInRow(row, x);
+    moveCaret(target, keepAnchor);
+    m_preferredX = x;
+}
+
+void LargeTextEditor::restartBlink() {
+    m_caretShown = true;
+    if (hasFocus())
+        m_blink.start();
+    viewport()->update();
+}
+
+// ---- Keys -----------------------------------------------------------------------------------
+
+// The editing commands the desktop's standard keys call.
+const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> LargeTextEditor::kCommands[] = {
+    {QKeySequence::Copy, &LargeTextEditor::copy},   {QKeySequence::Cut, &LargeTextEditor::cut},
+    {QKeySequence::Paste, &LargeTextEditor::paste}, {QKeySequence::SelectAll, &LargeTextEditor::selectAll},
+    {QKeySequence::Undo, &LargeTextEditor::undo},   {QKeySequence::Redo, &LargeTextEditor::redo},
+};
+
+bool LargeTextEditor::isEditingKey(const QKeyEvent& event) const {
+    if (EditorKeys::isSubmitOrCancel(event))
+        return true;
+    for (const auto& [key, command] : kCommands) {
+        if (event.matches(key))
+            return true;
+    }
+    switch (event.key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Tab:
+        return true;
+    default:
+        break;
+    }
+    // Text, unless Ctrl alone (with or without Shift) makes the key a command.
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier || modifiers == (Qt::ControlModifier | Qt::ShiftModifier) ||
+        modifiers.testFlag(Qt::MetaModifier) || event.text().isEmpty())
+        return false;
+    const QChar first = event.text().front();
+    return first.isPrint() || first.isSurrogate();
+}
+
+bool LargeTextEditor::event(QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && isEditingKey(*static_cast<QKeyEvent*>(event))) {
+        event->accept();
+        return true;
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelled();
+        return;
+    }
+    if (EditorKeys::isSubmit(*event)) {
+        emit submitted();
+        return;
+    }
+    if (m_loading) {
+        // Nothing to edit yet; the keys still stay here.
+        event->setAccepted(isEditingKey(*event));
+        return;
+    }
+    for (const auto& [key, command] : kCommands) {
+        if (event->matches(key)) {
+            (this->*command)();
+            return;
+        }
+    }
+    const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = event->modifiers().testFlag(Qt::ControlModifier);
+    const auto [start, end] = selection();
+    switch (event->key()) {
+    case Qt::Key_Left:
+        if (!shift && start != end)
+            moveCaret(start, false);
+        else
+            moveCaret(control ? wordStartBefore(m_caret) : previousPosition(m_caret), shift);
+        return;
+    case Qt::Key_Right:
+        if (!shift && start != end)
+            moveCaret(end, false);
+        else
+            moveCaret(control ? wordEndAfter(m_caret) : nextPosition(m_caret), shift);
+        return;
+    case Qt::Key_Up:
+        moveVertically(-1, shift);
+        return;
+    case Qt::Key_Down:
+        moveVertically(1, shift);
+        return;
+    case Qt::Key_PageUp:
+        scrollRows(-pageRows());
+        moveVertically(-pageRows(), shift);
+        return;
+    case Qt::Key_PageDown:
+        scrollRows(pageRows());
+        moveVertically(pageRows(), shift);
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const bool home = event->key() == Qt::Key_Home;
+        if (control) {
+            moveCaret(home ? 0 : m_document->length(), shift);
+            return;
+        }
+        const RowPosition row = rowOf(m_caret);
+        const QTextLayout& layout = layoutOf(row.line, row.piece);
+        const qsizetype pieceAt = pieceStart(row.line, row.piece);
+        const QTextLine line = layout.lineAt(row.row);
+        if (!line.isValid()) {
+            moveCaret(pieceAt, shift);
+            return;
+        }
+        const bool lastRow = row.row + 1 >= layout.lineCount();
+        // A wrapped row ends before its last unit, so that the caret stays on it.
+        const qsizetype rowEnd = pieceAt + line.textStart() + line.textLength() - (lastRow ? 0 : 1);
+        moveCaret(home ? pieceAt + line.textStart() : rowEnd, shift);
+        return;
+    }
+    case Qt::Key_Backspace:
+        if (start != end)
+            replace(start, end, QString(), false);
+        else
+            replace(control ? wordStartBefore(m_caret) : previousPosition(m_caret), m_caret, QString(),
+                    false);
+        return;
+    case Qt::Key_Delete:
+        if (shift && start != end) {
+            cut();
+        } else if (start != end) {
+            replace(start, end, QString(), false);
+        } else {
+            const qsizetype to = control ? wordEndAfter(m_caret) : nextPosition(m_caret);
+            // A line break goes whole: "\r\n" as one.
+            const qsizetype line = m_document->lineOf(m_caret);
+            const bool atBreak = m_caret == m_document->lineEnd(line) && line + 1 < m_document->lineCount();
+            replace(m_caret, atBreak ? m_document->lineStart(line + 1) : to, QString(), false);
+        }
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        insertText(m_document->lineBreak());
+        return;
+    case Qt::Key_Tab:
+        insertText(QStringLiteral("\t"));
+        return;
+    default:
+        break;
+    }
+    if (isEditingKey(*event) && !event->text().isEmpty()) {
+        insertText(event->text());
+        return;
+    }
+    event->ignore();
+}
+
+void LargeTextEditor::inputMethodEvent(QInputMethodEvent* event) {
+    if (!event->commitString().isEmpty())
+        insertText(event->commitString());
+    event->accept();
+}
+
+QVariant LargeTextEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+    case Qt::ImEnabled:
+        return !m_loading;
+    case Qt::ImCursorRectangle:
+        return m_caretRect.translated(viewport()->pos());
+    case Qt::ImFont:
+        return font();
+    default:
+        return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+// ---- Pointer --------------------------------------------------------------------------------
+
+bool LargeTextEditor::focusNextPrevChild(bool) {
+    // Tab is typed into the text.
+    return false;
+}
+
+void LargeTextEditor::mousePressEvent(QMouseEvent* event) {
+    if (m_loading || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    m_preferredX.reset();
+    moveCaret(positionAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
+    m_dragging = true;
+    m_dragPoint = event->position();
+}
+
+void LargeTextEditor::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_loading || event->button() != Qt::LeftButton)
+        return;
+    const qsizetype at = positionAt(event->position());
+    const qsizetype line = m_document->lineOf(at);
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype lineEnd = m_document->lineEnd(line);
+    qsizetype start = at;
+    qsizetype end = at;
+    while (start > std::max(lineStart, at - kWordScanLimit) && isWordUnit(m_document->at(start - 1)))
+        --start;
+    while (end < std::min(lineEnd, at + kWordScanLimit) && isWordUnit(m_document->at(end)))
+        ++end;
+    if (start == end)
+        end = nextPosition(at);
+    m_anchor = start;
+    moveCaret(end, true);
+}
+
+void LargeTextEditor::mouseMoveEvent(QMouseEvent* event) {
+    if (!m_dragging || m_loading)
+        return;
+    m_dragPoint = event->position();
+    const bool outside = m_dragPoint.y() < 0 || m_dragPoint.y() > viewport()->height();
+    if (outside && !m_dragTimer.isActive())
+        m_dragTimer.start();
+    else if (!outside)
+        m_dragTimer.stop();
+    moveCaret(positionAt(m_dragPoint), true);
+}
+
+void LargeTextEditor::dragScroll() {
+    if (!m_dragging) {
+        m_dragTimer.stop();
+        return;
+    }
+    const bool up = m_dragPoint.y() < 0;
+    scrollRows(up ? -1 : 1);
+    const QPointF edge(m_dragPoint.x(), up ? 0 : viewport()->height() - 1);
+    moveCaret(positionAt(edge), true);
+}
+
+void LargeTextEditor::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_dragging = false;
+        m_dragTimer.stop();
+    }
+}
+
+void LargeTextEditor::contextMenuEvent(QContextMenuEvent* event) {
+    if (m_loading)
+        return;
+    std::unique_ptr<QMenu> menu(createContextMenu());
+    menu->exec(event->globalPos());
+}
+
+QMenu* LargeTextEditor::createContextMenu() {
+    auto* menu = new QMenu(this);
+    const bool selected = m_caret != m_anchor;
+    auto add = [&](const QString& title, QKeySequence::StandardKey key, bool enabled, auto action) {
+        QAction* entry = menu->addAction(title, this, action);
+        entry->setShortcut(key);
+        entry->setEnabled(enabled);
+    };
+    // The titles of the plain text editor's menu, and their translations with them.
+    const auto title = [](const char* text) {
+        return QCoreApplication::translate("QWidgetTextControl", text);
+    };
+    add(title("&Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
+    add(title("&Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
+    menu->addSeparator();
+    add(title("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
+    add(title("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
+    // Whether there is text to paste, without fetching it.
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    add(title("&Paste"), QKeySequence::Paste, offered && offered->hasText(), [this] { paste(); });
+    add(title("Delete"), QKeySequence::Delete, selected, [this] {
+        const auto [start, end] = selection();
+        replace(start, end, QString(), false);
+    });
+    menu->addSeparator();
+    add(title("Select All"), QKeySequence::SelectAll, m_document->length() > 0, [this] { selectAll(); });
+    return menu;
+}
+
+void LargeTextEditor::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    restartBlink();
+}
+
+void LargeTextEditor::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    m_blink.stop();
+    m_caretShown = false;
+    viewport()->update();
+}

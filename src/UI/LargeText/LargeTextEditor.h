@@ -1,0 +1,203 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QHash>
+#include <QKeySequence>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class LargeTextDocument;
+class QKeyEvent;
+class QMenu;
+class QTextLayout;
+
+// The keys of the pane's editors, whichever editor it is.
+namespace EditorKeys {
+
+// Ctrl+Return (or Ctrl+Enter on the keypad): paste the edited text.
+bool isSubmit(const QKeyEvent& event);
+// Escape or the submit key: taken by the editor before the panel sees them.
+bool isSubmitOrCancel(const QKeyEvent& event);
+
+} // namespace EditorKeys
+
+// A plain-text editor for texts of any length: the text sits in a LargeTextDocument, and only the
+// rows on screen are laid out and painted, so a 20 MB text on one line edits as a short one does.
+//
+// Long lines wrap at the view's width without a change to the text. A line is laid out in pieces of
+// a few thousand units (a piece always starts a new row); the scroll bar counts rows as the piece
+// lengths and the width promise, while what is shown is laid out exactly. The text comes back unit
+// for unit as it was given, with the user's edits: line breaks ("\n", "\r\n", a lone "\r"), NBSP,
+// U+2028/U+2029, tabs and characters outside the BMP are kept.
+//
+// Ctrl+Return emits submitted(), Escape cancelled(). Texts above a few ten thousand units are made a
+// document on a worker thread; until loaded() the editor shows nothing and takes no edits.
+class LargeTextEditor : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Where the text starts inside the view, on every side.
+    static constexpr int kInset = 8;
+
+    explicit LargeTextEditor(QWidget* parent = nullptr);
+    ~LargeTextEditor() override;
+
+    void setText(const QString& text);
+    bool isLoading() const { return m_loading; }
+    // The text as edited (the given text while it is still loading).
+    QString text() const;
+    // Hands the text as edited to `done`: a long one is copied out on a worker thread (a fresh copy
+    // of tens of megabytes costs the GUI thread a good tenth of a second), the editor taking no
+    // edits meanwhile. Not called if the editor goes first.
+    void deliverText(std::function<void(const QString&)> done);
+
+    qsizetype cursorPosition() const { return m_caret; }
+    // Moves the caret; with `keepAnchor` the selection stretches from where it began.
+    void setCursorPosition(qsizetype position, bool keepAnchor = false);
+    // The selected range [start, end); empty when nothing is selected.
+    std::pair<qsizetype, qsizetype> selection() const;
+    QString selectedText() const;
+    // Replaces the selection (or inserts at the caret) as typing does.
+    void insertText(const QString& text);
+
+    void selectAll();
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+
+    // The editing menu the context menu shows (the plain text editor's entries and titles).
+    QMenu* createContextMenu();
+
+    // The rows on screen, top to bottom, as they are shown.
+    QStringList visibleRows() const;
+
+signals:
+    void loaded();
+    void submitted();
+    void cancelled();
+
+protected:
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    // One display row: a row of the layout of one piece of one line.
+    struct RowPosition {
+        qsizetype line = 0;
+        qsizetype piece = 0;
+        int row = 0;
+        auto operator<=>(const RowPosition&) const = default;
+    };
+    // A change of the text, and what undoing it puts back.
+    struct Edit {
+        qsizetype position = 0;
+        QString removed;
+        QString inserted;
+        // Typed one key after another: the next key joins it.
+        bool typing = false;
+    };
+
+    static const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> kCommands[6];
+
+    void finishLoading(std::shared_ptr<LargeTextDocument> document);
+    bool isEditingKey(const QKeyEvent& event) const;
+
+    // The pieces of a line.
+    qsizetype pieceCount(qsizetype line) const;
+    qsizetype pieceStart(qsizetype line, qsizetype piece) const;
+    qsizetype pieceEnd(qsizetype line, qsizetype piece) const;
+    QTextLayout& layoutOf(qsizetype line, qsizetype piece) const;
+    int rowsOf(qsizetype line, qsizetype piece) const;
+    bool nextRow(RowPosition& position) const;
+    bool previousRow(RowPosition& position) const;
+    qreal rowHeight(const RowPosition& position) const;
+    RowPosition rowOf(qsizetype position) const;
+    // The text position under a point of the viewport.
+    qsizetype positionAt(QPointF point) const;
+    qsizetype positionInRow(const RowPosition& row, qreal x) const;
+    qreal caretX() const;
+
+    // The scroll bar's promise: rows counted from the lengths of the lines and the width.
+    int wrapColumns() const;
+    qsizetype estimatedRows(qsizetype length) const;
+    qsizetype estimatedRowsOfLine(qsizetype line) const;
+    qsizetype estimatedRowsBefore(qsizetype line) const;
+    void countRows() const;
+    qsizetype scrollValueOf(const RowPosition& position) const;
+    RowPosition rowAtScrollValue(qsizetype value) const;
+    int textHeight() const;
+    int pageRows() const;
+
+    void scrollToValue(int value);
+    void scrollRows(qsizetype rows);
+    // Keeps the top row valid, and the text's end no higher than the view's bottom.
+    void settleTop();
+    void ensureCaretVisible();
+    void syncScrollBar();
+    void textChanged();
+
+    void replace(qsizetype start, qsizetype end, const QString& text, bool typing);
+    void apply(const Edit& edit, bool forward);
+    void moveCaret(qsizetype position, bool keepAnchor);
+    qsizetype previousPosition(qsizetype position) const;
+    qsizetype nextPosition(qsizetype position) const;
+    qsizetype wordStartBefore(qsizetype position) const;
+    qsizetype wordEndAfter(qsizetype position) const;
+    void moveVertically(qsizetype rows, bool keepAnchor);
+    void restartBlink();
+    void dragScroll();
+
+    std::shared_ptr<LargeTextDocument> m_document;
+    QString m_pending;
+    bool m_loading = false;
+    // The text is being copied out for deliverText().
+    bool m_delivering = false;
+    quint64 m_loadGeneration = 0;
+
+    qsizetype m_caret = 0;
+    qsizetype m_anchor = 0;
+    // Where Up and Down aim, kept across rows of different lengths.
+    std::optional<qreal> m_preferredX;
+    RowPosition m_top;
+    std::vector<Edit> m_undo;
+    std::vector<Edit> m_redo;
+
+    // Layouts of the pieces lately shown, keyed by line and piece.
+    mutable QHash<std::pair<qsizetype, qsizetype>, std::shared_ptr<QTextLayout>> m_layouts;
+    // Lines that take more than one row, with the extra rows of the lines before them.
+    struct LongLine {
+        qsizetype line;
+        qsizetype extraBefore;
+    };
+    mutable std::vector<LongLine> m_longLines;
+    mutable qsizetype m_extraRows = 0;
+    mutable bool m_rowsCounted = false;
+
+    QTimer m_blink;
+    bool m_caretShown = false;
+    QRectF m_caretRect;
+    QTimer m_dragTimer;
+    bool m_dragging = false;
+    QPointF m_dragPoint;
+    bool m_syncingScrollBar = false;
+};
