@@ -1,0 +1,147 @@
+#include "Backdrop.h"
+
+#include "OnboardingWidgets.h"
+
+#include <UI/Design/Color.h>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
+
+using Onboarding::white;
+
+namespace {
+
+// An orb's offsets from the card's centre at phase 0 and at phase 1, its radius and its whiteness.
+struct OrbShape {
+    QPointF from;
+    QPointF to;
+    qreal radius;
+    qreal opacity;
+};
+constexpr std::array<OrbShape, 2> kOrbs{{
+    {{-200, -170}, {-230, -200}, 180, 0.1},
+    {{240, 210}, {260, 240}, 220, 0.08},
+}};
+// The still glow, up and to the right.
+constexpr QPointF kGlowOffset(190, -200);
+constexpr qreal kGlowRadius = 100;
+
+QPixmap blankPixmap(QSizeF size, qreal devicePixelRatio) {
+    QPixmap pixmap((size * devicePixelRatio).toSize());
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    return pixmap;
+}
+
+// A disc of white whose rim is softened a little, like a light blur.
+QPixmap orbImage(qreal radius, qreal opacity, qreal devicePixelRatio) {
+    QPixmap image = blankPixmap(QSizeF(2 * radius, 2 * radius), devicePixelRatio);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient fill(QPointF(radius, radius), radius);
+    fill.setColorAt(0, white(opacity));
+    fill.setColorAt(0.9, white(opacity));
+    fill.setColorAt(1, white(0.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawEllipse(QPointF(radius, radius), radius, radius);
+    return image;
+}
+
+qreal snapped(qreal logical, qreal devicePixelRatio) {
+    return std::round(logical * devicePixelRatio) / devicePixelRatio;
+}
+
+} // namespace
+
+void Backdrop::prepare(QSize size, qreal cornerRadius, qreal devicePixelRatio) {
+    if (size == m_size && cornerRadius == m_cornerRadius && devicePixelRatio == m_devicePixelRatio)
+        return;
+    m_size = size;
+    m_cornerRadius = cornerRadius;
+    m_devicePixelRatio = devicePixelRatio;
+
+    const QRectF bounds(QPointF(0, 0), QSizeF(size));
+    m_base = blankPixmap(bounds.size(), devicePixelRatio);
+    QPainter painter(&m_base);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath card;
+    card.addRoundedRect(bounds, cornerRadius, cornerRadius);
+    painter.setClipPath(card);
+    const QColor brand = QS::Color::brand();
+    painter.fillRect(bounds, brand);
+    QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
+    gradient.setColorAt(0, brand);
+    gradient.setColorAt(1, QS::Color::withOpacity(QS::Color::brandSoft(), 0.92));
+    painter.fillRect(bounds, gradient);
+    QLinearGradient sheen(bounds.topLeft(), QPointF(bounds.left(), bounds.center().y()));
+    sheen.setColorAt(0, white(0.18));
+    sheen.setColorAt(1, white(0.0));
+    painter.fillRect(bounds, sheen);
+    const QPointF glowCentre = bounds.center() + kGlowOffset;
+    QRadialGradient glow(glowCentre, kGlowRadius);
+    glow.setColorAt(0, white(0.14));
+    glow.setColorAt(0.1, white(0.14));
+    glow.setColorAt(1, white(0.0));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(glow);
+    painter.drawEllipse(glowCentre, kGlowRadius, kGlowRadius);
+
+    for (std::size_t i = 0; i < m_orbs.size(); ++i) {
+        m_orbs[i].image = orbImage(kOrbs[i].radius, kOrbs[i].opacity, devicePixelRatio);
+        m_orbs[i].at = orbPosition(int(i), m_phase);
+        m_orbs[i].area = orbArea(int(i), m_orbs[i].at);
+    }
+}
+
+QPointF Backdrop::orbPosition(int index, qreal phase) const {
+    const OrbShape& shape = kOrbs[index];
+    const QPointF centre = QRectF(QPointF(0, 0), QSizeF(m_size)).center() + shape.from +
+                           (shape.to - shape.from) * phase;
+    return {snapped(centre.x() - shape.radius, m_devicePixelRatio),
+            snapped(centre.y() - shape.radius, m_devicePixelRatio)};
+}
+
+QRect Backdrop::orbArea(int index, QPointF at) const {
+    const qreal side = 2 * kOrbs[index].radius;
+    return QRectF(at, QSizeF(side, side)).toAlignedRect();
+}
+
+QRegion Backdrop::setPhase(qreal phase) {
+    m_phase = phase;
+    QRegion changed;
+    for (std::size_t i = 0; i < m_orbs.size(); ++i) {
+        const QPointF moved = orbPosition(int(i), phase);
+        if (moved == m_orbs[i].at)
+            continue;
+        changed += m_orbs[i].area;
+        m_orbs[i].at = moved;
+        m_orbs[i].area = orbArea(int(i), moved);
+        changed += m_orbs[i].area;
+    }
+    return changed;
+}
+
+void Backdrop::paint(QPainter& painter, const QRect& exposed) const {
+    painter.drawPixmap(exposed, m_base, QRectF(exposed.topLeft() * m_devicePixelRatio,
+                                               QSizeF(exposed.size()) * m_devicePixelRatio).toRect());
+    const QRectF card(QPointF(0, 0), QSizeF(m_size));
+    // The orbs reach past the card; its rounded corners are kept clear only where they are painted.
+    const QRect inner = card.toRect().adjusted(qCeil(m_cornerRadius), 0, -qCeil(m_cornerRadius), 0);
+    const QRect middle = card.toRect().adjusted(0, qCeil(m_cornerRadius), 0, -qCeil(m_cornerRadius));
+    painter.save();
+    if (!inner.contains(exposed) && !middle.contains(exposed)) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(card, m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(shape, Qt::IntersectClip);
+    }
+    for (const Orb& orb : m_orbs) {
+        if (orb.area.intersects(exposed))
+            painter.drawPixmap(orb.at, orb.image);
+    }
+    painter.restore();
+}
