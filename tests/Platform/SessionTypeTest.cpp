@@ -12,9 +12,9 @@ TEST(SessionType, AWaylandSessionIsKnownByItsTypeOrItsDisplay) {
         bool wayland;
     };
     const Case cases[] = {
-        {"wayland", nullptr, true},   {"Wayland", nullptr, true},   {nullptr, "wayland-0", true},
-        {"x11", "wayland-0", true},   {"x11", nullptr, false},      {"tty", nullptr, false},
-        {nullptr, nullptr, false},    {"x11", "", false},           {"", nullptr, false},
+        {"wayland", nullptr, true}, {"Wayland", nullptr, true}, {nullptr, "wayland-0", true},
+        {"x11", "wayland-0", true}, {"x11", nullptr, false},    {"tty", nullptr, false},
+        {nullptr, nullptr, false},  {"x11", "", false},         {"", nullptr, false},
     };
     for (const Case& c : cases) {
         QProcessEnvironment environment;

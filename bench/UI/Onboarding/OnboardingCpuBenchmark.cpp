@@ -50,10 +50,10 @@ std::optional<double> processorSeconds(qint64 pid) {
 // Whether a window of this exact title is viewable on the display.
 bool windowShown(const QString& title) {
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                  QStringLiteral("^%1$").arg(title)});
-    return search.waitForFinished(5000) && search.exitCode() == 0 && !search.readAllStandardOutput().isEmpty();
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^%1$").arg(title)});
+    return search.waitForFinished(5000) && search.exitCode() == 0 &&
+           !search.readAllStandardOutput().isEmpty();
 }
 
 // Starts `program`, waits for its window (when `title` names one) and the settling time, and returns

@@ -8,6 +8,7 @@
 #include <QPainterPath>
 #include <QtMath>
 
+#include <algorithm>
 #include <cmath>
 
 using Onboarding::white;
@@ -25,6 +26,11 @@ constexpr std::array<OrbShape, 2> kOrbs{{
     {{-200, -170}, {-230, -200}, 180, 0.1},
     {{240, 210}, {260, 240}, 220, 0.08},
 }};
+// Where the orb's disc is uniform: inside the rim that fades out (the last tenth of its radius).
+constexpr qreal kOrbFlatShare = 0.9;
+// The height of the bands that cover a rim.
+constexpr int kRimBand = 24;
+
 // The still glow, up and to the right.
 constexpr QPointF kGlowOffset(190, -200);
 constexpr qreal kGlowRadius = 100;
@@ -43,12 +49,51 @@ QPixmap orbImage(qreal radius, qreal opacity, qreal devicePixelRatio) {
     painter.setRenderHint(QPainter::Antialiasing);
     QRadialGradient fill(QPointF(radius, radius), radius);
     fill.setColorAt(0, white(opacity));
-    fill.setColorAt(0.9, white(opacity));
+    fill.setColorAt(kOrbFlatShare, white(opacity));
     fill.setColorAt(1, white(0.0));
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawEllipse(QPointF(radius, radius), radius, radius);
+    // The gradient's middle varies by a unit here and there; a flat fill makes it the same wherever
+    // the orb stands, so that a move changes the rim alone.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setBrush(white(opacity));
+    const qreal flat = radius * kOrbFlatShare - 0.5;
+    painter.drawEllipse(QPointF(radius, radius), flat, flat);
     return image;
+}
+
+// The pixels of a disc of `radius` with its top-left corner at `at` that are not part of its flat
+// middle: the rim, a pixel wider on either side for the antialiasing, in horizontal bands.
+QRegion rimOf(QPointF at, qreal radius) {
+    const QPointF centre = at + QPointF(radius, radius);
+    const qreal outer = radius + 1;
+    const qreal inner = radius * kOrbFlatShare - 1;
+    const auto halfChord = [](qreal circle, qreal dy) {
+        return dy >= circle ? 0.0 : std::sqrt(circle * circle - dy * dy);
+    };
+    QRegion rim;
+    for (int top = int(std::floor(centre.y() - outer)); top < centre.y() + outer; top += kRimBand) {
+        const qreal bottom = top + kRimBand;
+        // The band's widest reach of the outer circle, and the narrowest of the inner one.
+        const qreal nearest = (top <= centre.y() && centre.y() <= bottom)
+                                  ? 0.0
+                                  : std::min(std::abs(top - centre.y()), std::abs(bottom - centre.y()));
+        const qreal farthest = std::max(std::abs(top - centre.y()), std::abs(bottom - centre.y()));
+        const qreal reach = halfChord(outer, nearest);
+        const qreal hollow = halfChord(inner, farthest);
+        const int left = int(std::floor(centre.x() - reach));
+        const int right = int(std::ceil(centre.x() + reach));
+        if (hollow <= 0) {
+            rim += QRect(left, top, right - left, kRimBand);
+            continue;
+        }
+        const int hollowLeft = int(std::ceil(centre.x() - hollow));
+        const int hollowRight = int(std::floor(centre.x() + hollow));
+        rim += QRect(left, top, hollowLeft - left, kRimBand);
+        rim += QRect(hollowRight, top, right - hollowRight, kRimBand);
+    }
+    return rim;
 }
 
 qreal snapped(qreal logical, qreal devicePixelRatio) {
@@ -99,8 +144,8 @@ void Backdrop::prepare(QSize size, qreal cornerRadius, qreal devicePixelRatio) {
 
 QPointF Backdrop::orbPosition(int index, qreal phase) const {
     const OrbShape& shape = kOrbs[index];
-    const QPointF centre = QRectF(QPointF(0, 0), QSizeF(m_size)).center() + shape.from +
-                           (shape.to - shape.from) * phase;
+    const QPointF centre =
+        QRectF(QPointF(0, 0), QSizeF(m_size)).center() + shape.from + (shape.to - shape.from) * phase;
     return {snapped(centre.x() - shape.radius, m_devicePixelRatio),
             snapped(centre.y() - shape.radius, m_devicePixelRatio)};
 }
@@ -117,30 +162,38 @@ QRegion Backdrop::setPhase(qreal phase) {
         const QPointF moved = orbPosition(int(i), phase);
         if (moved == m_orbs[i].at)
             continue;
-        changed += m_orbs[i].area;
+        // The flat middle looks the same wherever it is: only the rims, before and after, change.
+        changed += rimOf(m_orbs[i].at, kOrbs[i].radius);
         m_orbs[i].at = moved;
         m_orbs[i].area = orbArea(int(i), moved);
-        changed += m_orbs[i].area;
+        changed += rimOf(m_orbs[i].at, kOrbs[i].radius);
     }
     return changed;
 }
 
-void Backdrop::paint(QPainter& painter, const QRect& exposed) const {
-    painter.drawPixmap(exposed, m_base, QRectF(exposed.topLeft() * m_devicePixelRatio,
-                                               QSizeF(exposed.size()) * m_devicePixelRatio).toRect());
+void Backdrop::paint(QPainter& painter, const QRegion& exposed) const {
+    const QRect bounds = exposed.boundingRect();
+    painter.drawPixmap(
+        bounds, m_base,
+        QRectF(QPointF(bounds.topLeft()) * m_devicePixelRatio, QSizeF(bounds.size()) * m_devicePixelRatio)
+            .toRect());
     const QRectF card(QPointF(0, 0), QSizeF(m_size));
     // The orbs reach past the card; its rounded corners are kept clear only where they are painted.
-    const QRect inner = card.toRect().adjusted(qCeil(m_cornerRadius), 0, -qCeil(m_cornerRadius), 0);
-    const QRect middle = card.toRect().adjusted(0, qCeil(m_cornerRadius), 0, -qCeil(m_cornerRadius));
+    const int corner = qCeil(m_cornerRadius);
+    QRegion corners;
+    for (const QPoint at :
+         {QPoint(0, 0), QPoint(m_size.width() - corner, 0), QPoint(0, m_size.height() - corner),
+          QPoint(m_size.width() - corner, m_size.height() - corner)})
+        corners += QRect(at, QSize(corner, corner));
     painter.save();
-    if (!inner.contains(exposed) && !middle.contains(exposed)) {
+    if (exposed.intersects(corners)) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(card, m_cornerRadius, m_cornerRadius);
         painter.setClipPath(shape, Qt::IntersectClip);
     }
     for (const Orb& orb : m_orbs) {
-        if (orb.area.intersects(exposed))
+        if (exposed.intersects(orb.area))
             painter.drawPixmap(orb.at, orb.image);
     }
     painter.restore();

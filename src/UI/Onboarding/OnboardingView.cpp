@@ -611,7 +611,7 @@ void OnboardingView::changeEvent(QEvent* event) {
 void OnboardingView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     m_backdrop.prepare(size(), kCornerRadius, devicePixelRatioF());
-    m_backdrop.paint(painter, event->rect());
+    m_backdrop.paint(painter, event->region());
 }
 
 void OnboardingView::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,7 @@
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeScheduler.h>
 #include <UI/Design/Motion.h>
+#include <UI/Onboarding/OnboardingWidgets.h>
 #include <UI/Onboarding/OnboardingWindowController.h>
 
 #include <QAbstractButton>
@@ -84,8 +85,8 @@ protected:
 
     void expectUsable(OnboardingView& view, const std::string& what) {
         const QRect card(view.mapToGlobal(QPoint(0, 0)), view.size());
-        EXPECT_TRUE(available.contains(card)) << what << ": card " << card.y() << "+" << card.height() << " in "
-                                              << available.y() << "+" << available.height();
+        EXPECT_TRUE(available.contains(card)) << what << ": card " << card.y() << "+" << card.height()
+                                              << " in " << available.y() << "+" << available.height();
         auto* stage = view.findChild<QWidget*>(QStringLiteral("stage"));
         ASSERT_NE(stage, nullptr);
         for (int step = 0; step < OnboardingView::kStepCount; ++step) {
@@ -98,21 +99,27 @@ protected:
                     page = child;
             }
             ASSERT_NE(page, nullptr) << where;
-            EXPECT_LE(page->minimumSizeHint().height(), page->height()) << where << ": the step's column fits";
+            EXPECT_LE(page->minimumSizeHint().height(), page->height())
+                << where << ": the step's column fits";
             const QRect stageArea = inView(*stage, view);
             for (const QWidget* part : page->findChildren<QWidget*>()) {
                 if (part->isVisibleTo(&view)) {
                     EXPECT_TRUE(stageArea.contains(inView(*part, view)))
-                        << where << ": " << part->metaObject()->className() << " at " << inView(*part, view).y()
-                        << "+" << part->height() << " outside " << stageArea.y() << "+" << stageArea.height();
+                        << where << ": " << part->metaObject()->className() << " at "
+                        << inView(*part, view).y() << "+" << part->height() << " outside " << stageArea.y()
+                        << "+" << stageArea.height();
                 }
             }
             // Every button shown is on the card and is what a click there reaches.
             for (QAbstractButton* button : view.findChildren<QAbstractButton*>()) {
                 if (!button->isVisibleTo(&view))
                     continue;
-                const QRect area = inView(*button, view);
-                EXPECT_TRUE(view.rect().contains(area)) << where << ": " << button->objectName().toStdString();
+                QRect area = inView(*button, view);
+                // The primary button's widget leaves room around its capsule for the shadow.
+                if (qobject_cast<Onboarding::PrimaryButton*>(button))
+                    area = area.marginsRemoved(Onboarding::PrimaryButton::capsuleMargins());
+                EXPECT_TRUE(view.rect().contains(area))
+                    << where << ": " << button->objectName().toStdString();
                 const QPoint centre = button->mapToGlobal(button->rect().center());
                 EXPECT_EQ(QApplication::widgetAt(centre), button)
                     << where << ": " << button->objectName().toStdString() << " cannot be clicked";

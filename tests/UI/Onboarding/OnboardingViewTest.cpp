@@ -394,13 +394,14 @@ TEST(OnboardingBackdrop, AFrameRepaintsOnlyWhereAnOrbHasMovedByAPixel) {
         EXPECT_TRUE(backdrop.setPhase(0.1 / 30 / ratio).isEmpty()) << ratio;
         const QRegion moved = backdrop.setPhase(1.0 / 30);
         EXPECT_FALSE(moved.isEmpty()) << ratio;
-        // Both orbs, where they were and where they are: no more than their squares.
+        // Both orbs' soft rims, where they were and where they are; not their flat middles.
         const QRect card(0, 0, 580, 560);
         qint64 area = 0;
         for (const QRect& rect : moved.intersected(card))
             area += qint64(rect.width()) * rect.height();
-        EXPECT_LE(area, 2 * (362 * 362 + 442 * 442)) << ratio;
         EXPECT_GT(area, 0) << ratio;
+        EXPECT_LT(area, (360 * 360 + 440 * 440) / 2) << ratio << ": less than half their squares";
+        EXPECT_FALSE(moved.contains(QPoint(75, 95))) << "the middle of the top-left orb";
         EXPECT_FALSE(moved.contains(card.center())) << "the middle of the card is no orb's";
 
         // What is painted there matches a backdrop drawn afresh at that phase.
@@ -416,6 +417,20 @@ TEST(OnboardingBackdrop, AFrameRepaintsOnlyWhereAnOrbHasMovedByAPixel) {
         fresh.prepare(QSize(580, 560), 16, ratio);
         fresh.setPhase(1.0 / 30);
         EXPECT_EQ(render(backdrop, card), render(fresh, card)) << ratio;
+        // Everything that differs from the frame before lies in the area said to have changed.
+        Backdrop before;
+        before.prepare(QSize(580, 560), 16, ratio);
+        const QImage earlier = render(before, card);
+        const QImage later = render(fresh, card);
+        int outside = 0;
+        for (int y = 0; y < earlier.height(); ++y) {
+            for (int x = 0; x < earlier.width(); ++x) {
+                const QPoint logical(int(x / ratio), int(y / ratio));
+                if (earlier.pixel(x, y) != later.pixel(x, y) && !moved.contains(logical))
+                    ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0) << ratio << ": changed pixels left unpainted";
         EXPECT_EQ(render(backdrop, card).pixelColor(QPoint(0, 0)).alpha(), 0)
             << "the rounded corner stays clear";
     }
