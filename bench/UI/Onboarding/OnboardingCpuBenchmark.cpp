@@ -3,10 +3,10 @@
 // an idle window, each measured over the same span in the same run, on the same display, with a
 // private session bus each. The share is the process's user and system time over the wall time.
 #include <PrivateSessionBus.h>
+#include <ProgramUnderMeasure.h>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -21,13 +21,6 @@
 #include <optional>
 
 namespace {
-
-// The binary under test: the one built beside the benchmark, unless QS_BENCH_QUILLSTACK names
-// another (an older build, to compare).
-QString quillstackBinary() {
-    const QString chosen = qEnvironmentVariable("QS_BENCH_QUILLSTACK");
-    return chosen.isEmpty() ? QStringLiteral(QS_QUILLSTACK_BINARY) : chosen;
-}
 
 // Past the window's entrance (its fade, the rows, the button's first pulse).
 constexpr auto kSettle = std::chrono::seconds(3);
@@ -101,19 +94,13 @@ void BM_UntouchedOnboardingProcessorShare(benchmark::State& state) {
     for (auto _ : state) {
         // A first start: no settings but the language, so the onboarding opens.
         QTemporaryDir home;
-        QDir().mkpath(home.filePath(QStringLiteral("config/quillstack")));
-        QFile settings(home.filePath(QStringLiteral("config/quillstack/settings.json")));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write(R"({"appLanguage": "en"})");
-        settings.close();
-        QProcessEnvironment environment = bus.environment();
-        environment.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-        environment.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-        environment.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+        const QProcessEnvironment environment =
+            ProgramUnderMeasure::homeEnvironment(bus, home, R"({"appLanguage": "en"})");
         const auto baseline =
             percentOfCore(QStringLiteral(QS_BARE_QT_PROGRAM), {QStringLiteral("--window")}, environment, {});
         const auto quillstack =
-            percentOfCore(quillstackBinary(), {}, environment, QStringLiteral("Welcome to Quillstack"));
+            percentOfCore(ProgramUnderMeasure::quillstackBinary(QStringLiteral(QS_QUILLSTACK_BINARY)), {},
+                          environment, QStringLiteral("Welcome to Quillstack"));
         if (!baseline || !quillstack) {
             state.SkipWithError("a program did not start, did not show its window or did not stay up");
             return;
