@@ -3,6 +3,7 @@
 // the same run under the same display and a private session bus each. A wake-up is a context
 // switch of any of the process's threads (voluntary and not, from /proc/PID/task/*/status).
 #include <PrivateSessionBus.h>
+#include <ProgramUnderMeasure.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,13 +18,6 @@
 #include <optional>
 
 namespace {
-
-// The binary under test: the one built beside the benchmark, unless QS_BENCH_QUILLSTACK names
-// another (an older build, to compare).
-QString quillstackBinary() {
-    const QString chosen = qEnvironmentVariable("QS_BENCH_QUILLSTACK");
-    return chosen.isEmpty() ? QStringLiteral(QS_QUILLSTACK_BINARY) : chosen;
-}
 
 // Long enough to see a timer that fires every few seconds; the program settles first.
 constexpr auto kSettle = std::chrono::seconds(3);
@@ -92,17 +86,11 @@ void BM_IdleWakeupsPerMinute(benchmark::State& state) {
     double bare = 0;
     for (auto _ : state) {
         QTemporaryDir home;
-        QDir().mkpath(home.filePath(QStringLiteral("config/quillstack")));
-        QFile settings(home.filePath(QStringLiteral("config/quillstack/settings.json")));
-        if (settings.open(QIODevice::WriteOnly))
-            settings.write(R"({"hasCompletedOnboarding": true, "appLanguage": "en"})");
-        settings.close();
-        QProcessEnvironment environment = bus.environment();
-        environment.insert("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")));
-        environment.insert("XDG_DATA_HOME", home.filePath(QStringLiteral("data")));
-        environment.insert("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")));
+        const QProcessEnvironment environment = ProgramUnderMeasure::homeEnvironment(
+            bus, home, R"({"hasCompletedOnboarding": true, "appLanguage": "en"})");
         const auto baseline = idleWakeupsPerMinute(QStringLiteral(QS_BARE_QT_PROGRAM), {}, environment);
-        const auto quillstack = idleWakeupsPerMinute(quillstackBinary(), {}, environment);
+        const auto quillstack = idleWakeupsPerMinute(
+            ProgramUnderMeasure::quillstackBinary(QStringLiteral(QS_QUILLSTACK_BINARY)), {}, environment);
         if (!baseline || !quillstack) {
             state.SkipWithError("a program did not start or did not stay up");
             return;

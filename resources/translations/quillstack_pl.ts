@@ -91,6 +91,18 @@
         <translation>Nie udało się ponownie uruchomić Quillstack.</translation>
     </message>
     <message>
+        <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
+        <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus. To open your history from anywhere, bind the command quillstack --show-history to a shortcut in your desktop&apos;s keyboard settings.</source>
+        <translation>W tej sesji Wayland skróty Quillstack działają tylko wtedy, gdy aktywne jest okno aplikacji X11. Aby otwierać historię z dowolnego miejsca, przypisz polecenie quillstack --show-history do skrótu w ustawieniach klawiatury swojego pulpitu.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, %1 works only while a window of an X11 app has the focus. To open your history from anywhere, bind the command quillstack --show-history to a shortcut in your desktop&apos;s keyboard settings.</source>
+        <translation>W tej sesji Wayland skrót %1 działa tylko wtedy, gdy aktywne jest okno aplikacji X11. Aby otwierać historię z dowolnego miejsca, przypisz polecenie quillstack --show-history do skrótu w ustawieniach klawiatury swojego pulpitu.</translation>
+    </message>
+    <message>
         <source>You&apos;re all set!</source>
         <translation>Wszystko gotowe!</translation>
     </message>

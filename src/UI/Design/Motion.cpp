@@ -104,6 +104,10 @@ void setAppearanceProvider(Platform::AppearanceProvider* provider) {
     installedProvider() = provider;
 }
 
+Platform::AppearanceProvider* appearanceProvider() {
+    return installedProvider();
+}
+
 bool reduceMotion() {
     const auto& provider = installedProvider();
     return provider && provider->reduceMotion();

@@ -48,6 +48,8 @@ template <double Response, double DampingFraction> Animation springWith() {
 // The desktop's appearance, where Reduce Motion is read at the moment an animation starts. The
 // application installs its provider once at start-up; without one, motion is never reduced.
 void setAppearanceProvider(Platform::AppearanceProvider* provider);
+// The installed provider, whose `changed` says when Reduce Motion may have changed; null without one.
+Platform::AppearanceProvider* appearanceProvider();
 bool reduceMotion();
 
 // `animation`, or `plain()` while Reduce Motion is on.

@@ -1,5 +1,7 @@
 #include "AnimatedValue.h"
 
+#include "AmbientClock.h"
+
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -7,7 +9,7 @@
 
 namespace {
 
-// Ease-in-out there and back within one loop of the animation.
+// Ease-in-out there and back within one period.
 qreal swingCurve(qreal t) {
     const qreal leg = t < 0.5 ? 2.0 * t : 2.0 - 2.0 * t;
     return 0.5 - 0.5 * std::cos(std::numbers::pi * leg);
@@ -28,8 +30,7 @@ void AnimatedValue::animateTo(qreal target, const QS::Motion::Animation& motion)
         set(target);
         return;
     }
-    m_animation->stop();
-    m_animation->setLoopCount(1);
+    stop();
     m_animation->setDuration(effective.durationMs);
     m_animation->setEasingCurve(effective.curve);
     m_animation->setStartValue(m_value);
@@ -38,27 +39,24 @@ void AnimatedValue::animateTo(qreal target, const QS::Motion::Animation& motion)
 }
 
 void AnimatedValue::set(qreal value) {
-    m_animation->stop();
+    stop();
     apply(value);
 }
 
-void AnimatedValue::swing(qreal from, qreal to, int halfPeriodMs) {
-    m_animation->stop();
-    QEasingCurve curve;
-    curve.setCustomType(&swingCurve);
-    m_animation->setLoopCount(-1);
-    m_animation->setDuration(2 * halfPeriodMs);
-    m_animation->setEasingCurve(curve);
-    m_animation->setStartValue(from);
-    m_animation->setEndValue(to);
-    m_animation->start();
+void AnimatedValue::swing(qreal from, qreal to, int halfPeriodMs, const AmbientClock& clock) {
+    stop();
+    const qint64 start = clock.elapsedMs();
+    const qint64 period = 2 * qint64(halfPeriodMs);
+    m_swinging = connect(&clock, &AmbientClock::ticked, this, [this, &clock, from, to, start, period] {
+        const qreal t = qreal((clock.elapsedMs() - start) % period) / qreal(period);
+        apply(from + (to - from) * swingCurve(t));
+    });
 }
 
-void AnimatedValue::setPaused(bool paused) {
-    if (paused && m_animation->state() == QAbstractAnimation::Running)
-        m_animation->pause();
-    else if (!paused && m_animation->state() == QAbstractAnimation::Paused)
-        m_animation->resume();
+void AnimatedValue::stop() {
+    m_animation->stop();
+    disconnect(m_swinging);
+    m_swinging = {};
 }
 
 void AnimatedValue::apply(qreal value) {

@@ -1,9 +1,11 @@
 #include "OnboardingView.h"
 
+#include "AmbientClock.h"
 #include "AnimatedValue.h"
 #include "OnboardingWidgets.h"
 
 #include <Platform/Scheduler.h>
+#include <Platform/SessionType.h>
 #include <UI/Design/Color.h>
 #include <UI/Design/Font.h>
 #include <UI/Design/KeyNotation.h>
@@ -14,7 +16,6 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -27,10 +28,19 @@ using Onboarding::white;
 
 namespace {
 
-constexpr int kPadding = 32;
-// Between the step content and the dots, and between the dots and the buttons.
-constexpr int kDotsGap = 16;
-constexpr int kControlsGap = 20;
+// The card's room around its content, and between the step content and the dots, and between the
+// dots and the buttons. A card shorter than its full height (a small screen) takes the compact ones,
+// and its steps their compact gaps.
+struct Spacing {
+    int padding;
+    int dotsGap;
+    int controlsGap;
+};
+constexpr Spacing kRegular{32, 16, 20};
+constexpr Spacing kCompact{20, 10, 12};
+constexpr qreal kCompactFigure = 0.75;
+// The width of the notes of a Wayland session.
+constexpr int kNoteWidth = 440;
 constexpr int kCloseInset = 12;
 constexpr auto kPollInterval = 500ms;
 constexpr auto kCelebrationLength = 1400ms;
@@ -85,23 +95,19 @@ QVBoxLayout* centredColumn(QWidget* page) {
     return column;
 }
 
-qreal lerp(qreal from, qreal to, qreal progress) {
-    return from + (to - from) * progress;
-}
-
 } // namespace
 
 OnboardingView::OnboardingView(std::function<void()> onFinish, OnboardingServices services, QWidget* parent)
     : QWidget(parent), m_onFinish(std::move(onFinish)), m_services(std::move(services)) {
-    setFixedSize(kWidth, kHeight);
+    resize(kWidth, kHeight);
+    m_waylandSession = Platform::isWaylandSession();
     m_axGranted = m_services.accessibilityTrusted && m_services.accessibilityTrusted();
 
-    const auto repaint = [this] {
-        update();
-    };
     m_appearance = new AnimatedValue(
         0.0, [this] { m_appIcon->setAppearance(m_appearance->value()); }, this);
-    m_orbs = new AnimatedValue(0.0, repaint, this);
+    m_ambient = new AmbientClock(*m_services.scheduler, this);
+    m_orbs = new AnimatedValue(
+        0.0, [this] { update(m_backdrop.setPhase(m_orbs->value())); }, this);
     m_contentReveal = new AnimatedValue(
         0.0, [this] { placePages(); }, this);
     for (int i = 0; i < 3; ++i)
@@ -119,6 +125,7 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, OnboardingService
         1.0, [this] { m_halo->setRingScale(m_ring->value()); }, this);
 
     m_stage = new QWidget(this);
+    m_stage->setObjectName(QStringLiteral("stage"));
     m_pages = {buildWelcome(), buildPermission(), buildReady()};
     for (QWidget* page : m_pages) {
         auto* fade = new QGraphicsOpacityEffect(page);
@@ -154,7 +161,6 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, OnboardingService
     retranslate();
     updatePermission();
     updateControls();
-    m_celebrationOverlay->setGeometry(rect());
     m_celebrationOverlay->raise();
 
     // The trust is watched for as long as the view exists, on every step; the poll only observes.
@@ -167,6 +173,24 @@ QAbstractButton* OnboardingView::closeButton() const {
     return m_closeButton;
 }
 
+void OnboardingView::addGap(QVBoxLayout& column, int height) {
+    auto* gap = new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    column.addSpacerItem(gap);
+    m_gaps.push_back({gap, height});
+}
+
+void OnboardingView::setCompact(bool compact) {
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (const auto& [gap, height] : m_gaps)
+        gap->changeSize(0, compact ? height / 2 : height, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_appIcon->setSizeFactor(compact ? kCompactFigure : 1.0);
+    m_halo->setSizeFactor(compact ? kCompactFigure : 1.0);
+    for (QWidget* page : m_pages)
+        page->layout()->invalidate();
+}
+
 QWidget* OnboardingView::buildWelcome() {
     auto* page = new QWidget(m_stage);
     QVBoxLayout* column = centredColumn(page);
@@ -175,15 +199,15 @@ QWidget* OnboardingView::buildWelcome() {
     column->addWidget(m_appIcon, 0, Qt::AlignHCenter);
     m_welcomeTitle = makeLabel(28, QFont::Bold, 1.0, page);
     column->addWidget(m_welcomeTitle, 0, Qt::AlignHCenter);
-    column->addSpacing(6);
+    addGap(*column, 6);
     m_welcomeSubtitle = makeLabel(14, QFont::Normal, 0.88, page);
     column->addWidget(m_welcomeSubtitle, 0, Qt::AlignHCenter);
-    column->addSpacing(22);
+    addGap(*column, 22);
     for (int i = 0; i < 3; ++i) {
         m_rows[i] = new Onboarding::FeatureRow(kFeatureSymbols[i], page);
         column->addWidget(m_rows[i], 0, Qt::AlignHCenter);
         if (i < 2)
-            column->addSpacing(8);
+            addGap(*column, 8);
     }
     column->addStretch(1);
     return page;
@@ -195,13 +219,13 @@ QWidget* OnboardingView::buildPermission() {
     column->addStretch(1);
     m_halo = new Onboarding::SymbolHalo(QStringLiteral("keyboard"), page);
     column->addWidget(m_halo, 0, Qt::AlignHCenter);
-    column->addSpacing(12);
+    addGap(*column, 12);
     m_permissionTitle = makeLabel(24, QFont::Bold, 1.0, page);
     column->addWidget(m_permissionTitle, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    addGap(*column, 10);
     m_permissionText = makeParagraph(13, 0.88, 430, page);
     column->addWidget(m_permissionText, 0, Qt::AlignHCenter);
-    column->addSpacing(22);
+    addGap(*column, 22);
 
     m_grantedBadge = new Onboarding::StatusBadge(QStringLiteral("checkmark.circle.fill"), page);
     m_grantedBadge->setPresence(m_grantedPresence->value());
@@ -211,15 +235,19 @@ QWidget* OnboardingView::buildPermission() {
     QVBoxLayout* actions = centredColumn(m_permissionActions);
     m_unavailableNote = makeLabel(11, QFont::Normal, 0.75, m_permissionActions);
     actions->addWidget(m_unavailableNote, 0, Qt::AlignHCenter);
-    actions->addSpacing(10);
+    addGap(*actions, 10);
     m_restartButton = new Onboarding::CapsuleButton(QStringLiteral("arrow.clockwise"), m_permissionActions);
     m_restartButton->setObjectName(QStringLiteral("restart"));
     actions->addWidget(m_restartButton, 0, Qt::AlignHCenter);
-    actions->addSpacing(8);
+    addGap(*actions, 8);
     m_restartFailed = makeLabel(11, QFont::DemiBold, 0.95, m_permissionActions);
     m_restartFailed->hide();
     actions->addWidget(m_restartFailed, 0, Qt::AlignHCenter);
     column->addWidget(m_permissionActions, 0, Qt::AlignHCenter);
+    addGap(*column, 16);
+    m_pasteNote = new Onboarding::NoteCard(QStringLiteral("doc.on.clipboard"), kNoteWidth, page);
+    m_pasteNote->setVisible(m_waylandSession);
+    column->addWidget(m_pasteNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
 }
@@ -230,15 +258,19 @@ QWidget* OnboardingView::buildReady() {
     column->addStretch(1);
     m_keyCard = new Onboarding::KeyGlyphCard(page);
     column->addWidget(m_keyCard, 0, Qt::AlignHCenter);
-    column->addSpacing(24);
+    addGap(*column, 24);
     m_readyTitle = makeLabel(26, QFont::Bold, 1.0, page);
     column->addWidget(m_readyTitle, 0, Qt::AlignHCenter);
-    column->addSpacing(10);
+    addGap(*column, 10);
     m_readyText = makeParagraph(13, 0.88, 400, page);
     column->addWidget(m_readyText, 0, Qt::AlignHCenter);
-    column->addSpacing(22);
+    addGap(*column, 22);
     m_trayHint = new Onboarding::HintCard(QStringLiteral("menubar.rectangle"), page);
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
+    addGap(*column, 14);
+    m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
+    m_shortcutNote->setVisible(m_waylandSession);
+    column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
 }
@@ -273,6 +305,9 @@ void OnboardingView::retranslate() {
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
+    // Under Wayland, Quillstack is an X11 client of XWayland: its synthetic keys reach X11 windows only.
+    m_pasteNote->setText(tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
+                            "(XWayland). In other apps the item is copied, and you paste it yourself."));
 
     m_keyCard->setKeys(keys);
     m_keyCard->setVisible(!keys.isEmpty());
@@ -302,6 +337,18 @@ void OnboardingView::retranslate() {
         m_trayHint->setText(tr("In a terminal: quillstack --settings, --quit, --help"));
     }
 
+    // And its key grab fires only while an X11 window has the focus; the desktop's own shortcut
+    // settings can run the command from anywhere.
+    m_shortcutNote->setText(
+        shortcut.isEmpty()
+            ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has "
+                 "the focus. To open your history from anywhere, bind the command quillstack --show-history "
+                 "to a shortcut in your desktop's keyboard settings.")
+            : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus. To open "
+                 "your history from anywhere, bind the command quillstack --show-history to a shortcut in "
+                 "your desktop's keyboard settings.")
+                  .arg(shortcut));
+
     m_backButton->setText(tr("Back"));
     m_skipButton->setText(tr("Skip"));
     m_closeButton->setToolTip(tr("Close"));
@@ -325,13 +372,23 @@ void OnboardingView::updatePermission() {
     m_permissionActions->setVisible(!m_axGranted);
 }
 
+void OnboardingView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setCompact(height() < kHeight);
+    m_celebrationOverlay->setGeometry(rect());
+    layoutControls();
+}
+
 void OnboardingView::layoutControls() {
+    const Spacing spacing = m_compact ? kCompact : kRegular;
+    // The sides keep their room; only the height is short on a small screen.
+    const int side = kRegular.padding;
     const QMargins margins = Onboarding::PrimaryButton::capsuleMargins();
     const QSize primary = m_primaryButton->sizeHint();
     const QSize capsule = primary.shrunkBy(margins);
-    const int rowBottom = height() - kPadding;
+    const int rowBottom = height() - spacing.padding;
     const int rowCentre = rowBottom - capsule.height() / 2;
-    const int capsuleRight = width() - kPadding;
+    const int capsuleRight = width() - side;
     const int capsuleLeft = capsuleRight - capsule.width();
     m_primaryButton->setGeometry(capsuleLeft - margins.left(), rowBottom - capsule.height() - margins.top(),
                                  primary.width(), primary.height());
@@ -341,13 +398,14 @@ void OnboardingView::layoutControls() {
                               skip.height());
     // The Back label lines up with the content's left edge; its padding reaches into the margin.
     const QSize back = m_backButton->sizeHint();
-    m_backButton->setGeometry(kPadding - 8, rowCentre - back.height() / 2, back.width(), back.height());
+    m_backButton->setGeometry(side - 8, rowCentre - back.height() / 2, back.width(), back.height());
 
     const QSize dots = m_stepDots->sizeHint();
-    const int dotsTop = rowBottom - capsule.height() - kControlsGap - dots.height();
+    const int dotsTop = rowBottom - capsule.height() - spacing.controlsGap - dots.height();
     m_stepDots->setGeometry((width() - dots.width()) / 2, dotsTop, dots.width(), dots.height());
 
-    m_stage->setGeometry(kPadding, kPadding, width() - 2 * kPadding, dotsTop - kDotsGap - kPadding);
+    m_stage->setGeometry(side, spacing.padding, width() - 2 * side,
+                         dotsTop - spacing.dotsGap - spacing.padding);
     const QSize close = m_closeButton->sizeHint();
     m_closeButton->setGeometry(width() - kCloseInset - close.width(), kCloseInset, close.width(),
                                close.height());
@@ -369,7 +427,11 @@ void OnboardingView::placePages() {
 
 void OnboardingView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    setEndlessMotionPaused(false);
+    if (QWindow* handle = window()->windowHandle(); handle && handle != m_watchedWindow) {
+        handle->installEventFilter(this);
+        m_watchedWindow = handle;
+    }
+    updateOnScreen();
     if (m_entranceRun)
         return;
     m_entranceRun = true;
@@ -378,13 +440,25 @@ void OnboardingView::showEvent(QShowEvent* event) {
 }
 
 void OnboardingView::hideEvent(QHideEvent* event) {
-    setEndlessMotionPaused(true);
     QWidget::hideEvent(event);
+    updateOnScreen();
 }
 
-void OnboardingView::setEndlessMotionPaused(bool paused) {
-    for (AnimatedValue* value : {m_orbs, m_ring, m_pulse})
-        value->setPaused(paused);
+bool OnboardingView::eventFilter(QObject* watched, QEvent* event) {
+    // The window is exposed while some of it can be seen; unmapped (minimised, on another
+    // workspace) it is not.
+    if (watched == m_watchedWindow && event->type() == QEvent::Expose)
+        updateOnScreen();
+    return QWidget::eventFilter(watched, event);
+}
+
+bool OnboardingView::isOnScreen() const {
+    const QWindow* handle = window()->windowHandle();
+    return isVisible() && !window()->isMinimized() && handle && handle->isExposed();
+}
+
+void OnboardingView::updateOnScreen() {
+    m_ambient->setOnScreen(isOnScreen());
 }
 
 void OnboardingView::runEntrance() {
@@ -404,8 +478,8 @@ void OnboardingView::runEntrance() {
         m_appearance->animateTo(1.0, QS::Motion::springWith<0.55, 0.78>());
     });
     m_orbPhase = true;
-    m_orbs->swing(0.0, 1.0, kOrbHalfPeriodMs);
-    m_ring->swing(0.92, 1.08, kRingHalfPeriodMs);
+    m_orbs->swing(0.0, 1.0, kOrbHalfPeriodMs, *m_ambient);
+    m_ring->swing(0.92, 1.08, kRingHalfPeriodMs, *m_ambient);
     setStepContentReady(true, QS::Motion::plain());
     const std::array delays{280ms, 380ms, 480ms};
     for (int i = 0; i < 3; ++i) {
@@ -417,7 +491,7 @@ void OnboardingView::runEntrance() {
         if (m_finishing)
             return;
         m_ctaPulse = true;
-        m_pulse->swing(1.0, kPulseScale, kPulseHalfPeriodMs);
+        m_pulse->swing(1.0, kPulseScale, kPulseHalfPeriodMs, *m_ambient);
     });
 }
 
@@ -529,50 +603,15 @@ void OnboardingView::restart() {
 void OnboardingView::changeEvent(QEvent* event) {
     if (event->type() == QEvent::LanguageChange)
         retranslate();
+    else if (event->type() == QEvent::WindowStateChange)
+        updateOnScreen();
     QWidget::changeEvent(event);
 }
 
-void OnboardingView::paintEvent(QPaintEvent*) {
+void OnboardingView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF bounds(rect());
-    QPainterPath card;
-    card.addRoundedRect(bounds, kCornerRadius, kCornerRadius);
-    painter.setClipPath(card);
-
-    const QColor brand = QS::Color::brand();
-    painter.fillRect(bounds, brand);
-    QLinearGradient gradient(bounds.topLeft(), bounds.bottomRight());
-    gradient.setColorAt(0, brand);
-    gradient.setColorAt(1, QS::Color::withOpacity(QS::Color::brandSoft(), 0.92));
-    painter.fillRect(bounds, gradient);
-    QLinearGradient sheen(bounds.topLeft(), QPointF(bounds.left(), bounds.center().y()));
-    sheen.setColorAt(0, white(0.18));
-    sheen.setColorAt(1, white(0.0));
-    painter.fillRect(bounds, sheen);
-
-    // The orbs, their offsets from the centre swinging slowly with the orb phase. Their rims are
-    // softened a little, like a light blur.
-    const qreal phase = m_orbs->value();
-    const QPointF centre = bounds.center();
-    const auto orb = [&painter](QPointF at, qreal radius, qreal opacity) {
-        QRadialGradient fill(at, radius);
-        fill.setColorAt(0, white(opacity));
-        fill.setColorAt(0.9, white(opacity));
-        fill.setColorAt(1, white(0.0));
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawEllipse(at, radius, radius);
-    };
-    orb(centre + QPointF(lerp(-200, -230, phase), lerp(-170, -200, phase)), 180, 0.1);
-    orb(centre + QPointF(lerp(240, 260, phase), lerp(210, 240, phase)), 220, 0.08);
-    const QPointF glowCentre = centre + QPointF(190, -200);
-    QRadialGradient glow(glowCentre, 100);
-    glow.setColorAt(0, white(0.14));
-    glow.setColorAt(0.1, white(0.14));
-    glow.setColorAt(1, white(0.0));
-    painter.setBrush(glow);
-    painter.drawEllipse(glowCentre, 100, 100);
+    m_backdrop.prepare(size(), kCornerRadius, devicePixelRatioF());
+    m_backdrop.paint(painter, event->region());
 }
 
 void OnboardingView::mousePressEvent(QMouseEvent* event) {

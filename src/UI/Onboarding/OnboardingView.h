@@ -1,19 +1,28 @@
 #pragma once
 
+#include "Backdrop.h"
+
 #include <UI/Design/Motion.h>
 #include <UI/Design/WindowDragHandle.h>
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
+#include <QWindow>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
+class AmbientClock;
 class AnimatedValue;
 class QAbstractButton;
 class QGraphicsOpacityEffect;
 class QLabel;
+class QSpacerItem;
+class QVBoxLayout;
 namespace Platform {
 class RepeatingTimer;
 class Scheduler;
@@ -27,6 +36,7 @@ class CloseButton;
 class FeatureRow;
 class HintCard;
 class KeyGlyphCard;
+class NoteCard;
 class PrimaryButton;
 class StatusBadge;
 class StepDots;
@@ -62,6 +72,8 @@ public:
     static constexpr int kStepCount = 3;
     static constexpr int kWidth = 580;
     static constexpr int kHeight = 560;
+    // The smallest card whose steps still show all they hold (a compact one), for small screens.
+    static constexpr QSize kMinimumSize{520, 480};
     static constexpr qreal kCornerRadius = 16;
 
     // `onFinish` is called once, when the user completes the onboarding.
@@ -90,11 +102,16 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A gap of `height` in a step's column, halved while the card is compact.
+    void addGap(QVBoxLayout& column, int height);
+    void setCompact(bool compact);
     QWidget* buildWelcome();
     QWidget* buildPermission();
     QWidget* buildReady();
@@ -113,8 +130,9 @@ private:
     void permissionTick();
     void primaryAction();
     void restart();
-    // The motions that run for ever rest while the window is hidden.
-    void setEndlessMotionPaused(bool paused);
+    // The motions that run for ever rest while the window cannot be seen.
+    bool isOnScreen() const;
+    void updateOnScreen();
     QStringList shortcutKeys() const;
     bool hasSystemTray() const;
 
@@ -130,12 +148,18 @@ private:
     bool m_celebrate = false;
     bool m_ctaPulse = false;
     bool m_entranceRun = false;
+    bool m_waylandSession = false;
+    bool m_compact = false;
+    std::vector<std::pair<QSpacerItem*, int>> m_gaps;
     bool m_finishing = false;
     // Counts celebrations, so that the end of an earlier one does not cut a later one short.
     quint64 m_celebration = 0;
     std::unique_ptr<Platform::RepeatingTimer> m_axTimer;
 
-    // What is drawn, moving towards the state above.
+    // What is drawn, moving towards the state above. The endless motions run on the ambient clock.
+    AmbientClock* m_ambient;
+    QPointer<QWindow> m_watchedWindow;
+    Backdrop m_backdrop;
     AnimatedValue* m_appearance;
     AnimatedValue* m_orbs;
     AnimatedValue* m_contentReveal;
@@ -163,11 +187,13 @@ private:
     QLabel* m_unavailableNote;
     Onboarding::CapsuleButton* m_restartButton;
     QLabel* m_restartFailed;
+    Onboarding::NoteCard* m_pasteNote;
 
     Onboarding::KeyGlyphCard* m_keyCard;
     QLabel* m_readyTitle;
     QLabel* m_readyText;
     Onboarding::HintCard* m_trayHint;
+    Onboarding::NoteCard* m_shortcutNote;
 
     Onboarding::StepDots* m_stepDots;
     Onboarding::TextButton* m_backButton;

@@ -6,6 +6,7 @@
 
 #include <QEnterEvent>
 #include <QFocusEvent>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QSvgRenderer>
@@ -351,9 +352,15 @@ void AppIconBadge::setAppearance(qreal appearance) {
     update();
 }
 
+void AppIconBadge::setSizeFactor(qreal factor) {
+    m_sizeFactor = factor;
+    updateGeometry();
+    update();
+}
+
 QSize AppIconBadge::sizeHint() const {
     // The disc, and below it the room the shadow of the icon reaches into.
-    return {static_cast<int>(kBadgeDisc) + 24, static_cast<int>(kBadgeDisc) + 14};
+    return (QSizeF(kBadgeDisc + 24, kBadgeDisc + 14) * m_sizeFactor).toSize();
 }
 
 void AppIconBadge::paintEvent(QPaintEvent*) {
@@ -368,8 +375,8 @@ void AppIconBadge::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(width() / 2.0, kBadgeDisc / 2.0);
-    const qreal scale = 0.7 + 0.3 * m_appearance;
+    painter.translate(width() / 2.0, kBadgeDisc * m_sizeFactor / 2.0);
+    const qreal scale = (0.7 + 0.3 * m_appearance) * m_sizeFactor;
     painter.scale(scale, scale);
     painter.rotate(-8.0 * (1.0 - m_appearance));
 
@@ -395,10 +402,23 @@ void SymbolHalo::setRingScale(qreal scale) {
     update();
 }
 
+void SymbolHalo::setSizeFactor(qreal factor) {
+    m_sizeFactor = factor;
+    updateGeometry();
+    update();
+}
+
+QSize SymbolHalo::sizeHint() const {
+    return (QSizeF(132, 132) * m_sizeFactor).toSize();
+}
+
 void SymbolHalo::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(QRectF(rect()).center());
+    painter.scale(m_sizeFactor, m_sizeFactor);
+    const QPointF centre(0, 0);
     const qreal ring = 60 * m_ringScale;
     painter.setPen(QPen(white(0.2), 1.5));
     painter.setBrush(Qt::NoBrush);
@@ -468,6 +488,53 @@ void HintCard::paintEvent(QPaintEvent*) {
     painter.setBrush(white(0.14));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
     paintContent(painter, white(0.95));
+}
+
+// ---- NoteCard
+
+namespace {
+constexpr int kNotePaddingX = 16;
+constexpr int kNotePaddingY = 12;
+constexpr int kNoteSymbol = 14;
+constexpr int kNoteGap = 10;
+} // namespace
+
+NoteCard::NoteCard(const QString& symbol, int width, QWidget* parent)
+    : QWidget(parent), m_symbol(symbol), m_label(new QLabel(this)) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    m_label->setFont(QS::Font::system(12, QFont::Medium));
+    QPalette palette = m_label->palette();
+    palette.setColor(QPalette::WindowText, white(0.95));
+    m_label->setPalette(palette);
+    m_label->move(kNotePaddingX + kNoteSymbol + kNoteGap, kNotePaddingY);
+    m_label->setFixedWidth(width - m_label->x() - kNotePaddingX);
+    setFixedWidth(width);
+}
+
+void NoteCard::setText(const QString& text) {
+    m_label->setText(text);
+    // As tall as the paragraph needs at the card's width.
+    m_label->setFixedHeight(m_label->heightForWidth(m_label->width()));
+    setFixedHeight(m_label->height() + 2 * kNotePaddingY);
+}
+
+QString NoteCard::text() const {
+    return m_label->text();
+}
+
+void NoteCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(white(0.25), 0.5));
+    painter.setBrush(white(0.14));
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25), 10, 10);
+    // The symbol stands by the paragraph's first line.
+    const qreal firstLine = QFontMetricsF(m_label->font()).height();
+    const QRectF symbol(kNotePaddingX, kNotePaddingY + (firstLine - kNoteSymbol) / 2.0, kNoteSymbol,
+                        kNoteSymbol);
+    drawSymbol(painter, m_symbol, symbol, white(0.95), devicePixelRatioF());
 }
 
 // ---- KeyGlyphCard

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+class QLabel;
+
 // The drawn pieces of the onboarding window. Everything sits on the brand gradient, so the pieces
 // are white at various opacities in light and dark alike.
 namespace Onboarding {
@@ -148,6 +150,8 @@ public:
 
     void setAppearance(qreal appearance);
     qreal appearance() const { return m_appearance; }
+    // Drawn at this share of its full size (a compact card).
+    void setSizeFactor(qreal factor);
     QSize sizeHint() const override;
 
 protected:
@@ -155,6 +159,7 @@ protected:
 
 private:
     qreal m_appearance = 0.0;
+    qreal m_sizeFactor = 1.0;
     QImage m_icon;
     SoftShadow m_shadow;
 };
@@ -166,7 +171,9 @@ public:
     SymbolHalo(const QString& symbol, QWidget* parent = nullptr);
 
     void setRingScale(qreal scale);
-    QSize sizeHint() const override { return {132, 132}; }
+    // Drawn at this share of its full size (a compact card).
+    void setSizeFactor(qreal factor);
+    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -174,6 +181,7 @@ protected:
 private:
     QString m_symbol;
     qreal m_ringScale = 1.0;
+    qreal m_sizeFactor = 1.0;
 };
 
 // A symbol and a text on a background of their own, sized to fit them.
@@ -218,6 +226,24 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+};
+
+// A note of a few lines on a rounded, outlined card: a symbol, then a paragraph that wraps within
+// `width` ("In this Wayland session…").
+class NoteCard : public QWidget {
+    Q_OBJECT
+public:
+    NoteCard(const QString& symbol, int width, QWidget* parent = nullptr);
+
+    void setText(const QString& text);
+    QString text() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_symbol;
+    QLabel* m_label;
 };
 
 // The ready step's card of key caps, one per key of the shortcut ("Shift", "Super", "V"), drawn at

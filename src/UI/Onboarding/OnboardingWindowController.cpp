@@ -2,6 +2,7 @@
 
 #include <UI/Design/Motion.h>
 #include <UI/Design/RoundedWindow.h>
+#include <UI/Design/ScreenFit.h>
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -12,13 +13,13 @@
 #include <QPropertyAnimation>
 #include <QScreen>
 
-#include <algorithm>
-
 Q_DECLARE_LOGGING_CATEGORY(lcOnboarding)
 
 namespace {
 
 constexpr int kFadeInMs = 280;
+// Room left free between the card and the edges of a screen too small for the whole card.
+constexpr int kScreenMargin = 12;
 constexpr qreal kShadowRadius = 24;
 constexpr QPointF kShadowOffset(0, 10);
 const QColor kShadowColour(0, 0, 0, 90);
@@ -35,19 +36,24 @@ OnboardingWindowWidget::OnboardingWindowWidget(OnboardingView* view, bool transl
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_view(view), m_translucent(translucent) {
     setObjectName(QStringLiteral("onboardingWindow"));
     view->setParent(this);
-    const QRect card(QPoint(0, 0), view->size());
-    if (translucent) {
-        const QMargins room = SoftShadow::reachOf(kShadowRadius, kShadowOffset).toMargins();
-        view->move(room.left(), room.top());
-        setFixedSize(card.size().grownBy(room));
-        m_shadow = SoftShadow(cardShape(QRectF(view->geometry())), kShadowColour, kShadowRadius,
-                              kShadowOffset, devicePixelRatioF());
-    } else {
-        // The window is the card, cut to its shape.
-        setFixedSize(card.size());
-    }
+    // Opaque, the window is the card, cut to its shape.
+    if (translucent)
+        m_shadowRoom = SoftShadow::reachOf(kShadowRadius, kShadowOffset).toMargins();
+    view->move(m_shadowRoom.left(), m_shadowRoom.top());
+    setCardSize(view->size());
     RoundedWindow::apply(*this, OnboardingView::kCornerRadius, translucent);
     retranslate();
+}
+
+void OnboardingWindowWidget::setCardSize(QSize size) {
+    if (size == m_view->size() && !m_shadow.isNull())
+        return;
+    m_view->setFixedSize(size);
+    setFixedSize(size.grownBy(m_shadowRoom));
+    if (m_translucent) {
+        m_shadow = SoftShadow(cardShape(QRectF(m_view->geometry())), kShadowColour, kShadowRadius,
+                              kShadowOffset, devicePixelRatioF());
+    }
 }
 
 void OnboardingWindowWidget::paintEvent(QPaintEvent*) {
@@ -90,11 +96,15 @@ void OnboardingWindowController::show() {
     QWidget* window = m_window.get();
     const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     if (screen) {
-        // The card is centred; the room for its shadow is not part of it.
+        // The card is centred and kept within the screen's free area; the room for its shadow is
+        // not part of it. On a screen smaller than the card its top stays in reach, close button
+        // included.
         const QRect available = screen->availableGeometry();
-        const QPoint topLeft = available.center() - m_window->view()->geometry().center();
-        // On a screen smaller than the window its top stays in reach, close button included.
-        window->move(std::max(topLeft.x(), available.left()), std::max(topLeft.y(), available.top()));
+        m_window->setCardSize(ScreenFit::fit(QSize(OnboardingView::kWidth, OnboardingView::kHeight),
+                                             OnboardingView::kMinimumSize, available, kScreenMargin));
+        QRect card(QPoint(0, 0), m_window->view()->size());
+        card.moveCenter(available.center());
+        window->move(ScreenFit::clampInto(card, available, kScreenMargin) - m_window->view()->pos());
     }
     m_fade->stop();
     const bool fade = !QS::Motion::reduceMotion();

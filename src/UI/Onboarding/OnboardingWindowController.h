@@ -23,6 +23,8 @@ public:
 
     bool isTranslucent() const { return m_translucent; }
     OnboardingView* view() const { return m_view; }
+    // Gives the card `size`, and the window the room around it for its shadow where it has one.
+    void setCardSize(QSize size);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,13 +35,15 @@ private:
 
     OnboardingView* m_view;
     bool m_translucent;
+    QMargins m_shadowRoom;
     SoftShadow m_shadow;
 };
 
 namespace UI {
 
 // The first-run onboarding window: built once, shown centred and in front, fading in over 0.28 s
-// unless Reduce Motion is on. `onFinish` runs when the user completes the onboarding.
+// unless Reduce Motion is on. On a screen too small for the whole card the card takes the height
+// there is, with its compact spacing. `onFinish` runs when the user completes the onboarding.
 class OnboardingWindowController final : public App::OnboardingWindow {
 public:
     // `translucent`: whether a compositor blends translucent windows with the desktop.

@@ -13,6 +13,7 @@
 #include <Platform/UserDefaults.h>
 #include <UI/Design/KeyNotation.h>
 #include <UI/Design/Motion.h>
+#include <UI/Onboarding/Backdrop.h>
 #include <UI/Onboarding/OnboardingWidgets.h>
 #include <UI/Onboarding/OnboardingWindowController.h>
 
@@ -23,14 +24,18 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QPainter>
-#include <QStyle>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTranslator>
 #include <QVariantAnimation>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -325,26 +330,110 @@ TEST_F(OnboardingTest, WithMotionTheWindowFadesInAndFinishingWaitsForTheButtonsS
     EXPECT_EQ(finished, 1);
 }
 
-// A window closed without finishing stays with the delegate; its endless motions must not keep
-// the process busy meanwhile.
-TEST_F(OnboardingTest, AClosedWindowHoldsItsEndlessMotionsUntilShownAgain) {
+// The endless motions (orbs, ring, the button's pulse) run on a clock of 20 ticks a second, and only
+// while the window can be seen and motion is not reduced: a window closed without finishing stays
+// with the delegate, and must not keep the process busy meanwhile. Resting, the motions hold where
+// they are and go on from there.
+TEST_F(OnboardingTest, TheEndlessMotionsTickTwentyTimesASecondOnlyWhileTheWindowCanBeSeen) {
     auto controller = makeController();
     OnboardingView& view = open(*controller);
-    const auto running = [&view] {
-        int count = 0;
-        for (const QVariantAnimation* animation : view.findChildren<QVariantAnimation*>())
-            count += animation->loopCount() < 0 && animation->state() == QAbstractAnimation::Running ? 1 : 0;
-        return count;
-    };
+    const auto* primary = static_cast<Onboarding::PrimaryButton*>(button(view, "primary"));
     ASSERT_TRUE(view.isPulsing());
-    EXPECT_EQ(running(), 3) << "orbs, ring and pulse";
+    // The trust poll, and the ambient clock.
+    EXPECT_EQ(scheduler.activeRepeatingTimers(), 2);
+
+    // One tick in 50 ms moves the pulse; nothing in between.
+    scheduler.advance(50ms);
+    const qreal atTick = primary->scale();
+    scheduler.advance(49ms);
+    EXPECT_EQ(primary->scale(), atTick) << "no frame between ticks";
+    scheduler.advance(1ms);
+    EXPECT_NE(primary->scale(), atTick) << "a frame at the tick";
+
+    const auto rests = [&](const char* why) {
+        EXPECT_EQ(scheduler.activeRepeatingTimers(), 1) << why << ": only the trust poll runs";
+        const qreal held = primary->scale();
+        scheduler.advance(1s);
+        EXPECT_EQ(primary->scale(), held) << why;
+    };
+    const auto runsAgain = [&](const char* why) {
+        EXPECT_EQ(scheduler.activeRepeatingTimers(), 2) << why;
+        const qreal held = primary->scale();
+        scheduler.advance(50ms);
+        EXPECT_NE(primary->scale(), held) << why << ": goes on";
+        EXPECT_LT(std::abs(primary->scale() - held), 0.01) << why << ": from where it was";
+    };
 
     QTest::mouseClick(view.closeButton(), Qt::LeftButton);
     ASSERT_FALSE(controller->window()->isVisible());
-    EXPECT_EQ(running(), 0);
-
+    rests("closed");
     controller->show();
-    EXPECT_EQ(running(), 3);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    runsAgain("shown again");
+
+    controller->window()->showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->window()->isMinimized(); }, 2000));
+    rests("minimised");
+    controller->window()->showNormal();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
+    runsAgain("restored");
+
+    appearance.setReduceMotion(true);
+    rests("Reduce Motion switched on");
+    appearance.setReduceMotion(false);
+    runsAgain("Reduce Motion switched off");
+}
+
+// A frame repaints only where an orb has moved, and only once it has moved by a whole device pixel.
+TEST(OnboardingBackdrop, AFrameRepaintsOnlyWhereAnOrbHasMovedByAPixel) {
+    for (const qreal ratio : {1.0, 2.0}) {
+        Backdrop backdrop;
+        backdrop.prepare(QSize(580, 560), 16, ratio);
+        EXPECT_TRUE(backdrop.setPhase(0.0).isEmpty()) << ratio;
+        // The orbs travel 30 points over the whole phase: a tenth of a device pixel moves nothing.
+        EXPECT_TRUE(backdrop.setPhase(0.1 / 30 / ratio).isEmpty()) << ratio;
+        const QRegion moved = backdrop.setPhase(1.0 / 30);
+        EXPECT_FALSE(moved.isEmpty()) << ratio;
+        // Both orbs' soft rims, where they were and where they are; not their flat middles.
+        const QRect card(0, 0, 580, 560);
+        qint64 area = 0;
+        for (const QRect& rect : moved.intersected(card))
+            area += qint64(rect.width()) * rect.height();
+        EXPECT_GT(area, 0) << ratio;
+        EXPECT_LT(area, (360 * 360 + 440 * 440) / 2) << ratio << ": less than half their squares";
+        EXPECT_FALSE(moved.contains(QPoint(75, 95))) << "the middle of the top-left orb";
+        EXPECT_FALSE(moved.contains(card.center())) << "the middle of the card is no orb's";
+
+        // What is painted there matches a backdrop drawn afresh at that phase.
+        const auto render = [ratio](Backdrop& drawn, const QRect& exposed) {
+            QImage image(QSize(580, 560) * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            drawn.paint(painter, exposed);
+            return image;
+        };
+        Backdrop fresh;
+        fresh.prepare(QSize(580, 560), 16, ratio);
+        fresh.setPhase(1.0 / 30);
+        EXPECT_EQ(render(backdrop, card), render(fresh, card)) << ratio;
+        // Everything that differs from the frame before lies in the area said to have changed.
+        Backdrop before;
+        before.prepare(QSize(580, 560), 16, ratio);
+        const QImage earlier = render(before, card);
+        const QImage later = render(fresh, card);
+        int outside = 0;
+        for (int y = 0; y < earlier.height(); ++y) {
+            for (int x = 0; x < earlier.width(); ++x) {
+                const QPoint logical(int(x / ratio), int(y / ratio));
+                if (earlier.pixel(x, y) != later.pixel(x, y) && !moved.contains(logical))
+                    ++outside;
+            }
+        }
+        EXPECT_EQ(outside, 0) << ratio << ": changed pixels left unpainted";
+        EXPECT_EQ(render(backdrop, card).pixelColor(QPoint(0, 0)).alpha(), 0)
+            << "the rounded corner stays clear";
+    }
 }
 
 // The real delegate with this window and a real settings file: the flag is written once, however
@@ -477,7 +566,8 @@ TEST_F(OnboardingTest, TheLastStepPointsToTheTrayOrWithoutOneToTheLaunchersMenuA
     const QString commandsHint = "In a terminal: quillstack --settings, --quit, --help";
     const Case cases[] = {
         {true, keys,
-         "Press Shift+Super+V anytime to open your clipboard history. Quillstack lives in the system tray — look for "
+         "Press Shift+Super+V anytime to open your clipboard history. Quillstack lives in the system tray — "
+         "look for "
          "the clipboard icon.",
          trayHint, "menubar.rectangle"},
         {true,
@@ -486,7 +576,8 @@ TEST_F(OnboardingTest, TheLastStepPointsToTheTrayOrWithoutOneToTheLaunchersMenuA
          trayHint,
          "menubar.rectangle"},
         {false, keys,
-         "Press Shift+Super+V anytime to open your clipboard history. This desktop shows no system tray: right-click "
+         "Press Shift+Super+V anytime to open your clipboard history. This desktop shows no system tray: "
+         "right-click "
          "Quillstack in your application launcher for Settings, Pause Monitoring, Clear History and Quit.",
          commandsHint, "terminal"},
         {false,
@@ -509,6 +600,78 @@ TEST_F(OnboardingTest, TheLastStepPointsToTheTrayOrWithoutOneToTheLaunchersMenuA
         EXPECT_EQ(hint->symbol(), c.hintSymbol);
         EXPECT_TRUE(hint->isVisible());
     }
+}
+
+// Sets the session's variables for as long as it lives, and puts the earlier values back.
+class SessionVariables {
+public:
+    SessionVariables(const char* sessionType, const char* waylandDisplay) {
+        set("XDG_SESSION_TYPE", sessionType);
+        set("WAYLAND_DISPLAY", waylandDisplay);
+    }
+    ~SessionVariables() {
+        for (const auto& [name, value] : m_saved) {
+            if (value)
+                qputenv(name, *value);
+            else
+                qunsetenv(name);
+        }
+    }
+
+private:
+    void set(const char* name, const char* value) {
+        m_saved.emplace_back(name,
+                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
+};
+
+// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says that automatic
+// pasting reaches X11 apps only, and the last step that the shortcut fires only while an X11 window
+// has the focus, with the command to bind in the desktop's own settings. Elsewhere neither shows.
+TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
+    const QString pasteNote = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
+                              "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    const QString shortcutNote =
+        "In this Wayland session, Shift+Super+V works only while a window of an X11 "
+        "app has the focus. To open your history from anywhere, bind the command "
+        "quillstack --show-history to a shortcut in your desktop's keyboard settings.";
+    const QString noShortcutNote =
+        "In this Wayland session, Quillstack's shortcuts work only while a window of "
+        "an X11 app has the focus. To open your history from anywhere, bind the "
+        "command quillstack --show-history to a shortcut in your desktop's keyboard "
+        "settings.";
+    struct Case {
+        const char* sessionType;
+        const char* waylandDisplay;
+        bool wayland;
+    };
+    const QStringList shortcut = keys;
+    for (const Case c : {Case{"wayland", nullptr, true}, Case{"x11", "wayland-0", true},
+                         Case{"x11", nullptr, false}, Case{nullptr, nullptr, false}}) {
+        SessionVariables session(c.sessionType, c.waylandDisplay);
+        for (const bool withShortcut : {true, false}) {
+            keys = withShortcut ? shortcut : QStringList();
+            trusted = true;
+            auto controller = makeController();
+            OnboardingView& view = open(*controller);
+            const std::string what = std::string(c.sessionType ? c.sessionType : "unset") + " / " +
+                                     (c.waylandDisplay ? c.waylandDisplay : "unset");
+            EXPECT_FALSE(showsText(view, pasteNote)) << what << ": not on the welcome step";
+            view.goTo(1);
+            EXPECT_EQ(showsText(view, pasteNote), c.wayland) << what;
+            EXPECT_TRUE(showsText(view, "Automatic pasting is available"))
+                << "X11 apps are still pasted into";
+            view.goTo(2);
+            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote), c.wayland) << what;
+            EXPECT_FALSE(showsText(view, pasteNote));
+        }
+    }
+    keys = shortcut;
 }
 
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
@@ -634,7 +797,8 @@ TEST_F(OnboardingTest, ALiveAppearanceSwitchRestylesItAsAWindowBuiltAfterIt) {
             open(*fresh).goTo(step);
             scheduler.advance(1s);
             QTest::qWait(100);
-            for (QWidget* window : {static_cast<QWidget*>(live->view()), static_cast<QWidget*>(fresh->view())}) {
+            for (QWidget* window :
+                 {static_cast<QWidget*>(live->view()), static_cast<QWidget*>(fresh->view())}) {
                 if (QWidget* focused = window->focusWidget())
                     focused->clearFocus();
             }
@@ -708,6 +872,7 @@ TEST_F(OnboardingTest, Screenshots) {
         int step;
         bool trusted;
         bool tray = true;
+        bool wayland = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -734,7 +899,9 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"permission", 1, false},
                           {"permission-granted", 1, true},
                           {"ready", 2, true},
-                          {"ready-no-tray", 2, true, false}};
+                          {"ready-no-tray", 2, true, false},
+                          {"permission-wayland", 1, true, true, true},
+                          {"ready-wayland", 2, true, true, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -745,6 +912,7 @@ TEST_F(OnboardingTest, Screenshots) {
         for (const Shot& shot : shots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
+            SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
