@@ -119,7 +119,8 @@ std::optional<int> Application::start(const QStringList& arguments) {
     // From here on this process is the running instance: a request to terminate ends it as Quit does.
     m_termination = std::make_unique<TerminationSignals>([] { QCoreApplication::quit(); });
 
-    m_defaults = std::make_unique<Platform::UserDefaults>(QFile::decodeName(Launcher::settingsFilePath().c_str()));
+    m_defaults =
+        std::make_unique<Platform::UserDefaults>(QFile::decodeName(Launcher::settingsFilePath().c_str()));
     Platform::UserDefaults::setStandard(m_defaults.get());
 
     m_language = std::make_unique<LanguageManager>(*m_defaults, &LanguageManager::desktopLanguages);

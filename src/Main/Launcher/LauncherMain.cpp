@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     execv(program.c_str(), arguments.data());
     const int error = errno;
-    std::fputs(Launcher::message(Launcher::Message::ProgramNotStarted, {program, std::strerror(error)}).c_str(),
-               stderr);
+    std::fputs(
+        Launcher::message(Launcher::Message::ProgramNotStarted, {program, std::strerror(error)}).c_str(),
+        stderr);
     return error == ENOENT ? 127 : 126;
 }

@@ -33,7 +33,8 @@ enum class Message {
 };
 
 // The text of `message` in `language`, each "%1", "%2"... replaced by the argument of that number.
-std::string message(Message message, Language language, std::initializer_list<std::string_view> arguments = {});
+std::string message(Message message, Language language,
+                    std::initializer_list<std::string_view> arguments = {});
 // The same in the command line's language (messageLanguage()).
 std::string message(Message message, std::initializer_list<std::string_view> arguments = {});
 
