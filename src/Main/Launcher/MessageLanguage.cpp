@@ -50,6 +50,7 @@ Language languageOfSelection(const std::optional<std::string>& selection, Langua
 }
 
 Language messageLanguage() {
+    // The key the language manager stores the choice under (SettingsKeys::appLanguage, a Qt string).
     static const Language language = languageOfSelection(
         storedString(settingsFilePath(), "appLanguage"),
         environmentLanguage([](const char* name) { return static_cast<const char*>(std::getenv(name)); }));
