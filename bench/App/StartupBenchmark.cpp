@@ -9,6 +9,9 @@
 // without that delay too, with the time until the request reached the instance (against the time
 // any process takes to start and end here) and from its show step to the painted panel. The first
 // show after the instance started is reported on its own.
+//
+// The command answering at once (--help, in the language the settings file names), against a process
+// that does nothing.
 #include <Main/Application.h>
 #include <UI/Onboarding/OnboardingBinding.h>
 #include <UI/Settings/SettingsWindowBinding.h>
@@ -319,6 +322,42 @@ void BM_SecondLaunchToPanelViewable(benchmark::State& state) {
     state.counters["show_to_painted_ms"] = median(showToPaint);
 }
 
+// The command answering at once, as `quillstack --help` does: it reads the in-app language from a
+// settings file (of about 100 KB, with snippets) and the locale before it prints. Against a process
+// that does nothing, in the same run.
+void BM_CommandAnswersInItsLanguage(benchmark::State& state) {
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("LANG", "pl_PL.UTF-8");
+    QDir().mkpath(home.filePath("config/quillstack"));
+    QFile settings(home.filePath("config/quillstack/settings.json"));
+    if (settings.open(QIODevice::WriteOnly))
+        settings.write(R"({"snippets": [")" + QByteArray(100'000, 'x') + R"("], "appLanguage": "system"})");
+    settings.close();
+    std::vector<double> answers;
+    std::vector<double> emptyProcesses;
+    for (auto _ : state) {
+        QProcess command;
+        command.setProcessEnvironment(environment);
+        command.setStandardOutputFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        command.start(quillstackBinary(), {QStringLiteral("--help")});
+        if (!command.waitForFinished(10000) || command.exitCode() != 0) {
+            state.SkipWithError("the command did not answer");
+            return;
+        }
+        const double answer = double(clock.nsecsElapsed()) / 1e6;
+        answers.push_back(answer);
+        emptyProcesses.push_back(timeEmptyProcess());
+        state.SetIterationTime(answer / 1000);
+    }
+    reportMedians(state, {"answer_ms", answers}, {"empty_process_ms", emptyProcesses},
+                  "answer_over_empty_process");
+}
+
+BENCHMARK(BM_CommandAnswersInItsLanguage)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
 BENCHMARK(BM_SecondLaunchToPanelViewable)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupToTrayReady_FirstRun)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_StartupToTrayReady_ReturningUser)

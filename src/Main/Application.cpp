@@ -8,7 +8,8 @@
 #include <App/StartupPhases.h>
 #include <App/TerminationSignals.h>
 #include <App/UrlRequest.h>
-#include <Main/Launcher/LauncherCommandLine.h>
+#include <Main/Launcher/Messages.h>
+#include <Main/Launcher/SettingsFileReader.h>
 #include <Platform/Appearance/DesktopAppearance.h>
 #include <Platform/DBus/DBusSingleInstance.h>
 #include <Platform/Scheduling/QtScheduler.h>
@@ -17,7 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QStandardPaths>
+#include <QFile>
 
 #include <cstdio>
 
@@ -33,13 +34,9 @@ constexpr auto relaunchWait = 10s;
 // which can reach the bus after this launch asks for the name.
 constexpr auto quittingInstanceGrace = 2s;
 
-void say(const char* message) {
-    std::fprintf(stderr, "Quillstack: %s\n", message);
-}
-
-QString settingsFilePath() {
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-    return QDir(config).filePath(QStringLiteral("quillstack/settings.json"));
+// Said on standard error in the command line's language, as the command says it.
+void say(Launcher::Message message) {
+    std::fputs(Launcher::message(message).c_str(), stderr);
 }
 
 // A later launch hands its request to the running instance, each part once; true when every part
@@ -54,7 +51,7 @@ bool handOver(Platform::SingleInstance& instance, const LaunchRequest& request) 
         const std::optional<Platform::CommandAnswer> answer = instance.sendCommand(command);
         delivered = answer.has_value() && delivered;
         if (answer && answer->monitoringPaused)
-            std::fputs(Launcher::monitoringStateMessage(*answer->monitoringPaused), stdout);
+            std::fputs(Launcher::monitoringStateMessage(*answer->monitoringPaused).c_str(), stdout);
     }
     return delivered;
 }
@@ -87,23 +84,22 @@ std::optional<int> Application::start(const QStringList& arguments) {
         return 1;
     }
     if (onlyForARunningInstance && claim == Platform::SingleInstance::Claim::Unavailable) {
-        say("the session D-Bus is not reachable, so the running instance cannot be asked.");
+        say(Launcher::Message::NoBusForCommand);
         return 1;
     }
     switch (claim) {
     case Platform::SingleInstance::Claim::Primary:
         break;
     case Platform::SingleInstance::Claim::Unavailable:
-        say("the session D-Bus is not reachable; other programs cannot ask this instance for the history, "
-            "and a second start will not be detected.");
+        say(Launcher::Message::NoBus);
         break;
     case Platform::SingleInstance::Claim::AlreadyRunning:
         if (request.relaunched) {
-            say("the previous instance did not quit in time; this new instance stops.");
+            say(Launcher::Message::PreviousInstanceStayed);
             return 1;
         }
         if (!request.asksForSomething()) {
-            say("already running.");
+            say(Launcher::Message::AlreadyRunning);
             return 0;
         }
         if (handOver(*m_instance, request))
@@ -112,7 +108,7 @@ std::optional<int> Application::start(const QStringList& arguments) {
         // request was for a running instance only.
         if (onlyForARunningInstance || m_instance->claimWhenReleased(quittingInstanceGrace) !=
                                            Platform::SingleInstance::Claim::Primary) {
-            say("the running instance did not take the request.");
+            say(Launcher::Message::RequestNotTaken);
             return 1;
         }
         break;
@@ -123,7 +119,8 @@ std::optional<int> Application::start(const QStringList& arguments) {
     // From here on this process is the running instance: a request to terminate ends it as Quit does.
     m_termination = std::make_unique<TerminationSignals>([] { QCoreApplication::quit(); });
 
-    m_defaults = std::make_unique<Platform::UserDefaults>(settingsFilePath());
+    m_defaults =
+        std::make_unique<Platform::UserDefaults>(QFile::decodeName(Launcher::settingsFilePath().c_str()));
     Platform::UserDefaults::setStandard(m_defaults.get());
 
     m_language = std::make_unique<LanguageManager>(*m_defaults, &LanguageManager::desktopLanguages);

@@ -4,6 +4,7 @@
 #include "Application.h"
 #include <App/StartupPhases.h>
 #include <Main/Launcher/LauncherCommandLine.h>
+#include <Main/Launcher/Messages.h>
 #include <Platform/MemoryRelease.h>
 
 #include <UI/HistoryWindow/HistoryPanelBinding.h>
@@ -22,8 +23,7 @@ int main(int argc, char** argv) {
     Platform::MemoryRelease::returnLargeBlocksWhenFreed();
     // Clipboard capture, global shortcuts and synthetic paste all work through X11 (or XWayland).
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
-        std::fprintf(stderr, "Quillstack needs an X11 desktop session, and DISPLAY is not set. Start it from "
-                             "within your desktop session.\n");
+        std::fputs(Launcher::message(Launcher::Message::NeedsX11Session).c_str(), stderr);
         return 1;
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -18,6 +18,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -221,7 +222,10 @@ protected:
 
     // Runs `program` with `arguments` while this thread serves the bus; its exit code, or -1.
     int run(const QString& program, const QStringList& arguments) {
-        process.setProcessEnvironment(environment());
+        return run(program, arguments, environment());
+    }
+    int run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+        process.setProcessEnvironment(env);
         process.start(program, arguments);
         if (!QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000))
             return -1;
@@ -230,9 +234,14 @@ protected:
         return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
     }
     // The launcher hands over only with a display set; it never connects to it, and the full
-    // program, when it is started, hands over before it shows anything.
+    // program, when it is started, hands over before it shows anything. Messages are in English:
+    // no settings file, and an English locale.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = bus.environment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+            env.remove(QString::fromLatin1(variable));
+        env.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":4711"));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         return env;
@@ -247,6 +256,7 @@ protected:
     }
 
     PrivateSessionBus bus;
+    QTemporaryDir config;
     std::unique_ptr<Platform::DBusSingleInstance> instance;
     QProcess process;
     QString stderrText;
@@ -420,6 +430,79 @@ TEST_F(LauncherHandOver, WithoutARunningInstanceACommandThatNeedsOneSaysSoAndFai
                       QStringLiteral("Quillstack is not running; %1 needs a running instance.\n").arg(flag));
             EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         }
+    }
+}
+
+// The command line speaks the in-app language stored in the settings file, else the locale's, the
+// launcher and the full program alike; neither touches the settings file.
+TEST_F(LauncherHandOver, MessagesAreInTheInAppLanguageElseTheLocales) {
+    instance->observeCommands([](Platform::InstanceCommand) { return Platform::CommandAnswer{true}; });
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> settings;
+        QList<std::pair<QString, QString>> locale;
+        bool polish;
+    };
+    const QList<Case> cases = {
+        {"Polish chosen", R"({"appLanguage": "pl"})", {{"LANG", "en_US.UTF-8"}}, true},
+        {"English chosen", R"({"appLanguage": "en"})", {{"LANG", "pl_PL.UTF-8"}, {"LANGUAGE", "pl"}}, false},
+        {"the system's, Polish", R"({"appLanguage": "system"})", {{"LANG", "pl_PL.UTF-8"}}, true},
+        {"the system's, English", R"({"appLanguage": "system"})", {{"LANG", "en_GB.UTF-8"}}, false},
+        {"LC_ALL=C over a Polish locale",
+         R"({"appLanguage": "system"})",
+         {{"LANG", "pl_PL.UTF-8"}, {"LANGUAGE", "pl"}, {"LC_ALL", "C"}},
+         false},
+        {"LC_MESSAGES over LANG",
+         std::nullopt,
+         {{"LANG", "en_US.UTF-8"}, {"LC_MESSAGES", "pl_PL.UTF-8"}},
+         true},
+        {"LANGUAGE first", std::nullopt, {{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "pl:en"}}, true},
+        {"malformed settings file", R"({"appLanguage": "en", )", {{"LANG", "pl_PL.UTF-8"}}, true},
+        {"unknown choice", R"({"appLanguage": "de"})", {{"LANG", "pl_PL.UTF-8"}}, true},
+    };
+    const QString settingsPath = config.filePath(QStringLiteral("quillstack/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("quillstack"))));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsPath);
+        if (c.settings) {
+            QFile file(settingsPath);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*c.settings);
+        }
+        QProcessEnvironment env = environment();
+        env.remove(QStringLiteral("LANG"));
+        for (const auto& [name, value] : c.locale)
+            env.insert(name, value);
+
+        for (const QString& program : {launcher, fullProgram}) {
+            SCOPED_TRACE(program.toStdString());
+            EXPECT_EQ(run(program, {"--settings", "--setings"}, env), 2);
+            EXPECT_EQ(stderrText,
+                      c.polish ? QStringLiteral("quillstack: nieznana opcja „--setings”\n"
+                                                "Wpisz „quillstack --help”, aby zobaczyć dostępne opcje.\n")
+                               : refusal);
+            EXPECT_EQ(run(program, {"--toggle-monitoring"}, env), 0) << qPrintable(stderrText);
+            EXPECT_EQ(stdoutText, c.polish ? QStringLiteral("Monitorowanie wstrzymane.\n")
+                                           : QStringLiteral("Monitoring paused.\n"));
+            EXPECT_EQ(run(program, {"--help"}, env), 0);
+            EXPECT_TRUE(stdoutText.startsWith(c.polish ? QStringLiteral("Użycie: quillstack [OPCJA...]")
+                                                       : QStringLiteral("Usage: quillstack [OPTION...]")))
+                << qPrintable(stdoutText);
+        }
+        // The full program's own answer, once it finds the instance running.
+        EXPECT_EQ(run(fullProgram, {}, env), 0);
+        EXPECT_TRUE(stderrText.contains(c.polish ? QStringLiteral("Quillstack: już działa.\n")
+                                                 : QStringLiteral("Quillstack: already running.\n")))
+            << qPrintable(stderrText);
+
+        EXPECT_EQ(QFile::exists(settingsPath), c.settings.has_value());
+        if (c.settings) {
+            QFile file(settingsPath);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), *c.settings) << "the settings file is left as it was";
+        }
+        EXPECT_FALSE(QFile::exists(settingsPath + QStringLiteral(".corrupt")));
     }
 }
 

@@ -38,6 +38,10 @@ QProcessEnvironment RunningQuillstack::environment() const {
     env.insert("XDG_DATA_HOME", homePath("data"));
     env.insert("XDG_CACHE_HOME", homePath("cache"));
     env.insert("QT_LOGGING_RULES", "quillstack.*.debug=true");
+    // English, whatever the developer's locale, unless a test asks for another.
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})
+        env.remove(QString::fromLatin1(variable));
+    env.insert("LANG", "C.UTF-8");
     for (const QString& name : m_extraEnvironment.keys())
         env.insert(name, m_extraEnvironment.value(name));
     return env;

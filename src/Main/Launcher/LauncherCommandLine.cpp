@@ -1,5 +1,7 @@
 #include "LauncherCommandLine.h"
 
+#include "Messages.h"
+
 #include <Platform/Relauncher.h>
 
 #include <algorithm>
@@ -161,44 +163,16 @@ std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform
 
 std::optional<int> answerAtOnce(const Request& request) {
     if (request.unknownOption) {
-        std::fprintf(stderr, "quillstack: unknown option '%s'\nTry 'quillstack --help' for the options.\n",
-                     request.unknownOption);
+        std::fputs(message(Message::UnknownOption, {request.unknownOption}).c_str(), stderr);
         return 2;
     }
     if (request.help) {
-        const std::string_view text = usage();
+        const std::string text = message(Message::Usage);
         return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0
                    ? 0
                    : 1;
     }
     return std::nullopt;
-}
-
-std::string_view usage() {
-    return "Usage: quillstack [OPTION...] [quillstack:URL...]\n"
-           "\n"
-           "Quillstack keeps a history of everything you copy. Without options it starts, or does\n"
-           "nothing when it already runs. Each option below is handed to the running Quillstack;\n"
-           "the ones marked * start it first when it does not run.\n"
-           "\n"
-           "  --show-history       * show the history panel (a quillstack: link does the same)\n"
-           "  --settings           * open the settings window\n"
-           "  --toggle-monitoring    pause watching the clipboard, or resume it, and say which\n"
-           "  --clear-history        clear the history, after asking (pinned items and snippets stay)\n"
-           "  --quit                 quit Quillstack\n"
-           "  --help                 show this help\n"
-           "\n"
-           "The same requests are the actions of Quillstack's desktop entry: right-click Quillstack\n"
-           "among your applications.\n";
-}
-
-std::string notRunningMessage(Platform::InstanceCommand command) {
-    return "Quillstack is not running; " + std::string(Platform::flagOf(command)) +
-           " needs a running instance.\n";
-}
-
-const char* monitoringStateMessage(bool paused) {
-    return paused ? "Monitoring paused.\n" : "Monitoring resumed.\n";
 }
 
 } // namespace Launcher

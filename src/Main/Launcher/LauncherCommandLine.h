@@ -44,15 +44,8 @@ std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform
 bool hasUrlScheme(std::string_view argument);
 
 // The exit code of a command line that is answered without anything running, after printing the
-// answer: an unknown option is refused (status 2), --help lists the requests. Nothing when the
-// command line asks for more.
+// answer in the command line's language: an unknown option is refused (status 2), --help lists the
+// requests. Nothing when the command line asks for more.
 std::optional<int> answerAtOnce(const Request& request);
-
-// What --help prints.
-std::string_view usage();
-// Said on standard error when `command` finds no running instance to act on.
-std::string notRunningMessage(Platform::InstanceCommand command);
-// Said on standard output once a toggle has been carried out.
-const char* monitoringStateMessage(bool paused);
 
 } // namespace Launcher

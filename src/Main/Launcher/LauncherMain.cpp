@@ -3,9 +3,11 @@
 // the full program and its libraries. A command that needs a running instance (--toggle-monitoring,
 // --clear-history, --quit) ends with an error when none runs. An unknown option is refused before
 // anything is asked or started. Anything else, and what of a request nobody took, starts the full
-// program in this process with the same arguments (less what was taken). Messages are plain
-// English: --help and the state a toggle left on standard output, errors on standard error.
+// program in this process with the same arguments (less what was taken). Messages are in the
+// in-app language (Messages.h): --help and the state a toggle left on standard output, errors on
+// standard error.
 #include "LauncherCommandLine.h"
+#include "Messages.h"
 
 #include <Platform/DBus/EarlyHandOver.h>
 
@@ -55,7 +57,7 @@ int main(int argc, char** argv) {
         const Platform::HandOverReport report =
             Platform::handOverEarly(request.showHistory, request.urls, request.commands);
         if (report.monitoringPaused)
-            std::fputs(Launcher::monitoringStateMessage(*report.monitoringPaused), stdout);
+            std::fputs(Launcher::monitoringStateMessage(*report.monitoringPaused).c_str(), stdout);
         if (report.result == Platform::HandOverResult::Delivered)
             return std::fflush(stdout) == 0 ? 0 : 1;
         arguments = Launcher::argumentsNotTaken(argc, argv, report);
@@ -68,15 +70,15 @@ int main(int argc, char** argv) {
 
     const std::string program = fullProgramPath();
     if (program.empty()) {
-        std::fprintf(stderr,
-                     "Quillstack: cannot find the program to start: /proc/self/exe cannot be read.\n");
+        std::fputs(Launcher::message(Launcher::Message::ProgramNotFound).c_str(), stderr);
         return 127;
     }
     // argv[0] goes on unchanged: the window class and process listings still say "quillstack".
     std::fflush(stdout);
     execv(program.c_str(), arguments.data());
     const int error = errno;
-    std::fprintf(stderr, "Quillstack: cannot start the program %s: %s\n", program.c_str(),
-                 std::strerror(error));
+    std::fputs(
+        Launcher::message(Launcher::Message::ProgramNotStarted, {program, std::strerror(error)}).c_str(),
+        stderr);
     return error == ENOENT ? 127 : 126;
 }
