@@ -71,7 +71,7 @@ void giveALostFocusToThePointerRoot() {
         xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
         if (focus && focus->focus == XCB_NONE)
             xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_POINTER_ROOT,
-                                                            XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME));
+                                                             XCB_INPUT_FOCUS_POINTER_ROOT, XCB_CURRENT_TIME));
         std::free(focus);
     }
     xcb_disconnect(c);

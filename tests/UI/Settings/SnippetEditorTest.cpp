@@ -4,10 +4,10 @@
 
 #include <UI/Settings/SnippetsSettingsTab.h>
 
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QDir>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -234,8 +234,8 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
         QString content;
     };
     for (const Case& c : {Case{"short text", QStringLiteral("a, edited")},
-                          Case{"long text", QStringLiteral("a line of a long snippet\n").repeated(
-                                                           HistoryStore::kBackgroundWriteSize / 25 + 1)}}) {
+                          Case{"long text", QStringLiteral("a line of a long snippet\n")
+                                                .repeated(HistoryStore::kBackgroundWriteSize / 25 + 1)}}) {
         SCOPED_TRACE(c.name);
         controller.reset();
         for (const ClipboardItemPtr& snippet : store->snippets())
@@ -284,9 +284,18 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
 // unsaved, whichever way the window was closed.
 TEST_F(SnippetEditor, AReopenedWindowShowsItsDraftAsUnsaved) {
     const std::pair<const char*, std::function<void(SnippetEditor&)>> closings[] = {
-        {"Escape", [](SnippetEditor& t) { QTest::keyClick(t.title(), Qt::Key_Escape); }},
-        {"Ctrl+W", [](SnippetEditor& t) { QTest::keyClick(t.content(), Qt::Key_W, Qt::ControlModifier); }},
-        {"close", [](SnippetEditor& t) { t.controller->window()->close(); }},
+        {"Escape",
+         [](SnippetEditor& t) {
+             QTest::keyClick(t.title(), Qt::Key_Escape);
+         }},
+        {"Ctrl+W",
+         [](SnippetEditor& t) {
+             QTest::keyClick(t.content(), Qt::Key_W, Qt::ControlModifier);
+         }},
+        {"close",
+         [](SnippetEditor& t) {
+             t.controller->window()->close();
+         }},
     };
     for (const auto& [name, close] : closings) {
         SCOPED_TRACE(name);
