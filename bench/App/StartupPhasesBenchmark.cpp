@@ -142,7 +142,8 @@ public:
         };
         for (int i = 0; i < kItems - 2; ++i)
             add(ItemType::text,
-                QStringLiteral("Clipboard text number %1, long enough to look like a real copied sentence.").arg(i),
+                QStringLiteral("Clipboard text number %1, long enough to look like a real copied sentence.")
+                    .arg(i),
                 std::nullopt);
         add(ItemType::code,
             QStringLiteral("#include <vector>\n\nint main() {\n    std::vector<int> values{1, 2, 3};\n"
@@ -179,7 +180,8 @@ QProcessEnvironment homeEnvironment(const PrivateSessionBus& bus, const QTempora
     QDir().mkpath(home.filePath("data/Quillstack"));
     QFile settings(home.filePath("config/quillstack/settings.json"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write(R"({"hasCompletedOnboarding": true, "appLanguage": "en", "windowPosition": "center"})");
+        settings.write(
+            R"({"hasCompletedOnboarding": true, "appLanguage": "en", "windowPosition": "center"})");
     QFile::copy(history.path(), home.filePath("data/Quillstack/history.sqlite"));
     emptyClipboard();
     return environment;
@@ -191,8 +193,9 @@ class Instance {
 public:
     Instance(QProcessEnvironment environment, const QStringList& arguments = {}) {
         environment.insert("QUILLSTACK_STARTUP_PHASES", "1");
-        environment.insert("QT_LOGGING_RULES",
-                           "quillstack.panel.debug=true;quillstack.preview.debug=true;quillstack.shell.debug=true");
+        environment.insert(
+            "QT_LOGGING_RULES",
+            "quillstack.panel.debug=true;quillstack.preview.debug=true;quillstack.shell.debug=true");
         environment.insert("QT_MESSAGE_PATTERN", "%{time boot} %{message}");
         m_process.setProcessEnvironment(environment);
         m_process.setReadChannel(QProcess::StandardError);
@@ -299,8 +302,9 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
     const HistoryTemplate history;
     std::map<const char*, std::vector<double>> phases;
     std::vector<double> bare;
-    const char* const names[] = {"main",         "application", "name owned",       "store open", "launch finished",
-                                 "event loop",   "request answered", "panel built"};
+    const char* const names[] = {
+        "main",       "application",      "name owned", "store open", "launch finished",
+        "event loop", "request answered", "panel built"};
     std::vector<double> painted;
     std::vector<double> commandDone;
     for (auto _ : state) {
@@ -353,7 +357,8 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
 QString newestOcrText(const QTemporaryDir& home) {
     QString text;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-reader"));
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-reader"));
         db.setDatabaseName(home.filePath("data/Quillstack/history.sqlite"));
         if (db.open()) {
             QSqlQuery query(QStringLiteral("SELECT ocrText FROM ClipboardItem WHERE typeRaw = 'image' "
@@ -456,10 +461,11 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
                     restParts[name] - bareParts[name]);
     std::printf("  %-40s %8.1f %10.1f %+10.1f\n", "total", total(bareParts), total(restParts),
                 total(restParts) - total(bareParts));
-    std::printf("medians: at rest %.1f MiB (%.2f x bare, aim at most 1.25), panel shown %.1f, after the first code "
-                "preview %.1f, after the first recognition %.1f\n",
-                median(rest), bareMiB > 0 ? median(rest) / bareMiB : 0, median(shown), median(afterCode),
-                median(afterPicture));
+    std::printf(
+        "medians: at rest %.1f MiB (%.2f x bare, aim at most 1.25), panel shown %.1f, after the first code "
+        "preview %.1f, after the first recognition %.1f\n",
+        median(rest), bareMiB > 0 ? median(rest) / bareMiB : 0, median(shown), median(afterCode),
+        median(afterPicture));
 }
 
 BENCHMARK(BM_StartToFirstAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);

@@ -9,8 +9,8 @@
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
 #include <Capture/VeskIntegration.h>
-#include <Platform/Relaunch/ProcessRelauncher.h>
 #include <Platform/Modules/ModuleTextRecognizer.h>
+#include <Platform/Relaunch/ProcessRelauncher.h>
 #include <Platform/UserDefaults.h>
 #include <Platform/X11/X11AccessibilityTrust.h>
 #include <Platform/X11/X11FocusedElementLocator.h>

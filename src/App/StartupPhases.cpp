@@ -15,7 +15,8 @@ void mark(const char* name) {
         return;
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    std::fprintf(stderr, "quillstack: phase %s %.3f\n", name, double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
+    std::fprintf(stderr, "quillstack: phase %s %.3f\n", name,
+                 double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6);
 }
 
 } // namespace App::StartupPhases

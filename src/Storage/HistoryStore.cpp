@@ -614,7 +614,8 @@ void HistoryStore::finishWrites() {
 bool HistoryStore::update(const ClipboardItemPtr& stored, const ClipboardItemRecord& updated,
                           std::function<void(bool committed)> done) {
     const Written written = write(
-        contentBytes(updated), [updated](QSqlDatabase& db) { return updateRecord(db, updated); }, std::move(done));
+        contentBytes(updated), [updated](QSqlDatabase& db) { return updateRecord(db, updated); },
+        std::move(done));
     if (written == Written::failed)
         return false;
     applyRecord(stored, updated);
@@ -863,10 +864,10 @@ ClipboardItemPtr HistoryStore::addSnippet(const QString& title, const QString& c
     if (isShortText(content))
         snippetContent.contentTagsRaw = ContentClassifier::tagsRaw(content);
     const ClipboardItemPtr snippet = ClipboardItem::make(std::move(snippetContent));
-    const Written written =
-        write(contentBytes(snippet->record()),
-              [record = snippet->record()](QSqlDatabase& db) { return insertRecord(db, record); },
-              std::move(saved));
+    const Written written = write(
+        contentBytes(snippet->record()),
+        [record = snippet->record()](QSqlDatabase& db) { return insertRecord(db, record); },
+        std::move(saved));
     if (written == Written::failed)
         return nullptr;
     m_byId.insert(snippet->id(), snippet);

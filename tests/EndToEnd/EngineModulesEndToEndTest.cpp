@@ -88,7 +88,8 @@ protected:
     // Copies code, shows the panel (which previews the newest item) and waits for the highlighting.
     void previewCode() {
         ASSERT_TRUE(RunningQuillstack::copyText(kCode));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedValues("typeRaw").value(0) == "code"; }, 10000))
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return quillstack.storedValues("typeRaw").value(0) == "code"; }, 10000))
             << qPrintable(quillstack.log());
         ASSERT_EQ(quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode, 0);
         ASSERT_TRUE(QTest::qWaitFor([&] { return highlightedRuns(quillstack.log()) >= 0; }, 20000))
@@ -175,7 +176,8 @@ TEST_F(EngineModulesEndToEnd, AModuleOfAnotherBuildOrOneThatFailsIsRefusedLikeAM
 // The program installed into a prefix of its own finds the modules installed beside it.
 TEST_F(EngineModulesEndToEnd, AnInstalledProgramFindsItsModules) {
     QProcess install;
-    install.start(QStringLiteral("cmake"), {"--install", QS_TEST_BINARY_DIR, "--prefix", home.filePath("prefix")});
+    install.start(QStringLiteral("cmake"),
+                  {"--install", QS_TEST_BINARY_DIR, "--prefix", home.filePath("prefix")});
     ASSERT_TRUE(install.waitForFinished(60000));
     ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
     const QString modules = home.filePath(QStringLiteral("prefix/" QS_TEST_MODULE_INSTALL_DIR));
@@ -187,8 +189,9 @@ TEST_F(EngineModulesEndToEnd, AnInstalledProgramFindsItsModules) {
     EXPECT_GT(highlightedRuns(quillstack.log()), 3);
     const QString mapped = quillstack.mappedFiles();
     for (const char* module : {"quillstack-text-recognition.so", "quillstack-highlighting.so"})
-        EXPECT_TRUE(mapped.contains(QDir(modules).filePath(QString::fromLatin1(module)))) << module << "\n"
-                                                                                         << qPrintable(mapped);
+        EXPECT_TRUE(mapped.contains(QDir(modules).filePath(QString::fromLatin1(module))))
+            << module << "\n"
+            << qPrintable(mapped);
     EXPECT_TRUE(mapped.contains(home.filePath("prefix/libexec/quillstack")));
 }
 

@@ -63,7 +63,8 @@ protected:
         // first few logged changes, so every round has something to lose.
         const qsizetype linesBefore = lineCount(log);
         QDeadlineTimer started(30000);
-        while (lineCount(log) < linesBefore + 8 && !started.hasExpired() && writer.state() == QProcess::Running)
+        while (lineCount(log) < linesBefore + 8 && !started.hasExpired() &&
+               writer.state() == QProcess::Running)
             QTest::qWait(10);
         QTest::qWait(random.bounded(300));
         ASSERT_EQ(writer.state(), QProcess::Running) << "the writer ended by itself";

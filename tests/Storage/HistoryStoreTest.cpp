@@ -978,7 +978,8 @@ TEST_F(HistoryStoreTest, RefusedSnippetWritesAreReported) {
         store = nullptr;
         QFile::remove(databasePath());
         store = openStore(nullptr, 50);
-        const ClipboardItemPtr snippet = store->addSnippet(QStringLiteral("Title"), QStringLiteral("old text"));
+        const ClipboardItemPtr snippet =
+            store->addSnippet(QStringLiteral("Title"), QStringLiteral("old text"));
         ASSERT_TRUE(snippet);
         std::optional<bool> updated;
         std::optional<bool> added;
@@ -988,7 +989,8 @@ TEST_F(HistoryStoreTest, RefusedSnippetWritesAreReported) {
             locker.query(QStringLiteral("BEGIN IMMEDIATE"));
             const bool accepted = store->updateSnippet(snippet, QStringLiteral("New title"), c.content,
                                                        [&](bool saved) { updated = saved; });
-            addedSnippet = store->addSnippet(QStringLiteral("Added"), c.content, [&](bool saved) { added = saved; });
+            addedSnippet =
+                store->addSnippet(QStringLiteral("Added"), c.content, [&](bool saved) { added = saved; });
             EXPECT_EQ(accepted, !c.refusedAtOnce);
             EXPECT_EQ(addedSnippet == nullptr, c.refusedAtOnce);
             // A queued write fails once the lock has outlasted its wait.
@@ -1024,11 +1026,26 @@ TEST_F(HistoryStoreTest, TheFileShrinksWhenALargeClipGoes) {
         std::function<void(HistoryStore&, const ClipboardItemPtr&)> remove;
     };
     const Case cases[] = {
-        {"delete", false, [](HistoryStore& s, const ClipboardItemPtr& clip) { s.deleteItem(clip); }},
-        {"delete from an old file", true, [](HistoryStore& s, const ClipboardItemPtr& clip) { s.deleteItem(clip); }},
-        {"clear", false, [](HistoryStore& s, const ClipboardItemPtr&) { s.clearAll(true, false); }},
-        {"clear an old file", true, [](HistoryStore& s, const ClipboardItemPtr&) { s.clearAll(true, false); }},
-        {"erase all", true, [](HistoryStore& s, const ClipboardItemPtr&) { EXPECT_TRUE(s.eraseAll()); }},
+        {"delete", false,
+         [](HistoryStore& s, const ClipboardItemPtr& clip) {
+             s.deleteItem(clip);
+         }},
+        {"delete from an old file", true,
+         [](HistoryStore& s, const ClipboardItemPtr& clip) {
+             s.deleteItem(clip);
+         }},
+        {"clear", false,
+         [](HistoryStore& s, const ClipboardItemPtr&) {
+             s.clearAll(true, false);
+         }},
+        {"clear an old file", true,
+         [](HistoryStore& s, const ClipboardItemPtr&) {
+             s.clearAll(true, false);
+         }},
+        {"erase all", true,
+         [](HistoryStore& s, const ClipboardItemPtr&) {
+             EXPECT_TRUE(s.eraseAll());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -88,13 +88,12 @@ TEST_F(ImageStoreTest, RemoveDropsFileAndCacheEntries) {
         EXPECT_FALSE(store.thumbnail(QStringLiteral("gone.png"), size).isNull());
     EXPECT_FALSE(store.thumbnail(QStringLiteral("kept.png"), 320).isNull());
     EXPECT_FALSE(store.image(QStringLiteral("gone.png")).isNull());
-    const qint64 keptCost = store.thumbnailCache().totalCost() -
-                            [&] {
-                                qint64 cost = 0;
-                                for (double size : sizes)
-                                    cost += ImageStore::thumbnailCost(store.thumbnail(QStringLiteral("gone.png"), size));
-                                return cost;
-                            }();
+    const qint64 keptCost = store.thumbnailCache().totalCost() - [&] {
+        qint64 cost = 0;
+        for (double size : sizes)
+            cost += ImageStore::thumbnailCost(store.thumbnail(QStringLiteral("gone.png"), size));
+        return cost;
+    }();
     store.remove(QStringLiteral("gone.png"));
     EXPECT_FALSE(store.exists(QStringLiteral("gone.png")));
     EXPECT_EQ(store.thumbnailCache().count(), 1);

@@ -17,7 +17,6 @@ QString rgba(const QColor& color) {
         .arg(color.alphaF(), 0, 'f', 3);
 }
 
-
 // The bars' look for the scheme.
 void style(QAbstractScrollArea& scrollArea, QS::Color::Scheme scheme) {
     const QColor label = QS::Color::label(scheme);

@@ -61,9 +61,9 @@ QString showHistoryKeys() {
 
 } // namespace
 
-std::unique_ptr<App::HistoryWindow>
-makeHistoryPanelController(App::CaptureServices& capture, Platform::AppearanceProvider& appearance,
-                           std::function<void()> openGeneralSettings) {
+std::unique_ptr<App::HistoryWindow> makeHistoryPanelController(App::CaptureServices& capture,
+                                                               Platform::AppearanceProvider& appearance,
+                                                               std::function<void()> openGeneralSettings) {
     QS::Motion::setAppearanceProvider(&appearance);
     HistoryPanelServices services;
     services.store = &HistoryStore::shared();

@@ -626,8 +626,7 @@ void HistoryView::styleAppFilter() {
     m_appFilter->setStyleSheet(
         QStringLiteral("QToolButton { border-radius: 9px; padding: 3px 6px; background: %1; }"
                        "QToolButton::menu-indicator { image: none; }")
-            .arg((filtering ? QS::Color::withOpacity(QS::Color::brand(), 0.16)
-                            : QS::Color::glassFill(scheme))
+            .arg((filtering ? QS::Color::withOpacity(QS::Color::brand(), 0.16) : QS::Color::glassFill(scheme))
                      .name(QColor::HexArgb)));
 }
 
@@ -733,8 +732,7 @@ QWidget* HistoryView::buildEmptyState() {
     m_emptyTitle->setAlignment(Qt::AlignCenter);
     m_emptyTitle->setWordWrap(true);
     layout->addWidget(m_emptyTitle);
-    m_emptyMessage =
-        textLabel({}, QS::Font::system(12, QFont::Medium), &QS::Color::secondaryText, m_empty);
+    m_emptyMessage = textLabel({}, QS::Font::system(12, QFont::Medium), &QS::Color::secondaryText, m_empty);
     m_emptyMessage->setAlignment(Qt::AlignCenter);
     m_emptyMessage->setWordWrap(true);
     layout->addWidget(m_emptyMessage);
@@ -774,8 +772,7 @@ QWidget* HistoryView::buildMultiBar() {
     layout->setContentsMargins(14, 10, 14, 10);
     layout->setSpacing(10);
     layout->addWidget(symbolLabel(QStringLiteral("checklist"), 13, QS::Color::brand(), bar));
-    m_multiCount =
-        textLabel({}, QS::Font::system(12, QFont::Bold), &QS::Color::label, bar);
+    m_multiCount = textLabel({}, QS::Font::system(12, QFont::Bold), &QS::Color::label, bar);
     layout->addWidget(m_multiCount);
     layout->addStretch();
     auto* clear = new BarButton(BarButton::Look::plain, QString(), QString(), bar);
@@ -854,8 +851,7 @@ QWidget* HistoryView::buildFooter() {
         hintLayout->setSpacing(3);
         auto* key = new QSKeyCap(QString(), hint);
         hintLayout->addWidget(key);
-        QLabel* label =
-            textLabel({}, QS::Font::system(10, QFont::Medium), &QS::Color::secondaryText, hint);
+        QLabel* label = textLabel({}, QS::Font::system(10, QFont::Medium), &QS::Color::secondaryText, hint);
         hintLayout->addWidget(label);
         translated([key, label, h] {
             key->setKey(h.keys());

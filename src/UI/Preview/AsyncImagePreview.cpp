@@ -11,8 +11,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include <algorithm>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 

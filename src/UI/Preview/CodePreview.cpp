@@ -119,7 +119,8 @@ void CodePreview::requestHighlighting() {
             if (result && result->text() == shown) {
                 runs.reserve(result->runs().size());
                 for (const auto& run : result->runs())
-                    runs.emplace_back(static_cast<int>(run.range.location), TextStyling::toFaceAndColourFormat(run.attributes));
+                    runs.emplace_back(static_cast<int>(run.range.location),
+                                      TextStyling::toFaceAndColourFormat(run.attributes));
             }
             qCDebug(lcPreview) << "code highlighted in" << runs.size() << "runs";
             m_colours->setRuns(std::move(runs), static_cast<int>(m_shown.size()));

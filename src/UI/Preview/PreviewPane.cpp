@@ -209,7 +209,8 @@ PreviewPane::Analysis PreviewPane::analyse(const ClipboardItem& item, Platform::
 }
 
 bool PreviewPane::showsMarkdownToggle() const {
-    return m_analysis && PreviewPresentation::canShowMarkdownToggle(*m_item, m_isEditing, m_analysis->markdown);
+    return m_analysis &&
+           PreviewPresentation::canShowMarkdownToggle(*m_item, m_isEditing, m_analysis->markdown);
 }
 
 void PreviewPane::startAnalysis() {
@@ -437,9 +438,9 @@ QWidget* PreviewPane::buildHeader() {
 QWidget* PreviewPane::buildContent() {
     m_contentIsMarkdown = m_showMarkdownPreview && showsMarkdownToggle();
     if (m_contentIsMarkdown) {
-        QWidget* markdown =
-            makeMarkdownContent(*PreviewPresentation::markdownCandidate(*m_item),
-                                PreviewPresentation::previewFontSize(m_services.defaults), m_services.defaults, this);
+        QWidget* markdown = makeMarkdownContent(*PreviewPresentation::markdownCandidate(*m_item),
+                                                PreviewPresentation::previewFontSize(m_services.defaults),
+                                                m_services.defaults, this);
         markdown->setObjectName(QStringLiteral("markdownContent"));
         return markdown;
     }

@@ -57,7 +57,8 @@ TEST_F(InstalledApplicationsTest, ListsWhatTheDesktopListsByNameWithCaptureIds) 
     QStringList listed;
     for (const InstalledApplications::Application& application : InstalledApplications::list())
         listed << application.name + u'|' + application.desktopId;
-    EXPECT_EQ(listed, (QStringList{"Editor|org.example.Editor", "Mail|kde-org.example.Mail", "zed|org.example.Zed"}))
+    EXPECT_EQ(listed,
+              (QStringList{"Editor|org.example.Editor", "Mail|kde-org.example.Mail", "zed|org.example.Zed"}))
         << "the user's own file hides the system's; sorted by name whatever the case";
 }
 

@@ -814,7 +814,8 @@ TEST_F(HistoryPanelControllerTest, EveryShowingBringsTheSelectedRowIntoView) {
     ASSERT_TRUE(controller->isPanelVisible());
     EXPECT_EQ(view.previewPane()->shownText(), QStringLiteral("item 1"));
     EXPECT_EQ(bar->value(), 0);
-    const QRect selected = list->visualRect(view.model().index(view.model().rowOf(*view.model().selectedID())));
+    const QRect selected =
+        list->visualRect(view.model().index(view.model().rowOf(*view.model().selectedID())));
     EXPECT_TRUE(selected.top() >= 0 && selected.bottom() < list->viewport()->height())
         << "the selected row is in sight: " << selected.y() << "+" << selected.height() << " in "
         << list->viewport()->height();
@@ -1042,7 +1043,7 @@ TEST_F(HistoryViewTest, TheChosenFilterChipReadsInEitherScheme) {
         return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
     };
     for (const auto& [name, palette] : {std::pair{"light", App::AppearanceManager::lightPalette()},
-                                         std::pair{"dark", App::AppearanceManager::darkPalette()}}) {
+                                        std::pair{"dark", App::AppearanceManager::darkPalette()}}) {
         QApplication::setPalette(palette);
         auto view = makeView();
         QTest::qWait(700);
@@ -1236,7 +1237,8 @@ TEST_F(HistoryViewTest, ScreenshotsAfterLiveSwitches) {
         QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(desktop);
         view->render(&shot, {}, {}, QWidget::DrawChildren);
-        const QString path = directory + QStringLiteral("/history-panel-live-") + name + QStringLiteral(".png");
+        const QString path =
+            directory + QStringLiteral("/history-panel-live-") + name + QStringLiteral(".png");
         EXPECT_TRUE(shot.save(path)) << path.toStdString();
     };
     QApplication::setPalette(App::AppearanceManager::darkPalette());

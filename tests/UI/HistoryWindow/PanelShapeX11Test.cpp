@@ -89,8 +89,7 @@ TEST_F(PanelShapeX11, TheOnboardingWindowIsOpaqueAndRoundedWithoutACompositor) {
     Platform::FakeScheduler scheduler;
     OnboardingServices services;
     services.scheduler = &scheduler;
-    UI::OnboardingWindowController controller([] {}, services,
-                                              Platform::X11::isCompositingManagerRunning());
+    UI::OnboardingWindowController controller([] {}, services, Platform::X11::isCompositingManagerRunning());
     controller.show();
     QWidget* window = controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));

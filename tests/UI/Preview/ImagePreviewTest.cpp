@@ -114,7 +114,8 @@ TEST_F(ImagePreviewTest, TheRecognizedTextHeadingStaysInSightAboveTheActionBar) 
             EXPECT_FALSE(inPane(heading).intersects(inPane(bar))) << when;
             EXPECT_TRUE(inPane(preview->viewport()).contains(inPane(heading))) << when;
             const QRectF picture = preview->findChild<PictureView*>()->pictureRect();
-            EXPECT_NEAR(picture.width() / picture.height() / (double(size.width()) / size.height()), 1.0, 0.02)
+            EXPECT_NEAR(picture.width() / picture.height() / (double(size.width()) / size.height()), 1.0,
+                        0.02)
                 << when << ": the picture keeps its proportions";
         };
         expectInSight("thumbnail");

@@ -49,7 +49,8 @@ TEST_F(SettingsAppearance, ALiveSchemeSwitchRestylesEveryPageAsAWindowOpenedAfte
             open(tab);
             // On its own page the choice is made on its card, which shows it as chosen.
             if (tab == SettingsTab::Appearance) {
-                QTest::mouseClick(find(QStringLiteral("appearance.") + QString::fromLatin1(to)), Qt::LeftButton);
+                QTest::mouseClick(find(QStringLiteral("appearance.") + QString::fromLatin1(to)),
+                                  Qt::LeftButton);
             } else {
                 defaults.setValue(App::SettingsKeys::appearance, QString::fromLatin1(to));
                 appearance.apply();
@@ -64,7 +65,9 @@ TEST_F(SettingsAppearance, ALiveSchemeSwitchRestylesEveryPageAsAWindowOpenedAfte
                 if (QWidget* focused = window->focusWidget())
                     focused->clearFocus();
             }
-            EXPECT_EQ(LiveRestyle::differences(*controller->window(), *fresh.window()).join(u'\n').toStdString(), "")
+            EXPECT_EQ(
+                LiveRestyle::differences(*controller->window(), *fresh.window()).join(u'\n').toStdString(),
+                "")
                 << from << " to " << to << " on " << UI::SettingsView::rawValue(tab).toStdString();
         }
     }

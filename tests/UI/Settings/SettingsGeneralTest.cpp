@@ -9,14 +9,14 @@
 #include <UI/Settings/AppearanceSettingsTab.h>
 #include <UI/Settings/GeneralSettingsTab.h>
 
-#include <QComboBox>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QLabel>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -170,9 +170,13 @@ TEST_F(SettingsGeneral, TheWheelChangesAValueOnlyWithFocusAndOtherwiseScrollsThe
     };
     const Case cases[] = {
         {"historyLimit", [this] { return std::make_unique<UI::GeneralSettingsTab>(services()); },
-         [](QWidget* w) { return static_cast<QComboBox*>(w)->currentData(); }},
+         [](QWidget* w) {
+             return static_cast<QComboBox*>(w)->currentData();
+         }},
         {"previewFontSize", [this] { return std::make_unique<UI::AppearanceSettingsTab>(services()); },
-         [](QWidget* w) { return QVariant(static_cast<QAbstractSlider*>(w)->value()); }},
+         [](QWidget* w) {
+             return QVariant(static_cast<QAbstractSlider*>(w)->value());
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.control);
@@ -223,8 +227,8 @@ TEST_F(SettingsGeneral, EveryValueControlOfEveryPageIsGuardedAgainstThePassingWh
                 // A scroll area's own scroll bars are what the wheel is for.
                 if (qobject_cast<QScrollBar*>(control))
                     continue;
-                EXPECT_TRUE(WheelGuard::isApplied(*control))
-                    << UI::SettingsView::rawValue(tab).toStdString() << ": " << control->objectName().toStdString();
+                EXPECT_TRUE(WheelGuard::isApplied(*control)) << UI::SettingsView::rawValue(tab).toStdString()
+                                                             << ": " << control->objectName().toStdString();
             }
         }
     }

@@ -320,7 +320,8 @@ TEST_F(SettingsWindow, Screenshots) {
         finishMotion();
         find<QLineEdit>(QStringLiteral("snippetTitle"))->setText(QStringLiteral("Signature (work)"));
         {
-            QSqlDatabase lock = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screenshot-lock"));
+            QSqlDatabase lock =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screenshot-lock"));
             lock.setDatabaseName(dir.filePath(QStringLiteral("data/history.sqlite")));
             lock.open();
             QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE"));

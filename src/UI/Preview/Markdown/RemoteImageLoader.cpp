@@ -41,7 +41,8 @@ QImage RemoteImageLoader::decode(const QByteArray& bytes, QSize box, int maxMega
     const QSize original = reader.size();
     if (!original.isValid() || original.isEmpty())
         return {};
-    return BoundedDecode::read(reader, BoundedImage::decodeSize(original, box), qint64(maxMegabytes) * 1024 * 1024);
+    return BoundedDecode::read(reader, BoundedImage::decodeSize(original, box),
+                               qint64(maxMegabytes) * 1024 * 1024);
 }
 
 void RemoteImageLoader::load(const QUrl& url, QSize box, QObject* context,

@@ -26,7 +26,8 @@ public:
     // http; a body larger than `maxBytes`, or one not complete within `timeoutMs`, is given up.
     // `done` runs once, on the calling thread, with the body or nothing for any failure, and not at
     // all once the fetcher is gone.
-    virtual void fetch(const QUrl& url, const Limits& limits, std::function<void(std::optional<QByteArray>)> done) = 0;
+    virtual void fetch(const QUrl& url, const Limits& limits,
+                       std::function<void(std::optional<QByteArray>)> done) = 0;
 };
 
 // The schemes pictures are fetched over (given in lower case): http and https, nothing else.

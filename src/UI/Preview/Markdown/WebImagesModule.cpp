@@ -16,7 +16,8 @@ class NetworkImageFetcher final : public WebImageFetcher {
 public:
     NetworkImageFetcher() { m_network.setAutoDeleteReplies(true); }
 
-    void fetch(const QUrl& url, const Limits& limits, std::function<void(std::optional<QByteArray>)> done) override {
+    void fetch(const QUrl& url, const Limits& limits,
+               std::function<void(std::optional<QByteArray>)> done) override {
         QNetworkRequest request(url);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::UserVerifiedRedirectPolicy);
