@@ -39,21 +39,31 @@ void say(Launcher::Message message) {
     std::fputs(Launcher::message(message).c_str(), stderr);
 }
 
-// A later launch hands its request to the running instance, each part once; true when every part
-// arrived. The state a toggle left is said on standard output, as the command says it.
-bool handOver(Platform::SingleInstance& instance, const LaunchRequest& request) {
-    bool delivered = true;
+using Delivery = Platform::SingleInstance::Delivery;
+
+// A later launch hands its request to the running instance, each part once: Taken when every part
+// arrived, Unanswered when the instance left a part unanswered (it may still carry the request out).
+// The state a toggle left is said on standard output, as the command says it.
+Delivery handOver(Platform::SingleInstance& instance, const LaunchRequest& request) {
+    bool unanswered = false;
+    bool notTaken = false;
+    const auto note = [&](Delivery delivery) {
+        unanswered = unanswered || delivery == Delivery::Unanswered;
+        notTaken = notTaken || delivery == Delivery::NotTaken;
+    };
     if (!request.urls.isEmpty())
-        delivered = instance.sendUrls(request.urls) && delivered;
+        note(instance.sendUrls(request.urls));
     if (request.showHistory)
-        delivered = instance.sendShowHistory() && delivered;
+        note(instance.sendShowHistory());
     for (const Platform::InstanceCommand command : request.commands) {
-        const std::optional<Platform::CommandAnswer> answer = instance.sendCommand(command);
-        delivered = answer.has_value() && delivered;
-        if (answer && answer->monitoringPaused)
-            std::fputs(Launcher::monitoringStateMessage(*answer->monitoringPaused).c_str(), stdout);
+        const Platform::SingleInstance::CommandDelivery answer = instance.sendCommand(command);
+        note(answer.delivery);
+        if (answer.answer.monitoringPaused)
+            std::fputs(Launcher::monitoringStateMessage(*answer.answer.monitoringPaused).c_str(), stdout);
     }
-    return delivered;
+    if (unanswered)
+        return Delivery::Unanswered;
+    return notTaken ? Delivery::NotTaken : Delivery::Taken;
 }
 } // namespace
 
@@ -102,8 +112,17 @@ std::optional<int> Application::start(const QStringList& arguments) {
             say(Launcher::Message::AlreadyRunning);
             return 0;
         }
-        if (handOver(*m_instance, request))
+        switch (handOver(*m_instance, request)) {
+        case Delivery::Taken:
             return 0;
+        case Delivery::Unanswered:
+            // It has the request and may still carry it out: asking again, or starting beside it,
+            // would have it done twice.
+            say(Launcher::Message::RequestNotAnswered);
+            return 1;
+        case Delivery::NotTaken:
+            break;
+        }
         // The running instance may have quit meanwhile; then this one takes its place, unless the
         // request was for a running instance only.
         if (onlyForARunningInstance || m_instance->claimWhenReleased(quittingInstanceGrace) !=

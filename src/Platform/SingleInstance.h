@@ -23,6 +23,21 @@ public:
         Unavailable,    // the session bus cannot be reached
     };
 
+    // How the running instance received a request handed to it.
+    enum class Delivery {
+        Taken,
+        // Refused, or nobody runs to take it.
+        NotTaken,
+        // An instance owns the name but did not answer in time (it is stopped, swapped out or busy):
+        // the request may still be carried out when it wakes, so it is never sent again.
+        Unanswered,
+    };
+    struct CommandDelivery {
+        Delivery delivery = Delivery::NotTaken;
+        // What the instance answered, when it took the command.
+        CommandAnswer answer;
+    };
+
     virtual ~SingleInstance() = default;
 
     // Tries once to become the running instance.
@@ -31,13 +46,13 @@ public:
     // has passed (used by an instance started to replace the current one).
     virtual Claim claimWhenReleased(std::chrono::milliseconds timeout) = 0;
 
-    // Asks the running instance to show its history; true when it acknowledged the request.
-    virtual bool sendShowHistory() = 0;
-    // Hands URLs to the running instance; true when it acknowledged them.
-    virtual bool sendUrls(const QList<QUrl>& urls) = 0;
-    // Hands a status-menu command to the running instance: its answer, or nothing when it did not
-    // take the command.
-    virtual std::optional<CommandAnswer> sendCommand(InstanceCommand command) = 0;
+    // Asks the running instance to show its history. Once the instance has left one request
+    // unanswered, the later ones are sent without waiting for it and are Unanswered as well.
+    virtual Delivery sendShowHistory() = 0;
+    // Hands URLs to the running instance, as sendShowHistory does.
+    virtual Delivery sendUrls(const QList<QUrl>& urls) = 0;
+    // Hands a status-menu command to the running instance, as sendShowHistory does.
+    virtual CommandDelivery sendCommand(InstanceCommand command) = 0;
 
     // Handlers run on the GUI thread for each request the running instance receives.
     virtual void observeShowHistory(std::function<void()> handler) = 0;

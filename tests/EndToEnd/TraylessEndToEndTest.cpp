@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -252,6 +255,75 @@ TEST_F(TraylessEndToEnd, TheDesktopEntrysActionsReachTheRunningInstance) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("show the history panel"); }, 5000));
     run(QStringLiteral("quit"));
     EXPECT_TRUE(endsInOrder()) << qPrintable(quillstack.log());
+}
+
+// The running instance stopped (busy, swapped out, frozen) for longer than the command waits: the
+// command says that it did not answer and that the request may still be carried out, and ends
+// without sending it again or starting another instance. Continued, the instance carries the
+// request out once: a toggle asked for next, answered after everything sent before it, shows how
+// many arrived.
+TEST_F(TraylessEndToEnd, ARequestTheStoppedInstanceDidNotAnswerIsCarriedOutOnceWhenItWakes) {
+    struct Case {
+        const char* flag;
+        // What the instance's log says each time it carries the request out.
+        QString done;
+    };
+    const QString toggleDone = QStringLiteral("request \"--toggle-monitoring\"");
+    const QList<Case> cases = {
+        {"--toggle-monitoring", toggleDone},
+        // Before the history panel is shown, which bears the question's title.
+        {"--clear-history", "request \"--clear-history\""},
+        {"--show-history", "external request to show the history"},
+        {"--settings", "request \"--settings\""},
+        {"--quit", "request \"--quit\""},
+    };
+    const QString notAnswered =
+        QStringLiteral("Quillstack: the running instance did not answer in time; it may "
+                       "still carry out the request when it responds.\n");
+    QDBusConnection observer =
+        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("observer"));
+    const auto nameOwnerPid = [&] {
+        return observer.interface()->servicePid(QStringLiteral("dev.corvinel.quillstack")).value();
+    };
+    ASSERT_EQ(nameOwnerPid(), uint(pid()));
+    bool paused = false;
+    qsizetype togglesAsked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag);
+        const bool toggle = c.done == toggleDone;
+        const qsizetype before = quillstack.log().count(c.done);
+        ASSERT_EQ(::kill(pid_t(pid()), SIGSTOP), 0);
+        const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain({c.flag});
+        ASSERT_EQ(::kill(pid_t(pid()), SIGCONT), 0);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.standardError, notAnswered);
+        EXPECT_TRUE(outcome.standardOutput.isEmpty()) << qPrintable(outcome.standardOutput);
+        if (toggle) {
+            paused = !paused;
+            ++togglesAsked;
+        }
+
+        if (c.flag == std::string_view("--quit")) {
+            EXPECT_TRUE(endsInOrder()) << qPrintable(quillstack.log());
+            EXPECT_EQ(quillstack.log().count(c.done), before + 1);
+            EXPECT_FALSE(
+                observer.interface()->isServiceRegistered(QStringLiteral("dev.corvinel.quillstack")).value())
+                << "no other instance took its place";
+            continue;
+        }
+        paused = !paused;
+        ++togglesAsked;
+        EXPECT_EQ(request({"--toggle-monitoring"}),
+                  paused ? QStringLiteral("Monitoring paused.\n") : QStringLiteral("Monitoring resumed.\n"));
+        // The log of everything before the toggle has come with the toggle's own.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().count(toggleDone) >= togglesAsked; }, 5000))
+            << qPrintable(quillstack.log());
+        EXPECT_EQ(quillstack.log().count(c.done) - before, toggle ? 2 : 1) << qPrintable(quillstack.log());
+        EXPECT_EQ(nameOwnerPid(), uint(pid())) << "the name stays with the running instance";
+        if (c.flag == std::string_view("--clear-history"))
+            answerQuestion("Escape");
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("observer"));
 }
 
 // Without a running instance the settings request starts one (as the show request does, below); the

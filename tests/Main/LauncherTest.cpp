@@ -415,6 +415,50 @@ TEST_F(LauncherHandOver, APartRefusedAtFirstIsAskedForOnceMoreAndNothingElseIs) 
     }
 }
 
+// An instance that owns the name but does not answer in time (stopped, swapped out) has the
+// request and carries it out when it wakes: the command says so and fails, sends nothing twice and
+// starts no instance beside it, whether the command or the full program meets it, in the language
+// the command speaks.
+TEST_F(LauncherHandOver, ARequestLeftUnansweredIsNeitherSentAgainNorStartsAnInstance) {
+    instance.reset();
+    struct Case {
+        const QString& program;
+        const char* language;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {launcher, "C.UTF-8",
+         "Quillstack: the running instance did not answer in time; it may still carry out the request when "
+         "it "
+         "responds.\n"},
+        {fullProgram, "pl_PL.UTF-8",
+         "Quillstack: działająca instancja nie odpowiedziała na czas; może jeszcze wykonać żądanie, gdy "
+         "zacznie "
+         "odpowiadać.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("stand-in"));
+        {
+            StandInInstance standIn(connection, {}, {QStringLiteral("ShowHistory")});
+            ASSERT_TRUE(standIn.holdsTheName());
+            QProcessEnvironment env = environment();
+            env.insert(QStringLiteral("LANG"), QLatin1String(c.language));
+            EXPECT_EQ(run(c.program, {"--toggle-monitoring", "--show-history", "quillstack://show"}, env), 1);
+            EXPECT_EQ(stderrText, c.message);
+            EXPECT_TRUE(stdoutText.isEmpty()) << qPrintable(stdoutText);
+            // The parts after the unanswered one went without waiting; the command has ended.
+            QTest::qWaitFor([&] { return standIn.calls().size() >= 3; }, 5000);
+            EXPECT_EQ(standIn.calls(),
+                      (QStringList{"OpenURLs quillstack://show", "ShowHistory", "ToggleMonitoring"}));
+            EXPECT_EQ(connection.interface()->serviceOwner(QStringLiteral("dev.corvinel.quillstack")).value(),
+                      connection.baseService())
+                << "no instance took the name beside it";
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
+    }
+}
+
 TEST_F(LauncherHandOver, WithoutARunningInstanceACommandThatNeedsOneSaysSoAndFails) {
     instance.reset();
     for (const char* flag : {"--toggle-monitoring", "--clear-history", "--quit"}) {

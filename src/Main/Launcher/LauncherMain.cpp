@@ -1,7 +1,8 @@
 // The quillstack command. A launch that asks a running instance for something (--show-history,
 // quillstack: URLs, the status menu's commands) hands the request over and ends, without loading
 // the full program and its libraries. A command that needs a running instance (--toggle-monitoring,
-// --clear-history, --quit) ends with an error when none runs. An unknown option is refused before
+// --clear-history, --quit) ends with an error when none runs, and a request the running instance
+// leaves unanswered ends with an error, never sent twice. An unknown option is refused before
 // anything is asked or started. Anything else, and what of a request nobody took, starts the full
 // program in this process with the same arguments (less what was taken). Messages are in the
 // in-app language (Messages.h): --help and the state a toggle left on standard output, errors on
@@ -60,6 +61,12 @@ int main(int argc, char** argv) {
             std::fputs(Launcher::monitoringStateMessage(*report.monitoringPaused).c_str(), stdout);
         if (report.result == Platform::HandOverResult::Delivered)
             return std::fflush(stdout) == 0 ? 0 : 1;
+        // The instance has the request and may still carry it out: asking again, or starting the
+        // full program, would have it done twice.
+        if (report.result == Platform::HandOverResult::NoAnswer) {
+            std::fputs(Launcher::message(Launcher::Message::RequestNotAnswered).c_str(), stderr);
+            return 1;
+        }
         arguments = Launcher::argumentsNotTaken(argc, argv, report);
         const Launcher::Request rest = Launcher::readCommandLine(int(arguments.size()) - 1, arguments.data());
         if (report.result == Platform::HandOverResult::NotRunning && rest.commandNeedingAnInstance()) {

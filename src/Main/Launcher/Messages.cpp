@@ -79,6 +79,11 @@ constexpr std::array texts = {
          "Quillstack: poprzednia instancja nie zakończyła się na czas; nowa instancja kończy działanie.\n"},
     Text{Message::RequestNotTaken, "Quillstack: the running instance did not take the request.\n",
          "Quillstack: działająca instancja nie przyjęła żądania.\n"},
+    Text{Message::RequestNotAnswered,
+         "Quillstack: the running instance did not answer in time; it may still carry out the request "
+         "when it responds.\n",
+         "Quillstack: działająca instancja nie odpowiedziała na czas; może jeszcze wykonać żądanie, gdy "
+         "zacznie odpowiadać.\n"},
 };
 
 constexpr bool inMessageOrder() {
@@ -88,7 +93,7 @@ constexpr bool inMessageOrder() {
     }
     return true;
 }
-static_assert(inMessageOrder() && texts.size() == size_t(Message::RequestNotTaken) + 1,
+static_assert(inMessageOrder() && texts.size() == size_t(Message::RequestNotAnswered) + 1,
               "one text per message, in the order of Message");
 
 } // namespace

@@ -30,6 +30,8 @@ enum class Message {
     NoBus,
     PreviousInstanceStayed,
     RequestNotTaken,
+    // The running instance owns its name but did not answer in time.
+    RequestNotAnswered,
 };
 
 // The text of `message` in `language`, each "%1", "%2"... replaced by the argument of that number.

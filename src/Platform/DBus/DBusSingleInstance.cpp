@@ -1,9 +1,13 @@
 #include "DBusSingleInstance.h"
 
 #include <QDBusConnectionInterface>
+#include <QDBusVirtualObject>
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QTimer>
+
+#include <algorithm>
+#include <iterator>
 
 namespace Platform {
 
@@ -11,10 +15,101 @@ namespace {
 // A running instance answers at once; this only bounds a hung one.
 constexpr int callTimeoutMs = 5000;
 constexpr auto claimRetryInterval = std::chrono::milliseconds(50);
+
+struct Method {
+    const char* name;
+    // The D-Bus signature of its arguments.
+    const char* arguments;
+};
+constexpr Method methods[] = {
+    {BusNames::showHistoryMethod, ""},
+    {BusNames::openUrlsMethod, "as"},
+    {"OpenSettings", ""},
+    {"ToggleMonitoring", ""},
+    {"ClearHistory", ""},
+    {"Quit", ""},
+};
 } // namespace
 
+// The object other programs call. Its arguments come from any program on the bus: a call is
+// matched against its method's signature before anything is read from it.
+class DBusSingleInstance::RequestObject final : public QDBusVirtualObject {
+public:
+    explicit RequestObject(DBusSingleInstance& owner) : m_owner(owner) {}
+
+    QString introspect(const QString&) const override {
+        return QStringLiteral(R"xml(<interface name="dev.corvinel.quillstack">
+  <method name="ShowHistory"/>
+  <method name="OpenURLs"><arg name="urls" type="as" direction="in"/></method>
+  <method name="OpenSettings"/>
+  <method name="ToggleMonitoring"><arg name="paused" type="b" direction="out"/></method>
+  <method name="ClearHistory"/>
+  <method name="Quit"/>
+  <signal name="showHistory"/>
+</interface>
+)xml");
+    }
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const bool ours = message.interface() == QLatin1String(interfaceName);
+        // Without an interface the call may be meant for one Qt answers (Introspect).
+        if (!ours && !message.interface().isEmpty())
+            return false;
+        const QString member = message.member();
+        const auto method = std::find_if(std::begin(methods), std::end(methods),
+                                         [&](const Method& m) { return member == QLatin1String(m.name); });
+        if (method == std::end(methods)) {
+            if (!ours)
+                return false;
+            answer(message, connection,
+                   message.createErrorReply(
+                       QDBusError::UnknownMethod,
+                       QStringLiteral("No method %1 in %2").arg(member, message.interface())));
+            return true;
+        }
+        if (message.signature() != QLatin1String(method->arguments)) {
+            answer(message, connection,
+                   message.createErrorReply(
+                       QDBusError::InvalidArgs,
+                       QStringLiteral("%1 takes arguments \"%2\", not \"%3\"")
+                           .arg(member, QLatin1String(method->arguments), message.signature())));
+            return true;
+        }
+        if (member == QLatin1String(BusNames::showHistoryMethod)) {
+            m_owner.showHistory();
+            answer(message, connection, message.createReply());
+        } else if (member == QLatin1String(BusNames::openUrlsMethod)) {
+            m_owner.openUrls(message.arguments().value(0).toStringList());
+            answer(message, connection, message.createReply());
+        } else if (member == QLatin1String(BusNames::methodOf(InstanceCommand::ToggleMonitoring))) {
+            // Instant, unlike the other commands: carried out before the answer, which says what it
+            // did.
+            answer(message, connection, message.createReply(m_owner.toggleMonitoring()));
+        } else {
+            // The answer goes first. The caller waits for it, so the command must not run before:
+            // clearing asks the user first, and quitting would leave the caller without one.
+            answer(message, connection, message.createReply());
+            for (const InstanceCommandFlag& entry : instanceCommandFlags) {
+                if (member == QLatin1String(BusNames::methodOf(entry.command)))
+                    m_owner.runAfterAnswering(entry.command);
+            }
+        }
+        return true;
+    }
+
+private:
+    static void answer(const QDBusMessage& call, const QDBusConnection& connection,
+                       const QDBusMessage& reply) {
+        if (call.isReplyRequired())
+            connection.send(reply);
+    }
+
+    DBusSingleInstance& m_owner;
+};
+
 DBusSingleInstance::DBusSingleInstance(QDBusConnection connection, QObject* parent)
-    : QObject(parent), m_connection(std::move(connection)) {}
+    : QObject(parent), m_connection(std::move(connection)), m_object(std::make_unique<RequestObject>(*this)) {
+}
 
 DBusSingleInstance::~DBusSingleInstance() {
     release();
@@ -28,8 +123,7 @@ SingleInstance::Claim DBusSingleInstance::claim() {
     // The object is served before the name is taken, so a second launch that sees the name can
     // call it at once.
     if (!m_registered) {
-        m_registered = m_connection.registerObject(QString::fromLatin1(objectPath), this,
-                                                   QDBusConnection::ExportScriptableSlots);
+        m_registered = m_connection.registerVirtualObject(QString::fromLatin1(objectPath), m_object.get());
         if (!m_registered)
             return Claim::Unavailable;
         m_connection.connect(QString(), QString(), QString::fromLatin1(interfaceName),
@@ -55,26 +149,24 @@ SingleInstance::Claim DBusSingleInstance::claimWhenReleased(std::chrono::millise
     }
 }
 
-bool DBusSingleInstance::sendShowHistory() {
-    return callRunningInstance(QString::fromLatin1(BusNames::showHistoryMethod), {}).has_value();
+SingleInstance::Delivery DBusSingleInstance::sendShowHistory() {
+    return callRunningInstance(QString::fromLatin1(BusNames::showHistoryMethod), {}).delivery;
 }
 
-bool DBusSingleInstance::sendUrls(const QList<QUrl>& urls) {
+SingleInstance::Delivery DBusSingleInstance::sendUrls(const QList<QUrl>& urls) {
     QStringList strings;
     for (const QUrl& url : urls)
         strings.append(url.toString(QUrl::FullyEncoded));
-    return callRunningInstance(QString::fromLatin1(BusNames::openUrlsMethod), {strings}).has_value();
+    return callRunningInstance(QString::fromLatin1(BusNames::openUrlsMethod), {strings}).delivery;
 }
 
-std::optional<CommandAnswer> DBusSingleInstance::sendCommand(InstanceCommand command) {
-    const std::optional<QDBusMessage> reply =
-        callRunningInstance(QString::fromLatin1(BusNames::methodOf(command)), {});
-    if (!reply)
-        return std::nullopt;
-    CommandAnswer answer;
-    if (const QVariant state = reply->arguments().value(0); state.typeId() == QMetaType::Bool)
-        answer.monitoringPaused = state.toBool();
-    return answer;
+SingleInstance::CommandDelivery DBusSingleInstance::sendCommand(InstanceCommand command) {
+    const CallResult result = callRunningInstance(QString::fromLatin1(BusNames::methodOf(command)), {});
+    CommandDelivery delivery{result.delivery, {}};
+    if (const QVariant state = result.reply.arguments().value(0);
+        result.delivery == Delivery::Taken && state.typeId() == QMetaType::Bool)
+        delivery.answer.monitoringPaused = state.toBool();
+    return delivery;
 }
 
 void DBusSingleInstance::observeShowHistory(std::function<void()> handler) {
@@ -102,12 +194,12 @@ void DBusSingleInstance::release() {
     }
 }
 
-void DBusSingleInstance::ShowHistory() {
+void DBusSingleInstance::showHistory() {
     if (m_showHistory)
         m_showHistory();
 }
 
-void DBusSingleInstance::OpenURLs(const QStringList& urls) {
+void DBusSingleInstance::openUrls(const QStringList& urls) {
     QList<QUrl> parsed;
     for (const QString& url : urls)
         parsed.append(QUrl(url, QUrl::StrictMode));
@@ -115,27 +207,12 @@ void DBusSingleInstance::OpenURLs(const QStringList& urls) {
         m_openUrls(parsed);
 }
 
-void DBusSingleInstance::OpenSettings() {
-    runAfterAnswering(InstanceCommand::OpenSettings);
-}
-
-bool DBusSingleInstance::ToggleMonitoring() {
-    // Instant, unlike the other commands: carried out before the answer, which says what it did.
+bool DBusSingleInstance::toggleMonitoring() {
     const CommandAnswer answer = m_commands ? m_commands(InstanceCommand::ToggleMonitoring) : CommandAnswer{};
     return answer.monitoringPaused.value_or(false);
 }
 
-void DBusSingleInstance::ClearHistory() {
-    runAfterAnswering(InstanceCommand::ClearHistory);
-}
-
-void DBusSingleInstance::Quit() {
-    runAfterAnswering(InstanceCommand::Quit);
-}
-
 void DBusSingleInstance::runAfterAnswering(InstanceCommand command) {
-    // The answer goes out when the method returns. The caller waits for it, so the command must not
-    // run before: clearing asks the user first, and quitting would leave the caller without one.
     QTimer::singleShot(0, this, [this, command] {
         if (m_commands)
             m_commands(command);
@@ -147,18 +224,32 @@ void DBusSingleInstance::onShowHistorySignal() {
         m_showHistory();
 }
 
-std::optional<QDBusMessage> DBusSingleInstance::callRunningInstance(const QString& method,
-                                                                    const QVariantList& arguments) {
+DBusSingleInstance::CallResult DBusSingleInstance::callRunningInstance(const QString& method,
+                                                                       const QVariantList& arguments) {
     if (!m_connection.isConnected())
-        return std::nullopt;
+        return {};
     QDBusMessage call =
         QDBusMessage::createMethodCall(QString::fromLatin1(serviceName), QString::fromLatin1(objectPath),
                                        QString::fromLatin1(interfaceName), method);
     call.setArguments(arguments);
+    // Each request is sent once: after one the instance left unanswered, the others follow it
+    // without waiting, to be carried out with it when the instance wakes.
+    if (m_leftUnanswered) {
+        m_connection.send(call);
+        return {Delivery::Unanswered, {}};
+    }
     QDBusMessage reply = m_connection.call(call, QDBus::Block, callTimeoutMs);
-    if (reply.type() != QDBusMessage::ReplyMessage)
-        return std::nullopt;
-    return reply;
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {Delivery::Taken, reply};
+    // No answer in time, or the owner left without one. An instance that still owns the name has
+    // the call and may yet carry it out; one that has gone has not.
+    const QDBusError::ErrorType error = QDBusError(reply).type();
+    if ((error == QDBusError::NoReply || error == QDBusError::Timeout) &&
+        m_connection.interface()->isServiceRegistered(QString::fromLatin1(serviceName)).value()) {
+        m_leftUnanswered = true;
+        return {Delivery::Unanswered, {}};
+    }
+    return {};
 }
 
 } // namespace Platform

@@ -9,16 +9,18 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 namespace Platform {
 
 // The running instance owns the session-bus name "dev.corvinel.quillstack" and serves the object
 // "/dev/corvinel/quillstack" with interface "dev.corvinel.quillstack": the methods ShowHistory,
 // OpenURLs(as), OpenSettings, ToggleMonitoring (answered with whether monitoring is now paused),
 // ClearHistory and Quit (used by a second launch) and the broadcast signal showHistory, which any
-// program may emit from any object path.
+// program may emit from any object path. Any program on the bus may call them: a call whose
+// arguments are not the method's is answered with InvalidArgs before anything is read from it.
 class DBusSingleInstance final : public QObject, public SingleInstance {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "dev.corvinel.quillstack")
 public:
     static constexpr const char* serviceName = BusNames::service;
     static constexpr const char* objectPath = BusNames::objectPath;
@@ -31,9 +33,9 @@ public:
 
     Claim claim() override;
     Claim claimWhenReleased(std::chrono::milliseconds timeout) override;
-    bool sendShowHistory() override;
-    bool sendUrls(const QList<QUrl>& urls) override;
-    std::optional<CommandAnswer> sendCommand(InstanceCommand command) override;
+    Delivery sendShowHistory() override;
+    Delivery sendUrls(const QList<QUrl>& urls) override;
+    CommandDelivery sendCommand(InstanceCommand command) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
     void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;
@@ -41,26 +43,32 @@ public:
     // Gives the bus name up (the application does so when it quits).
     void release();
 
-public slots:
-    Q_SCRIPTABLE void ShowHistory();
-    Q_SCRIPTABLE void OpenURLs(const QStringList& urls);
-    Q_SCRIPTABLE void OpenSettings();
-    // True when monitoring is paused after the toggle.
-    Q_SCRIPTABLE bool ToggleMonitoring();
-    Q_SCRIPTABLE void ClearHistory();
-    Q_SCRIPTABLE void Quit();
-
 private slots:
     void onShowHistorySignal();
 
 private:
-    // The running instance's reply, or nothing when it gave none.
-    std::optional<QDBusMessage> callRunningInstance(const QString& method, const QVariantList& arguments);
+    class RequestObject;
+
+    // A call the running instance received.
+    void showHistory();
+    void openUrls(const QStringList& urls);
+    // True when monitoring is paused after a toggle.
+    bool toggleMonitoring();
     void runAfterAnswering(InstanceCommand command);
 
+    // The running instance's reply, when it gave one.
+    struct CallResult {
+        Delivery delivery = Delivery::NotTaken;
+        QDBusMessage reply;
+    };
+    CallResult callRunningInstance(const QString& method, const QVariantList& arguments);
+
     QDBusConnection m_connection;
+    std::unique_ptr<RequestObject> m_object;
     bool m_registered = false;
     bool m_ownsName = false;
+    // The running instance left a call unanswered: later ones go without waiting.
+    bool m_leftUnanswered = false;
     std::function<void()> m_showHistory;
     std::function<void(const QList<QUrl>&)> m_openUrls;
     std::function<CommandAnswer(InstanceCommand)> m_commands;

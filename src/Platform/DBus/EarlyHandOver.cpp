@@ -32,8 +32,9 @@ struct CallResult {
     std::optional<bool> answer;
 };
 
-// Calls `method` with `strings` as its one argument (an array), or with none.
-CallResult call(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
+// A call of `method` with `strings` as its one argument (an array), or with none; empty when it
+// cannot be built.
+Message methodCall(const char* method, const std::span<const char* const>* strings) {
     Message message(
         dbus_message_new_method_call(BusNames::service, BusNames::objectPath, BusNames::interface, method));
     if (!message)
@@ -56,6 +57,23 @@ CallResult call(DBusConnection* connection, const char* method, const std::span<
         if (!dbus_message_iter_close_container(&arguments, &array))
             return {};
     }
+    return message;
+}
+
+// Whether an instance owns the name; false also when the bus cannot say.
+bool nameOwned(DBusConnection* connection) {
+    DBusError error;
+    dbus_error_init(&error);
+    const bool owned = dbus_bus_name_has_owner(connection, BusNames::service, &error);
+    dbus_error_free(&error);
+    return owned;
+}
+
+// Calls `method` and waits for the answer.
+CallResult call(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
+    const Message message = methodCall(method, strings);
+    if (!message)
+        return {};
     DBusError error;
     dbus_error_init(&error);
     Message reply(
@@ -63,9 +81,16 @@ CallResult call(DBusConnection* connection, const char* method, const std::span<
     CallResult result;
     if (dbus_error_is_set(&error)) {
         // Without auto-start the bus says the name has no owner (older buses: no service for it).
-        const bool nobody = dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER) ||
-                            dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN);
-        result.result = nobody ? HandOverResult::NotRunning : HandOverResult::Failed;
+        if (dbus_error_has_name(&error, DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+            dbus_error_has_name(&error, DBUS_ERROR_SERVICE_UNKNOWN))
+            result.result = HandOverResult::NotRunning;
+        // No answer in time, or the owner left without one. An instance that still owns the name
+        // has the call and may yet carry it out; one that has gone has not.
+        else if (dbus_error_has_name(&error, DBUS_ERROR_NO_REPLY) ||
+                 dbus_error_has_name(&error, DBUS_ERROR_TIMEOUT))
+            result.result = nameOwned(connection) ? HandOverResult::NoAnswer : HandOverResult::Failed;
+        else
+            result.result = HandOverResult::Failed;
     } else if (reply) {
         result.result = HandOverResult::Delivered;
         DBusMessageIter values;
@@ -78,6 +103,15 @@ CallResult call(DBusConnection* connection, const char* method, const std::span<
     }
     dbus_error_free(&error);
     return result;
+}
+
+// Sends `method` without waiting for, or asking for, an answer.
+void post(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
+    const Message message = methodCall(method, strings);
+    if (!message)
+        return;
+    dbus_message_set_no_reply(message.get(), true);
+    dbus_connection_send(connection, message.get(), nullptr);
 }
 
 } // namespace
@@ -104,10 +138,16 @@ HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls
     // No separate question whether an instance runs: without one the bus answers the first call
     // with an error at once, and nothing more is sent. The same order as the ordinary hand-over.
     report.result = HandOverResult::Delivered;
-    // Sends one part, unless the bus has said that nothing runs.
+    // Sends one part, unless the bus has said that nothing runs. Once the instance has left a part
+    // unanswered, the later parts are sent without waiting: each is sent once, and all of them are
+    // carried out when it wakes.
     const auto send = [&](const char* method, const std::span<const char* const>* strings) {
         if (report.result == HandOverResult::NotRunning)
             return CallResult{HandOverResult::NotRunning, {}};
+        if (report.result == HandOverResult::NoAnswer) {
+            post(connection.get(), method, strings);
+            return CallResult{HandOverResult::NoAnswer, {}};
+        }
         const CallResult answer = call(connection.get(), method, strings);
         if (answer.result != HandOverResult::Delivered)
             report.result = answer.result;
@@ -126,6 +166,8 @@ HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls
         if (command == InstanceCommand::ToggleMonitoring)
             report.monitoringPaused = answer.answer;
     }
+    // What was sent without waiting leaves before the connection closes.
+    dbus_connection_flush(connection.get());
     return report;
 }
 

@@ -18,21 +18,21 @@ SingleInstance::Claim FakeSingleInstance::claimWhenReleased(std::chrono::millise
     return claimResult;
 }
 
-bool FakeSingleInstance::sendShowHistory() {
+SingleInstance::Delivery FakeSingleInstance::sendShowHistory() {
     record(QStringLiteral("sendShowHistory"));
-    return sendSucceeds;
+    return delivery;
 }
 
-bool FakeSingleInstance::sendUrls(const QList<QUrl>& urls) {
+SingleInstance::Delivery FakeSingleInstance::sendUrls(const QList<QUrl>& urls) {
     record(QStringLiteral("sendUrls"));
     sentUrls.append(urls);
-    return sendSucceeds;
+    return delivery;
 }
 
-std::optional<CommandAnswer> FakeSingleInstance::sendCommand(InstanceCommand command) {
+SingleInstance::CommandDelivery FakeSingleInstance::sendCommand(InstanceCommand command) {
     record(QStringLiteral("sendCommand ") + QString::fromLatin1(flagOf(command)));
     sentCommands.append(command);
-    return sendSucceeds ? std::optional(CommandAnswer{}) : std::nullopt;
+    return {delivery, {}};
 }
 
 void FakeSingleInstance::observeShowHistory(std::function<void()> handler) {

@@ -11,7 +11,7 @@ namespace Platform {
 class FakeSingleInstance final : public SingleInstance {
 public:
     Claim claimResult = Claim::Primary;
-    bool sendSucceeds = true;
+    Delivery delivery = Delivery::Taken;
     QStringList calls;
     // Also told of every call, so a test can interleave them with other fakes' calls.
     std::function<void(const QString&)> onCall;
@@ -20,9 +20,9 @@ public:
 
     Claim claim() override;
     Claim claimWhenReleased(std::chrono::milliseconds timeout) override;
-    bool sendShowHistory() override;
-    bool sendUrls(const QList<QUrl>& urls) override;
-    std::optional<CommandAnswer> sendCommand(InstanceCommand command) override;
+    Delivery sendShowHistory() override;
+    Delivery sendUrls(const QList<QUrl>& urls) override;
+    CommandDelivery sendCommand(InstanceCommand command) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
     void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;

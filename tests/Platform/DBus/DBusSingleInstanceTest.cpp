@@ -14,6 +14,7 @@
 
 using Platform::DBusSingleInstance;
 using Claim = Platform::SingleInstance::Claim;
+using Delivery = Platform::SingleInstance::Delivery;
 using namespace std::chrono_literals;
 
 namespace {
@@ -85,8 +86,9 @@ TEST_F(DBusSingleInstanceTest, SecondInstanceHandsRequestsToTheFirst) {
         bool ok;
         {
             DBusSingleInstance second(connection);
-            ok = second.claim() == Claim::AlreadyRunning && second.sendShowHistory() &&
-                 second.sendUrls({QUrl("quillstack://show"), QUrl("quillstack:history?a=%20b")});
+            ok = second.claim() == Claim::AlreadyRunning && second.sendShowHistory() == Delivery::Taken &&
+                 second.sendUrls({QUrl("quillstack://show"), QUrl("quillstack:history?a=%20b")}) ==
+                     Delivery::Taken;
         }
         QDBusConnection::disconnectFromBus("other-thread");
         return ok;
@@ -98,9 +100,9 @@ TEST_F(DBusSingleInstanceTest, SecondInstanceHandsRequestsToTheFirst) {
 
 TEST_F(DBusSingleInstanceTest, SendingWithoutARunningInstanceFails) {
     DBusSingleInstance lonely(connect("lonely"));
-    EXPECT_FALSE(lonely.sendShowHistory());
-    EXPECT_FALSE(lonely.sendUrls({QUrl("quillstack://show")}));
-    EXPECT_FALSE(lonely.sendCommand(Platform::InstanceCommand::Quit));
+    EXPECT_EQ(lonely.sendShowHistory(), Delivery::NotTaken);
+    EXPECT_EQ(lonely.sendUrls({QUrl("quillstack://show")}), Delivery::NotTaken);
+    EXPECT_EQ(lonely.sendCommand(Platform::InstanceCommand::Quit).delivery, Delivery::NotTaken);
 }
 
 // The status menu's commands, by their method names, from a second instance and from any program.
@@ -130,9 +132,9 @@ TEST_F(DBusSingleInstanceTest, StatusMenuCommandsAreServedByName) {
         {
             DBusSingleInstance second(connection);
             for (const InstanceCommand command : all) {
-                const std::optional<Platform::CommandAnswer> answer = second.sendCommand(command);
-                states.append(answer ? answer->monitoringPaused : std::optional<bool>(false));
-                if (!answer)
+                const Platform::SingleInstance::CommandDelivery answer = second.sendCommand(command);
+                states.append(answer.answer.monitoringPaused);
+                if (answer.delivery != Delivery::Taken)
                     ADD_FAILURE() << Platform::flagOf(command) << " was not taken";
             }
         }
@@ -240,7 +242,7 @@ TEST(DBusSingleInstanceWithoutBus, ReportsTheBusUnavailable) {
     DBusSingleInstance instance(
         QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), "none"));
     EXPECT_EQ(instance.claim(), Claim::Unavailable);
-    EXPECT_FALSE(instance.sendShowHistory());
+    EXPECT_EQ(instance.sendShowHistory(), Delivery::NotTaken);
     QDBusConnection::disconnectFromBus("none");
 }
 

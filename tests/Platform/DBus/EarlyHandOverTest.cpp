@@ -1,6 +1,6 @@
 // The launcher's hand-over over libdbus, part by part, against a stand-in instance on a private bus
-// that takes or refuses each method as a case says: what was taken is reported, so that a second
-// attempt asks for the rest only.
+// that takes, refuses or leaves unanswered each method as a case says: what was taken is reported,
+// so that a second attempt asks for the rest only, and a part left unanswered is never sent again.
 #include "StandInInstance.h"
 
 #include <Platform/DBus/EarlyHandOver.h>
@@ -22,6 +22,7 @@ using Platform::InstanceCommand;
 struct Case {
     const char* name;
     QStringList refusedOnce{};
+    QStringList unansweredOnce{};
     std::vector<InstanceCommand> commands{};
     HandOverResult result = HandOverResult::Failed;
     bool urlsTaken = true;
@@ -65,6 +66,14 @@ TEST(EarlyHandOver, ReportsPartByPartWhatTheRunningInstanceTook) {
          .refusedOnce = {"OpenURLs"},
          .urlsTaken = false,
          .calls = {"ShowHistory"}},
+        // An instance that does not answer in time (stopped, swapped out) has the call: the later
+        // parts follow it without waiting, each sent once, to be carried out when it wakes.
+        {.name = "the show request left unanswered",
+         .unansweredOnce = {"ShowHistory"},
+         .commands = {ToggleMonitoring, Quit},
+         .result = HandOverResult::NoAnswer,
+         .showHistoryTaken = false,
+         .calls = {"OpenURLs " + url, "ShowHistory", "ToggleMonitoring", "Quit"}},
         {.name = "nothing running",
          .commands = {ToggleMonitoring},
          .result = HandOverResult::NotRunning,
@@ -77,7 +86,7 @@ TEST(EarlyHandOver, ReportsPartByPartWhatTheRunningInstanceTook) {
         QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("stand-in"));
         std::optional<StandInInstance> instance;
         if (c.running) {
-            instance.emplace(connection, c.refusedOnce);
+            instance.emplace(connection, c.refusedOnce, c.unansweredOnce);
             ASSERT_TRUE(instance->holdsTheName());
         }
         // The hand-over waits for each answer while this thread serves the stand-in.
@@ -98,6 +107,9 @@ TEST(EarlyHandOver, ReportsPartByPartWhatTheRunningInstanceTook) {
         EXPECT_EQ(report.showHistoryTaken, c.showHistoryTaken);
         EXPECT_EQ(report.commandsTaken, c.commandsTaken);
         EXPECT_EQ(report.monitoringPaused, c.monitoringPaused);
+        // What was sent without waiting may still be on its way.
+        if (instance)
+            QTest::qWaitFor([&] { return instance->calls().size() >= c.calls.size(); }, 5000);
         EXPECT_EQ(instance ? instance->calls() : QStringList(), c.calls);
         instance.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));

@@ -11,11 +11,14 @@
 // test scripts it, to see what a later launch asks for: every call it takes is written down
 // ("OpenURLs quillstack://show", "ShowHistory", "ToggleMonitoring"), and each method named in
 // `refusedOnce` is refused the first time it comes, as by an instance that is not ready for it
-// yet. ToggleMonitoring answers with the state it leaves, paused first.
+// yet. Each method named in `unansweredOnce` is taken and written down the first time it comes but
+// never answered, as by an instance that is stopped (it carries the call out when it wakes).
+// ToggleMonitoring answers with the state it leaves, paused first.
 class StandInInstance final : public QDBusVirtualObject {
 public:
-    StandInInstance(QDBusConnection connection, QStringList refusedOnce)
-        : m_connection(std::move(connection)), m_refusedOnce(std::move(refusedOnce)) {
+    StandInInstance(QDBusConnection connection, QStringList refusedOnce, QStringList unansweredOnce = {})
+        : m_connection(std::move(connection)), m_refusedOnce(std::move(refusedOnce)),
+          m_unansweredOnce(std::move(unansweredOnce)) {
         m_connection.registerVirtualObject(QString::fromLatin1(Platform::BusNames::objectPath), this);
         m_held = m_connection.registerService(QString::fromLatin1(Platform::BusNames::service));
     }
@@ -39,6 +42,8 @@ public:
         for (const QVariant& argument : message.arguments())
             call += argument.toStringList();
         m_calls << call.join(u' ');
+        if (m_unansweredOnce.removeOne(method))
+            return true;
         QVariantList answer;
         if (method == QLatin1String("ToggleMonitoring"))
             answer << (m_paused = !m_paused);
@@ -50,6 +55,7 @@ public:
 private:
     QDBusConnection m_connection;
     QStringList m_refusedOnce;
+    QStringList m_unansweredOnce;
     QStringList m_calls;
     bool m_held = false;
     bool m_paused = false;
