@@ -1124,4 +1124,15 @@
         <translation>Zaznacz wszystko</translation>
     </message>
 </context>
+<context>
+    <name>Platform::QtSystemTray</name>
+    <message>
+        <source>Quillstack: this desktop has no system tray; the status icon will appear when one becomes available.</source>
+        <translation>Quillstack: ten pulpit nie ma zasobnika systemowego; ikona stanu pojawi się, gdy zasobnik będzie dostępny.</translation>
+    </message>
+    <message>
+        <source>Quillstack: the panel refused the status icon (%1); the icon will appear when a system tray takes it.</source>
+        <translation>Quillstack: panel odrzucił ikonę stanu (%1); ikona pojawi się, gdy przyjmie ją zasobnik systemowy.</translation>
+    </message>
+</context>
 </TS>

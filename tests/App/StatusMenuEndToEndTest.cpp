@@ -1,8 +1,11 @@
 // The real quillstack binary docked in real panels along the bottom of the test session's screen
 // (trayer, an XEmbed tray, and XFCE's panel, a StatusNotifierItem host), clicked with xdotool as a
 // user would: the icon stands out on a dark and on a light panel, a left and a right click open the
-// same menu, and pausing from that menu turns the icon into its paused form, still legible.
+// same menu, and pausing from that menu turns the icon into its paused form, still legible. A panel
+// started after the program gets the icon as well, once; a panel whose watcher refuses the item
+// leaves it to the XEmbed tray; and while a tray shows the icon, nothing says there is none.
 #include "RunningQuillstack.h"
+#include "StatusNotifierWatcher.h"
 
 #include <ColourContrast.h>
 
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -134,6 +138,8 @@ struct PanelCase {
     // The icon's one-colour forms installed in the icon theme, as `cmake --install` puts them: a
     // panel that looks the icon up by name draws it in its own colours.
     bool themed = false;
+    // The panel starts after the program, as one started with the session may.
+    bool late = false;
 };
 
 // XFCE's panel configuration: one panel of 28 px along the bottom, in `color`, holding only the
@@ -333,8 +339,11 @@ protected:
 TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     const PanelCase& panelCase = GetParam();
     const QString name = QLatin1String(panelCase.name);
-    const QRect panel = startPanel(panelCase);
-    ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
+    QRect panel;
+    if (!panelCase.late) {
+        panel = startPanel(panelCase);
+        ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
+    }
 
     if (panelCase.themed)
         m_quillstack.setEnvironment(QStringLiteral("XDG_DATA_DIRS"), themedDataDirs());
@@ -342,12 +351,39 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
                                        .arg(panelCase.dark ? QStringLiteral("dark") : QStringLiteral("light"))
                                        .toUtf8()))
         << qPrintable(m_quillstack.log());
+    if (panelCase.late) {
+        panel = startPanel(panelCase);
+        ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
+    }
+    // XFCE's panel shows our own item, registered with its watcher (when it starts after the
+    // program, too).
+    if (panelCase.host == Host::Xfce) {
+        const QStringList registered{"--dest",
+                                     "org.kde.StatusNotifierWatcher",
+                                     "--object-path",
+                                     "/StatusNotifierWatcher",
+                                     "--method",
+                                     "org.freedesktop.DBus.Properties.Get",
+                                     "org.kde.StatusNotifierWatcher",
+                                     "RegisteredStatusNotifierItems"};
+        const QString item =
+            QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(m_quillstack.process().processId());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return busAnswers(registered, item); }, 10000))
+            << "the item is not registered with the panel\n"
+            << qPrintable(m_quillstack.log());
+    }
 
     // The pointer away from the panel, which may highlight what it hovers.
     run(QStringLiteral("xdotool"), {"mousemove", "960", "300"});
     QRect icon;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !(icon = iconArea(grab(panel))).isEmpty(); }, 10000))
-        << "no icon docked in the tray\n"
+    // One icon: a panel that hosts both kinds shows our item and not also the XEmbed icon.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            icon = iconArea(grab(panel));
+            return !icon.isEmpty() && icon.width() <= panel.height();
+        },
+        10000))
+        << "no icon, or more than one, docked in the tray: " << icon.width() << " px wide\n"
         << qPrintable(m_quillstack.log());
     QTest::qWait(300);
     icon = iconArea(grab(panel)).translated(panel.topLeft());
@@ -409,6 +445,72 @@ TEST_P(StatusMenuEndToEnd, IconStandsOutAndBothClicksOpenTheOneMenu) {
     save(grab(shot), QStringLiteral("status-icon-%1-paused").arg(name));
     expectLegible(paused);
     EXPECT_FALSE(paused == capturing);
+
+    // Once the program has given a tray time to appear, it finds the one there and says nothing of
+    // a desktop without one.
+    if (!panelCase.late) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return m_quillstack.log().contains(QLatin1String("status icon in the system tray")); },
+            30000))
+            << qPrintable(m_quillstack.log());
+        EXPECT_FALSE(m_quillstack.log().contains(QLatin1String("no system tray")))
+            << qPrintable(m_quillstack.log());
+    }
+}
+
+using StatusIconFallbackEndToEnd = StatusMenuEndToEnd;
+
+// The icon in an XEmbed tray (trayer) moves to a panel hosting status notifier items when one comes
+// up, and back when the panel, restarted, refuses the item: never left without a tray.
+TEST_F(StatusIconFallbackEndToEnd, AnItemThePanelRefusesIsShownInTheXEmbedTrayAgain) {
+    const QRect panel = startPanel({"xembed-dark", Host::Trayer, qRgb(0x30, 0x30, 0x30), true});
+    ASSERT_FALSE(panel.isNull()) << "the panel did not come up";
+    ASSERT_TRUE(m_quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(m_quillstack.log());
+    run(QStringLiteral("xdotool"), {"mousemove", "960", "300"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !iconArea(grab(panel)).isEmpty(); }, 10000))
+        << "no icon docked in the tray\n"
+        << qPrintable(m_quillstack.log());
+
+    QThread watcherThread;
+    watcherThread.start();
+    const auto startWatcher = [&](const QString& refusal) {
+        auto watcher = std::make_unique<StatusNotifierWatcher>(
+            QDBusConnection::connectToBus(m_quillstack.bus().address(), QStringLiteral("watcher")), refusal);
+        EXPECT_TRUE(watcher->isRegistered());
+        watcher->moveToThread(&watcherThread);
+        return watcher;
+    };
+    const auto stopWatcher = [&](std::unique_ptr<StatusNotifierWatcher> watcher) {
+        // Destroyed on its own thread's side of the bus: the thread is stopped first.
+        watcherThread.quit();
+        watcherThread.wait();
+        watcher.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
+    };
+    // A host comes up: the item is registered with it, and the XEmbed icon goes.
+    auto accepting = startWatcher({});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !accepting->items().isEmpty(); }, 10000))
+        << qPrintable(m_quillstack.log());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return iconArea(grab(panel)).isEmpty(); }, 10000))
+        << "the XEmbed icon stayed beside the item";
+    stopWatcher(std::move(accepting));
+
+    // The panel restarts and refuses the item: the icon is back in the XEmbed tray.
+    watcherThread.start();
+    auto refusing = startWatcher(QStringLiteral("no room in this panel"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_quillstack.log().contains(QLatin1String("the panel refused the status icon")); },
+        10000))
+        << qPrintable(m_quillstack.log());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !iconArea(grab(panel)).isEmpty(); }, 10000))
+        << "the icon did not come back to the XEmbed tray\n"
+        << qPrintable(m_quillstack.log());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return m_quillstack.log().contains(QLatin1String("status icon in the system tray")); }, 30000))
+        << qPrintable(m_quillstack.log());
+    EXPECT_FALSE(m_quillstack.log().contains(QLatin1String("will appear when")))
+        << qPrintable(m_quillstack.log());
+    stopWatcher(std::move(refusing));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -418,7 +520,9 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCase{"xfce-dark", Host::Xfce, qRgb(0x30, 0x30, 0x30), true},
                       PanelCase{"xfce-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false},
                       PanelCase{"xfce-themed-dark", Host::Xfce, qRgb(0x30, 0x30, 0x30), true, true},
-                      PanelCase{"xfce-themed-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false, true}),
+                      PanelCase{"xfce-themed-light", Host::Xfce, qRgb(0xf0, 0xf0, 0xf0), false, true},
+                      PanelCase{"xembed-late", Host::Trayer, qRgb(0x30, 0x30, 0x30), true, false, true},
+                      PanelCase{"xfce-late", Host::Xfce, qRgb(0x30, 0x30, 0x30), true, false, true}),
     [](const auto& info) {
         std::string name = info.param.name;
         std::replace(name.begin(), name.end(), '-', '_');

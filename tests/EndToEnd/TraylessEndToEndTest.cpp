@@ -53,8 +53,6 @@ class TraylessEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
-        ASSERT_TRUE(quillstack.log().contains(QStringLiteral("this desktop has no system tray")))
-            << "the session is to show no tray: " << qPrintable(quillstack.log());
     }
 
     qint64 pid() { return quillstack.process().processId(); }
@@ -255,6 +253,17 @@ TEST_F(TraylessEndToEnd, TheDesktopEntrysActionsReachTheRunningInstance) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("show the history panel"); }, 5000));
     run(QStringLiteral("quit"));
     EXPECT_TRUE(endsInOrder()) << qPrintable(quillstack.log());
+}
+
+// A panel started with the session may come up after the program: only when none has come a while
+// after the start does the program say, once, that there is no tray.
+TEST_F(TraylessEndToEnd, SaysOnceThatThereIsNoTrayWhenNoneHasAppeared) {
+    const QString noTray = QStringLiteral("Quillstack: this desktop has no system tray; the status icon will "
+                                          "appear when one becomes available.\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains(noTray); }, 30000))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.log().count(noTray), 1);
+    EXPECT_FALSE(quillstack.log().contains(QStringLiteral("status icon in the system tray")));
 }
 
 // The running instance stopped (busy, swapped out, frozen) for longer than the command waits: the

@@ -3,6 +3,7 @@
 #include "StatusIcon.h"
 #include "StatusNotifierItem.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,10 +11,21 @@
 #include <QDir>
 #include <QIcon>
 #include <QKeySequence>
+#include <QLoggingCategory>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
 
+Q_LOGGING_CATEGORY(lcTray, "quillstack.tray", QtInfoMsg)
+
 namespace Platform {
+
+namespace {
+// How long after the start a panel may take to appear (one started with the session, beside the
+// program) before standard error says that there is no tray.
+constexpr auto trayGracePeriod = std::chrono::seconds(10);
+} // namespace
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
     QObject::connect(&m_menu, &QMenu::aboutToShow, &m_menu, [this] { rebuildMenu(); });
@@ -30,22 +42,71 @@ QtSystemTray::~QtSystemTray() = default;
 
 void QtSystemTray::show(const QString& symbolName, const QString& description) {
     setSymbol(symbolName, description, false);
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
-        std::fprintf(stderr, "Quillstack: this desktop has no system tray; the status icon will appear "
-                             "when one becomes available.\n");
     // A panel that hosts StatusNotifierItems gets our own item, whose menu it opens on either
-    // click; otherwise QSystemTrayIcon docks in an XEmbed tray.
-    StatusNotifierItem::askForHost(QDBusConnection::sessionBus(), &m_menu, [this](bool hosted) {
-        if (!hosted) {
+    // click; otherwise QSystemTrayIcon docks in an XEmbed tray, now or when one appears. Asked
+    // again whenever a panel's watcher starts or a host registers with it.
+    m_hosts = std::make_unique<StatusNotifierHosts>(QDBusConnection::sessionBus());
+    QObject::connect(m_hosts.get(), &StatusNotifierHosts::answered, &m_menu, [this](bool hosted) {
+        // Qt chose, when the icon was made just before, how QSystemTrayIcon shows for the whole
+        // process: as an item of its own where a host was registered, else in an XEmbed tray.
+        if (!m_iconDocksInXEmbed)
+            m_iconDocksInXEmbed = !hosted;
+        if (hosted)
+            useStatusNotifierItem();
+        else if (!m_itemShown && *m_iconDocksInXEmbed)
             m_icon.show();
-            return;
-        }
-        m_item = std::make_unique<StatusNotifierItem>(
-            QDBusConnection::sessionBus(), [this] { return m_builder ? m_builder() : MenuModel{}; });
-        m_item->setIcon(m_icon.icon());
-        m_item->setToolTip(m_icon.toolTip());
-        QObject::connect(m_item.get(), &StatusNotifierItem::clicked, &m_menu, [this] { popUpMenu(); });
     });
+    m_hosts->ask();
+    QTimer::singleShot(trayGracePeriod, &m_menu, [this] {
+        m_graceOver = true;
+        reportWhereTheIconIs();
+    });
+}
+
+void QtSystemTray::useStatusNotifierItem() {
+    if (m_item)
+        return;
+    m_item = std::make_unique<StatusNotifierItem>(QDBusConnection::sessionBus(),
+                                                  [this] { return m_builder ? m_builder() : MenuModel{}; });
+    m_item->setIcon(m_icon.icon());
+    m_item->setToolTip(m_icon.toolTip());
+    QObject::connect(m_item.get(), &StatusNotifierItem::clicked, &m_menu, [this] { popUpMenu(); });
+    QObject::connect(m_item.get(), &StatusNotifierItem::registered, &m_menu, [this] {
+        qCDebug(lcTray) << "status icon registered with the panel";
+        m_itemShown = true;
+        m_refusal.clear();
+        // An XEmbed tray of the same panel would show it twice.
+        m_icon.hide();
+    });
+    QObject::connect(m_item.get(), &StatusNotifierItem::refused, &m_menu, [this](const QString& reason) {
+        qCDebug(lcTray) << "the panel refused the status icon:" << reason;
+        m_itemShown = false;
+        m_refusal = reason;
+        if (m_iconDocksInXEmbed.value_or(false))
+            m_icon.show();
+        if (m_graceOver)
+            reportWhereTheIconIs();
+    });
+}
+
+void QtSystemTray::reportWhereTheIconIs() {
+    if (m_itemShown || (m_iconDocksInXEmbed.value_or(false) && QSystemTrayIcon::isSystemTrayAvailable())) {
+        qCDebug(lcTray) << "status icon in the system tray";
+        return;
+    }
+    if (m_saidNoTray)
+        return;
+    m_saidNoTray = true;
+    const QString text =
+        m_refusal.isEmpty()
+            ? QCoreApplication::translate("Platform::QtSystemTray",
+                                          "Quillstack: this desktop has no system tray; the status icon will "
+                                          "appear when one becomes available.")
+            : QCoreApplication::translate("Platform::QtSystemTray",
+                                          "Quillstack: the panel refused the status icon (%1); the icon will "
+                                          "appear when a system tray takes it.")
+                  .arg(m_refusal);
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 void QtSystemTray::setSymbol(const QString& symbolName, const QString& description, bool dimmed) {

@@ -16,6 +16,9 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
+#include <iterator>
+
 // The wire types of the two protocols, marshalled as their specifications write them.
 namespace StatusNotifierWire {
 
@@ -201,29 +204,82 @@ Shortcut shortcut(const QString& portableText) {
     return {press};
 }
 
+// Sends `reply` unless the caller asked for none.
+void answer(const QDBusMessage& call, const QDBusConnection& connection, const QDBusMessage& reply) {
+    if (call.isReplyRequired())
+        connection.send(reply);
+}
+
+// A method of an exported interface and the D-Bus signature of its arguments.
+struct Method {
+    const char* name;
+    const char* arguments;
+};
+
+// The method of `methods` that `message` calls, once its arguments are of that method's signature.
+// Any program on the bus may call: a call of another signature is answered with InvalidArgs before
+// anything is read from it, one of no such method with UnknownMethod. Null when it has been
+// answered so.
+template <std::size_t N>
+const Method* acceptedMethod(const QDBusMessage& message, const QDBusConnection& connection,
+                             const Method (&methods)[N]) {
+    const QString member = message.member();
+    for (const Method& method : methods) {
+        if (member != QLatin1String(method.name))
+            continue;
+        if (message.signature() == QLatin1String(method.arguments))
+            return &method;
+        answer(
+            message, connection,
+            message.createErrorReply(QDBusError::InvalidArgs,
+                                     QStringLiteral("%1 takes arguments \"%2\", not \"%3\"")
+                                         .arg(member, QLatin1String(method.arguments), message.signature())));
+        return nullptr;
+    }
+    answer(message, connection,
+           message.createErrorReply(QDBusError::UnknownMethod,
+                                    QStringLiteral("No method %1 in %2").arg(member, message.interface())));
+    return nullptr;
+}
+
+constexpr Method kPropertiesMethods[] = {{"Get", "ss"}, {"GetAll", "s"}, {"Set", "ssv"}};
+
 // Answers Properties.Get and GetAll from `properties` (name to value, for `interface`).
 bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection,
                       const QString& interface, const QVariantMap& properties) {
+    const Method* method = acceptedMethod(message, connection, kPropertiesMethods);
+    if (!method)
+        return true;
     const QList<QVariant> arguments = message.arguments();
-    if (arguments.value(0).toString() != interface) {
-        connection.send(
-            message.createErrorReply(QDBusError::UnknownInterface, arguments.value(0).toString()));
+    const QString asked = arguments.value(0).toString();
+    if (asked != interface) {
+        answer(message, connection, message.createErrorReply(QDBusError::UnknownInterface, asked));
         return true;
     }
-    if (message.member() == QLatin1String("GetAll")) {
-        connection.send(message.createReply(properties));
+    if (method == &kPropertiesMethods[1]) {
+        answer(message, connection, message.createReply(properties));
         return true;
     }
-    if (message.member() == QLatin1String("Get")) {
-        const QString name = arguments.value(1).toString();
-        if (!properties.contains(name))
-            connection.send(message.createErrorReply(QDBusError::UnknownProperty, name));
-        else
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name)))));
-        return true;
-    }
-    connection.send(message.createErrorReply(QDBusError::PropertyReadOnly, message.member()));
+    const QString name = arguments.value(1).toString();
+    if (!properties.contains(name))
+        answer(message, connection, message.createErrorReply(QDBusError::UnknownProperty, name));
+    else if (method == &kPropertiesMethods[0])
+        answer(message, connection,
+               message.createReply(QVariant::fromValue(QDBusVariant(properties.value(name)))));
+    else
+        answer(message, connection, message.createErrorReply(QDBusError::PropertyReadOnly, name));
     return true;
+}
+
+// Whether `message` is for `interface`: named so, or naming none (then Qt answers the methods of
+// its own interfaces, such as Introspect, that are not ours).
+bool addressedTo(const QDBusMessage& message, const QString& interface, bool ownMember) {
+    return message.interface() == interface || (message.interface().isEmpty() && ownMember);
+}
+
+template <std::size_t N> bool hasMember(const QDBusMessage& message, const Method (&methods)[N]) {
+    return std::any_of(std::begin(methods), std::end(methods),
+                       [&](const Method& method) { return message.member() == QLatin1String(method.name); });
 }
 
 } // namespace
@@ -277,21 +333,24 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        static constexpr Method methods[] = {{"Activate", "ii"},
+                                             {"ContextMenu", "ii"},
+                                             {"SecondaryActivate", "ii"},
+                                             {"Scroll", "is"},
+                                             {"ProvideXdgActivationToken", "s"}};
         if (message.interface() == kPropertiesInterface)
             return answerProperties(message, connection, kItemInterface, properties());
-        const QString member = message.member();
-        if (member == QLatin1String("Activate") || member == QLatin1String("ContextMenu")) {
-            connection.send(message.createReply());
+        if (!addressedTo(message, kItemInterface, hasMember(message, methods)))
+            return false;
+        const Method* method = acceptedMethod(message, connection, methods);
+        if (!method)
+            return true;
+        answer(message, connection, message.createReply());
+        if (method == &methods[0] || method == &methods[1]) {
             // After the reply: the menu that opens grabs the pointer and keyboard.
             QTimer::singleShot(0, &m_owner, [owner = &m_owner] { emit owner->clicked(); });
-            return true;
         }
-        if (member == QLatin1String("SecondaryActivate") || member == QLatin1String("Scroll") ||
-            member == QLatin1String("ProvideXdgActivationToken")) {
-            connection.send(message.createReply());
-            return true;
-        }
-        return false;
+        return true;
     }
 
 private:
@@ -379,6 +438,10 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        static constexpr Method methods[] = {{"GetLayout", "iias"},     {"GetGroupProperties", "aias"},
+                                             {"GetProperty", "is"},     {"Event", "isvu"},
+                                             {"EventGroup", "a(isvu)"}, {"AboutToShow", "i"},
+                                             {"AboutToShowGroup", "ai"}};
         if (message.interface() == kPropertiesInterface) {
             return answerProperties(message, connection, kMenuInterface,
                                     {{QStringLiteral("Version"), 3u},
@@ -386,25 +449,41 @@ public:
                                      {QStringLiteral("Status"), QStringLiteral("normal")},
                                      {QStringLiteral("IconThemePath"), QStringList()}});
         }
+        if (!addressedTo(message, kMenuInterface, hasMember(message, methods)))
+            return false;
+        if (!acceptedMethod(message, connection, methods))
+            return true;
+        // From here on the arguments are of the method's signature.
         const QString member = message.member();
         const QList<QVariant> arguments = message.arguments();
         if (member == QLatin1String("GetLayout")) {
             // The menu is flat: its root holds every entry, whatever part was asked for.
-            connection.send(message.createReply({m_revision, QVariant::fromValue(layout())}));
+            answer(message, connection, message.createReply({m_revision, QVariant::fromValue(layout())}));
         } else if (member == QLatin1String("GetGroupProperties")) {
             const QList<int> ids = qdbus_cast<QList<int>>(arguments.value(0));
             MenuItemPropertiesList items;
             for (int id = 0; id <= int(m_entries.size()); ++id)
                 if (ids.isEmpty() || ids.contains(id))
                     items.append({id, properties(id)});
-            connection.send(message.createReply(QVariant::fromValue(items)));
+            answer(message, connection, message.createReply(QVariant::fromValue(items)));
         } else if (member == QLatin1String("GetProperty")) {
-            const QVariant value =
-                properties(arguments.value(0).toInt()).value(arguments.value(1).toString());
-            connection.send(message.createReply(QVariant::fromValue(QDBusVariant(value))));
+            const int id = arguments.value(0).toInt();
+            const QString name = arguments.value(1).toString();
+            const QVariantMap item = properties(id);
+            if (!item.contains(name)) {
+                answer(message, connection,
+                       message.createErrorReply(
+                           QDBusError::InvalidArgs,
+                           id < 0 || id > int(m_entries.size())
+                               ? QStringLiteral("No menu item %1").arg(id)
+                               : QStringLiteral("Menu item %1 has no property %2").arg(id).arg(name)));
+            } else {
+                answer(message, connection,
+                       message.createReply(QVariant::fromValue(QDBusVariant(item.value(name)))));
+            }
         } else if (member == QLatin1String("Event")) {
             handleEvent(arguments.value(0).toInt(), arguments.value(1).toString());
-            connection.send(message.createReply());
+            answer(message, connection, message.createReply());
         } else if (member == QLatin1String("EventGroup")) {
             const QDBusArgument events = arguments.value(0).value<QDBusArgument>();
             events.beginArray();
@@ -419,12 +498,12 @@ public:
                 handleEvent(id, eventId);
             }
             events.endArray();
-            connection.send(message.createReply(QVariant::fromValue(QList<int>())));
+            answer(message, connection, message.createReply(QVariant::fromValue(QList<int>())));
         } else if (member == QLatin1String("AboutToShow")) {
             const bool root = arguments.value(0).toInt() == 0;
             if (root)
                 rebuild();
-            connection.send(message.createReply(root));
+            answer(message, connection, message.createReply(root));
         } else if (member == QLatin1String("AboutToShowGroup")) {
             const QList<int> ids = qdbus_cast<QList<int>>(arguments.value(0));
             QList<int> updated;
@@ -432,10 +511,8 @@ public:
                 rebuild();
                 updated << 0;
             }
-            connection.send(
-                message.createReply({QVariant::fromValue(updated), QVariant::fromValue(QList<int>())}));
-        } else {
-            return false;
+            answer(message, connection,
+                   message.createReply({QVariant::fromValue(updated), QVariant::fromValue(QList<int>())}));
         }
         return true;
     }
@@ -492,21 +569,6 @@ private:
     uint m_revision = 1;
 };
 
-void StatusNotifierItem::askForHost(const QDBusConnection& bus, QObject* context,
-                                    std::function<void(bool)> answer) {
-    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
-                                                      QStringLiteral("Get"));
-    get.setArguments({kWatcherService, QStringLiteral("IsStatusNotifierHostRegistered")});
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get), context);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
-                     [watcher, answer = std::move(answer)] {
-                         watcher->deleteLater();
-                         const QDBusMessage reply = watcher->reply();
-                         answer(!watcher->isError() &&
-                                reply.arguments().value(0).value<QDBusVariant>().variant().toBool());
-                     });
-}
-
 StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::function<MenuModel()> menu, QObject* parent)
     : QObject(parent), m_bus(std::move(bus)),
       m_service(QStringLiteral("org.kde.StatusNotifierItem-%1-1").arg(QCoreApplication::applicationPid())) {
@@ -541,7 +603,37 @@ void StatusNotifierItem::registerWithWatcher() {
     QDBusMessage registration = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
                                                                QStringLiteral("RegisterStatusNotifierItem"));
     registration.setArguments({m_service});
-    m_bus.asyncCall(registration);
+    auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(registration), this);
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer] {
+        answer->deleteLater();
+        if (answer->isError())
+            emit refused(answer->error().message().isEmpty() ? answer->error().name()
+                                                             : answer->error().message());
+        else
+            emit registered();
+    });
+}
+
+StatusNotifierHosts::StatusNotifierHosts(QDBusConnection bus, QObject* parent)
+    : QObject(parent), m_bus(std::move(bus)) {
+    auto* watchers =
+        new QDBusServiceWatcher(kWatcherService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
+    connect(watchers, &QDBusServiceWatcher::serviceRegistered, this, &StatusNotifierHosts::ask);
+    m_bus.connect(kWatcherService, kWatcherPath, kWatcherService,
+                  QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(ask()));
+}
+
+void StatusNotifierHosts::ask() {
+    QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
+                                                      QStringLiteral("Get"));
+    get.setArguments({kWatcherService, QStringLiteral("IsStatusNotifierHostRegistered")});
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        const QDBusMessage reply = watcher->reply();
+        emit answered(!watcher->isError() &&
+                      reply.arguments().value(0).value<QDBusVariant>().variant().toBool());
+    });
 }
 
 } // namespace Platform

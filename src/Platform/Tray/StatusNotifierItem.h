@@ -19,12 +19,8 @@ namespace Platform {
 class StatusNotifierItem final : public QObject {
     Q_OBJECT
 public:
-    // Asks, without waiting, whether a host is registered with the panel's watcher; `answer` runs
-    // once with the result, in the event loop of `context`.
-    static void askForHost(const QDBusConnection& bus, QObject* context, std::function<void(bool)> answer);
-
-    // Registers the item with the watcher (again whenever the watcher restarts). `menu` gives the
-    // entries each time the panel is about to open the menu.
+    // Registers the item with the watcher (again whenever the watcher restarts), and says how each
+    // registration went. `menu` gives the entries each time the panel is about to open the menu.
     StatusNotifierItem(QDBusConnection bus, std::function<MenuModel()> menu, QObject* parent = nullptr);
     ~StatusNotifierItem() override;
 
@@ -34,6 +30,10 @@ public:
 signals:
     // A panel that ignores "only a menu" asked the item to act on a click (Activate, ContextMenu).
     void clicked();
+    // The watcher took the item: its panel shows it.
+    void registered();
+    // The watcher refused the item, or could not be reached; `reason` is its error.
+    void refused(const QString& reason);
 
 private:
     class ItemObject;
@@ -44,6 +44,25 @@ private:
     QString m_service;
     std::unique_ptr<ItemObject> m_item;
     std::unique_ptr<MenuObject> m_menu;
+};
+
+// Follows whether a panel hosts status notifier items, without ever waiting for the answer: asked
+// by ask(), and again by itself whenever a watcher starts (a panel started after the program, or
+// restarted) or a host registers with the watcher.
+class StatusNotifierHosts final : public QObject {
+    Q_OBJECT
+public:
+    explicit StatusNotifierHosts(QDBusConnection bus, QObject* parent = nullptr);
+
+public slots:
+    void ask();
+
+signals:
+    // Each answer: whether a host is registered with the watcher.
+    void answered(bool hosted);
+
+private:
+    QDBusConnection m_bus;
 };
 
 } // namespace Platform

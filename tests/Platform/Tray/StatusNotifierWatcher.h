@@ -11,13 +11,15 @@
 // choose the StatusNotifierItem protocol over XEmbed: it says a host is there and records the items
 // that register. What the host then does with an item (read its properties, call Activate and
 // ContextMenu on clicks) the test does itself, as a panel would. Qt asks the watcher with blocking
-// calls from the GUI thread, so it answers from a thread of its own (see `moveToThread`).
+// calls from the GUI thread, so it answers from a thread of its own (see `moveToThread`). Given a
+// `refusal`, it refuses every item with that error message, as a panel that cannot take one.
 class StatusNotifierWatcher final : public QDBusVirtualObject {
 public:
     static constexpr const char* service = "org.kde.StatusNotifierWatcher";
     static constexpr const char* path = "/StatusNotifierWatcher";
 
-    explicit StatusNotifierWatcher(QDBusConnection connection) : m_connection(std::move(connection)) {
+    explicit StatusNotifierWatcher(QDBusConnection connection, QString refusal = {})
+        : m_connection(std::move(connection)), m_refusal(std::move(refusal)) {
         m_registered = m_connection.registerService(QLatin1String(service)) &&
                        m_connection.registerVirtualObject(QLatin1String(path), this);
     }
@@ -46,6 +48,10 @@ public:
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
         const QString member = message.member();
+        if (member == QLatin1String("RegisterStatusNotifierItem") && !m_refusal.isEmpty()) {
+            connection.send(message.createErrorReply(QDBusError::Failed, m_refusal));
+            return true;
+        }
         if (member == QLatin1String("RegisterStatusNotifierItem")) {
             // An item names its bus name or its object path; the other part is the sender's or
             // the protocol's default.
@@ -88,6 +94,7 @@ private:
     }
 
     QDBusConnection m_connection;
+    QString m_refusal;
     bool m_registered = false;
     mutable QMutex m_mutex;
     QStringList m_items;
