@@ -248,10 +248,10 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
     // What panels and other programs have been seen to send by mistake, and more: other methods'
     // arguments, structures and arrays where numbers belong, nested containers.
     const std::vector<std::string> wrong = {
-        "",         "i",       "s",      "b",         "ii",         "is",    "si",       "iis",
-        "ai",       "as",      "a(ii)",  "a(ii)as",   "a(i)",       "a(isiu)", "a(isvu)", "aa{sv}",
-        "a{sv}",    "v",       "(ii)",   "iias",      "isvu",       "ssv",   "aias",     "a(iiay)",
-        "(ia{sv}av)", "aai",   "a{is}",  "(s(i(v)))", "iiiiiiiiii", "ay",    "o",        "g"};
+        "",           "i",   "s",     "b",         "ii",         "is",      "si",      "iis",
+        "ai",         "as",  "a(ii)", "a(ii)as",   "a(i)",       "a(isiu)", "a(isvu)", "aa{sv}",
+        "a{sv}",      "v",   "(ii)",  "iias",      "isvu",       "ssv",     "aias",    "a(iiay)",
+        "(ia{sv}av)", "aai", "a{is}", "(s(i(v)))", "iiiiiiiiii", "ay",      "o",       "g"};
 
     RawCaller raw(quillstack.bus().address());
     ASSERT_TRUE(raw.isConnected());
@@ -276,8 +276,8 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
                     continue;
                 // Named with its interface, and as a call naming none.
                 for (const std::string& interface : {object.interface, std::string()}) {
-                    SCOPED_TRACE(object.path + " " + (interface.empty() ? "(no interface)" : interface) + "." +
-                                 method + " \"" + sent + "\"");
+                    SCOPED_TRACE(object.path + " " + (interface.empty() ? "(no interface)" : interface) +
+                                 "." + method + " \"" + sent + "\"");
                     const std::optional<std::string> answer =
                         raw.call(object.service, object.path, interface, method, sent);
                     ASSERT_TRUE(answer.has_value()) << "no answer\n" << qPrintable(quillstack.log());
@@ -301,10 +301,10 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
     const QDBusMessage shown = caller().call(aboutToShow, QDBus::Block, 20000);
     ASSERT_EQ(shown.type(), QDBusMessage::ReplyMessage) << qPrintable(shown.errorMessage());
     EXPECT_TRUE(shown.arguments().value(0).toBool());
-    const QDBusMessage toggled = caller().call(
-        QDBusMessage::createMethodCall(kInstance, QStringLiteral("/dev/corvinel/quillstack"), kInstance,
-                                       QStringLiteral("ToggleMonitoring")),
-        QDBus::Block, 20000);
+    const QDBusMessage toggled =
+        caller().call(QDBusMessage::createMethodCall(kInstance, QStringLiteral("/dev/corvinel/quillstack"),
+                                                     kInstance, QStringLiteral("ToggleMonitoring")),
+                      QDBus::Block, 20000);
     ASSERT_EQ(toggled.type(), QDBusMessage::ReplyMessage) << qPrintable(toggled.errorMessage());
     EXPECT_TRUE(toggled.arguments().value(0).toBool()) << "paused";
 }
@@ -326,29 +326,70 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
     const QString itemPath = QStringLiteral("/StatusNotifierItem");
     const QString invalidArgs = QString::fromLatin1(kInvalidArgs);
     const QList<Case> cases = {
-        {"the root's own property", menu, kMenuInterface, "GetProperty", {0, QStringLiteral("children-display")}},
-        {"the root has no label", menu, kMenuInterface, "GetProperty", {0, QStringLiteral("label")}, invalidArgs},
+        {"the root's own property",
+         menu,
+         kMenuInterface,
+         "GetProperty",
+         {0, QStringLiteral("children-display")}},
+        {"the root has no label",
+         menu,
+         kMenuInterface,
+         "GetProperty",
+         {0, QStringLiteral("label")},
+         invalidArgs},
         {"an entry's label", menu, kMenuInterface, "GetProperty", {1, QStringLiteral("label")}},
-        {"an unknown property", menu, kMenuInterface, "GetProperty", {1, QStringLiteral("no-such")}, invalidArgs},
+        {"an unknown property",
+         menu,
+         kMenuInterface,
+         "GetProperty",
+         {1, QStringLiteral("no-such")},
+         invalidArgs},
         {"no such item", menu, kMenuInterface, "GetProperty", {999, QStringLiteral("label")}, invalidArgs},
         {"a negative item", menu, kMenuInterface, "GetProperty", {-1, QStringLiteral("label")}, invalidArgs},
-        {"the lowest item", menu, kMenuInterface, "GetProperty", {INT_MIN, QStringLiteral("label")}, invalidArgs},
-        {"an event for no item", menu, kMenuInterface, "Event",
+        {"the lowest item",
+         menu,
+         kMenuInterface,
+         "GetProperty",
+         {INT_MIN, QStringLiteral("label")},
+         invalidArgs},
+        {"an event for no item",
+         menu,
+         kMenuInterface,
+         "Event",
          {-5, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}},
         {"a submenu that is not there", menu, kMenuInterface, "AboutToShow", {12345}},
         {"a layout below no item", menu, kMenuInterface, "GetLayout", {-7, -1, QStringList()}},
         {"the item's property", itemPath, kProperties, "Get", {kItemInterface, QStringLiteral("ItemIsMenu")}},
-        {"another interface's property", itemPath, kProperties, "Get",
+        {"another interface's property",
+         itemPath,
+         kProperties,
+         "Get",
          {QStringLiteral("org.example.Other"), QStringLiteral("Id")},
          QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface")},
-        {"an unknown property of the item", itemPath, kProperties, "Get",
-         {kItemInterface, QStringLiteral("NoSuch")}, QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
-        {"a property written", itemPath, kProperties, "Set",
+        {"an unknown property of the item",
+         itemPath,
+         kProperties,
+         "Get",
+         {kItemInterface, QStringLiteral("NoSuch")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty")},
+        {"a property written",
+         itemPath,
+         kProperties,
+         "Set",
          {kItemInterface, QStringLiteral("Status"), QVariant::fromValue(QDBusVariant(QStringLiteral("x")))},
          QStringLiteral("org.freedesktop.DBus.Error.PropertyReadOnly")},
         {"every menu property", menu, kProperties, "GetAll", {kMenuInterface}},
-        {"an unknown method", menu, kMenuInterface, "Explode", {}, QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
-        {"an unknown method of the item", itemPath, kItemInterface, "Explode", {},
+        {"an unknown method",
+         menu,
+         kMenuInterface,
+         "Explode",
+         {},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+        {"an unknown method of the item",
+         itemPath,
+         kItemInterface,
+         "Explode",
+         {},
          QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
     };
     for (const Case& c : cases) {
@@ -371,11 +412,13 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
           std::tuple{kInstance, QStringLiteral("/dev/corvinel/quillstack"), kInstance},
           std::tuple{kInstance, QStringLiteral("/dev/corvinel"), QStringLiteral("quillstack")}}) {
         SCOPED_TRACE(path.toStdString());
-        const QDBusMessage introspection = caller().call(
-            QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
-                                           QStringLiteral("Introspect")),
-            QDBus::Block, 20000);
-        ASSERT_EQ(introspection.type(), QDBusMessage::ReplyMessage) << qPrintable(introspection.errorMessage());
+        const QDBusMessage introspection =
+            caller().call(QDBusMessage::createMethodCall(
+                              service, path, QStringLiteral("org.freedesktop.DBus.Introspectable"),
+                              QStringLiteral("Introspect")),
+                          QDBus::Block, 20000);
+        ASSERT_EQ(introspection.type(), QDBusMessage::ReplyMessage)
+            << qPrintable(introspection.errorMessage());
         EXPECT_TRUE(introspection.arguments().value(0).toString().contains(expected));
     }
     EXPECT_EQ(quillstack.process().state(), QProcess::Running) << qPrintable(quillstack.log());

@@ -448,7 +448,7 @@ TEST_F(LauncherHandOver, ARequestLeftUnansweredIsNeitherSentAgainNorStartsAnInst
             EXPECT_EQ(stderrText, c.message);
             EXPECT_TRUE(stdoutText.isEmpty()) << qPrintable(stdoutText);
             // The parts after the unanswered one went without waiting; the command has ended.
-            QTest::qWaitFor([&] { return standIn.calls().size() >= 3; }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return standIn.calls().size() >= 3; }, 5000));
             EXPECT_EQ(standIn.calls(),
                       (QStringList{"OpenURLs quillstack://show", "ShowHistory", "ToggleMonitoring"}));
             EXPECT_EQ(connection.interface()->serviceOwner(QStringLiteral("dev.corvinel.quillstack")).value(),

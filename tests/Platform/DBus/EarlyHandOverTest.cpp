@@ -108,8 +108,9 @@ TEST(EarlyHandOver, ReportsPartByPartWhatTheRunningInstanceTook) {
         EXPECT_EQ(report.commandsTaken, c.commandsTaken);
         EXPECT_EQ(report.monitoringPaused, c.monitoringPaused);
         // What was sent without waiting may still be on its way.
-        if (instance)
-            QTest::qWaitFor([&] { return instance->calls().size() >= c.calls.size(); }, 5000);
+        if (instance) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return instance->calls().size() >= c.calls.size(); }, 5000));
+        }
         EXPECT_EQ(instance ? instance->calls() : QStringList(), c.calls);
         instance.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("stand-in"));
