@@ -244,6 +244,7 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
           {"ToggleMonitoring", ""},
           {"ClearHistory", ""},
           {"Quit", ""}}},
+        {kInstance.toStdString(), "/dev/corvinel/quillstack", properties, propertyMethods},
     };
     // What panels and other programs have been seen to send by mistake, and more: other methods'
     // arguments, structures and arrays where numbers belong, nested containers.
@@ -321,7 +322,10 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
         QVariantList arguments;
         // The error's name, or empty for a reply.
         QString error{};
+        // The item's, unless another is named.
+        QString service{};
     };
+    const QString instancePath = QStringLiteral("/dev/corvinel/quillstack");
     const QString menu = QStringLiteral("/MenuBar");
     const QString itemPath = QStringLiteral("/StatusNotifierItem");
     const QString invalidArgs = QString::fromLatin1(kInvalidArgs);
@@ -391,11 +395,33 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
          "Explode",
          {},
          QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod")},
+        {"an unknown method of the instance",
+         instancePath,
+         kInstance,
+         "Explode",
+         {},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
+         kInstance},
+        {"the instance's properties", instancePath, kProperties, "GetAll", {kInstance}, {}, kInstance},
+        {"a property of the instance",
+         instancePath,
+         kProperties,
+         "Get",
+         {kInstance, QStringLiteral("Paused")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownProperty"),
+         kInstance},
+        {"another interface of the instance",
+         instancePath,
+         kProperties,
+         "GetAll",
+         {QStringLiteral("org.example.Other")},
+         QStringLiteral("org.freedesktop.DBus.Error.UnknownInterface"),
+         kInstance},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(itemService, c.path, c.interface, QLatin1String(c.method));
+        QDBusMessage message = QDBusMessage::createMethodCall(c.service.isEmpty() ? itemService : c.service,
+                                                              c.path, c.interface, QLatin1String(c.method));
         message.setArguments(c.arguments);
         const QDBusMessage answer = caller().call(message, QDBus::Block, 20000);
         ASSERT_NE(answer.errorName(), QStringLiteral("org.freedesktop.DBus.Error.NoReply")) << "no answer";
@@ -409,7 +435,7 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
     // Every object, and the folders above them, describe themselves.
     for (const auto& [service, path, expected] :
          {std::tuple{itemService, itemPath, kItemInterface}, std::tuple{itemService, menu, kMenuInterface},
-          std::tuple{kInstance, QStringLiteral("/dev/corvinel/quillstack"), kInstance},
+          std::tuple{kInstance, instancePath, kInstance},
           std::tuple{kInstance, QStringLiteral("/dev/corvinel"), QStringLiteral("quillstack")}}) {
         SCOPED_TRACE(path.toStdString());
         const QDBusMessage introspection =

@@ -51,30 +51,18 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties"))
+            return answerProperties(message, connection);
         const bool ours = message.interface() == QLatin1String(interfaceName);
         // Without an interface the call may be meant for one Qt answers (Introspect).
         if (!ours && !message.interface().isEmpty())
             return false;
+        const Method* method = find(methods, message.member());
+        if (!method && !ours)
+            return false;
+        if (!accepts(message, connection, method))
+            return true;
         const QString member = message.member();
-        const auto method = std::find_if(std::begin(methods), std::end(methods),
-                                         [&](const Method& m) { return member == QLatin1String(m.name); });
-        if (method == std::end(methods)) {
-            if (!ours)
-                return false;
-            answer(message, connection,
-                   message.createErrorReply(
-                       QDBusError::UnknownMethod,
-                       QStringLiteral("No method %1 in %2").arg(member, message.interface())));
-            return true;
-        }
-        if (message.signature() != QLatin1String(method->arguments)) {
-            answer(message, connection,
-                   message.createErrorReply(
-                       QDBusError::InvalidArgs,
-                       QStringLiteral("%1 takes arguments \"%2\", not \"%3\"")
-                           .arg(member, QLatin1String(method->arguments), message.signature())));
-            return true;
-        }
         if (member == QLatin1String(BusNames::showHistoryMethod)) {
             m_owner.showHistory();
             answer(message, connection, message.createReply());
@@ -102,6 +90,51 @@ private:
                        const QDBusMessage& reply) {
         if (call.isReplyRequired())
             connection.send(reply);
+    }
+
+    template <std::size_t N> static const Method* find(const Method (&table)[N], const QString& member) {
+        const auto found = std::find_if(std::begin(table), std::end(table),
+                                        [&](const Method& m) { return member == QLatin1String(m.name); });
+        return found == std::end(table) ? nullptr : found;
+    }
+
+    // Whether the call may be carried out: `method` is known and the arguments are of its
+    // signature. Otherwise the caller has been answered with UnknownMethod or InvalidArgs.
+    static bool accepts(const QDBusMessage& message, const QDBusConnection& connection,
+                        const Method* method) {
+        if (!method) {
+            answer(message, connection,
+                   message.createErrorReply(
+                       QDBusError::UnknownMethod,
+                       QStringLiteral("No method %1 in %2").arg(message.member(), message.interface())));
+            return false;
+        }
+        if (message.signature() == QLatin1String(method->arguments))
+            return true;
+        answer(message, connection,
+               message.createErrorReply(
+                   QDBusError::InvalidArgs,
+                   QStringLiteral("%1 takes arguments \"%2\", not \"%3\"")
+                       .arg(message.member(), QLatin1String(method->arguments), message.signature())));
+        return false;
+    }
+
+    // The interface has no properties; the calls are answered all the same.
+    static bool answerProperties(const QDBusMessage& message, const QDBusConnection& connection) {
+        static constexpr Method properties[] = {{"Get", "ss"}, {"GetAll", "s"}, {"Set", "ssv"}};
+        const Method* method = find(properties, message.member());
+        if (!accepts(message, connection, method))
+            return true;
+        const QList<QVariant> arguments = message.arguments();
+        const QString interface = arguments.value(0).toString();
+        if (interface != QLatin1String(interfaceName))
+            answer(message, connection, message.createErrorReply(QDBusError::UnknownInterface, interface));
+        else if (method == &properties[1])
+            answer(message, connection, message.createReply(QVariantMap()));
+        else
+            answer(message, connection,
+                   message.createErrorReply(QDBusError::UnknownProperty, arguments.value(1).toString()));
+        return true;
     }
 
     DBusSingleInstance& m_owner;
