@@ -451,20 +451,21 @@ TEST_F(DBusCallersEndToEnd, AskedForWhatIsNotThereTheObjectsAnswerWithAnError) {
 }
 
 // A panel whose watcher refuses the item, there when the program starts (so Qt's own icon would be
-// an item too): the program says so, with the panel's reason, once it has given a tray time to
-// appear, and not that the desktop has no tray.
+// an item too): the program says so, with the panel's reason kept to printable characters (any
+// program may own the watcher's name), once it has given a tray time to appear, and not that the
+// desktop has no tray.
 TEST(RefusedStatusIcon, TheProgramSaysThatThePanelRefusedIt) {
     RunningQuillstack quillstack;
     QThread watcherThread;
     watcherThread.start();
     auto watcher = std::make_unique<StatusNotifierWatcher>(
         QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("refusing")),
-        QStringLiteral("no room in this panel"));
+        QStringLiteral("no room\nin this panel\x1b[2J"));
     ASSERT_TRUE(watcher->isRegistered());
     watcher->moveToThread(&watcherThread);
     ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
-    const QString refused = QStringLiteral("Quillstack: the panel refused the status icon (no room in this "
-                                           "panel); the icon will appear when a system tray takes it.\n");
+    const QString refused = QStringLiteral("Quillstack: the panel refused the status icon (no room?in this "
+                                           "panel?[2J); the icon will appear when a system tray takes it.\n");
     EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains(refused); }, 30000))
         << qPrintable(quillstack.log());
     EXPECT_FALSE(quillstack.log().contains(QStringLiteral("this desktop has no system tray")));

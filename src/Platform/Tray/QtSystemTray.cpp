@@ -25,6 +25,16 @@ namespace {
 // How long after the start a panel may take to appear (one started with the session, beside the
 // program) before standard error says that there is no tray.
 constexpr auto trayGracePeriod = std::chrono::seconds(10);
+
+// The watcher's reason for refusing, as it may be shown on a terminal: whatever program owns the
+// watcher's name wrote it, so it is cut short and kept to printable characters.
+QString printableReason(const QString& reason) {
+    constexpr qsizetype longest = 200;
+    QString printable;
+    for (const QChar c : reason.left(longest))
+        printable += c.isPrint() ? c : QChar(u'?');
+    return reason.size() > longest ? printable + QStringLiteral("…") : printable;
+}
 } // namespace
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
@@ -81,7 +91,7 @@ void QtSystemTray::useStatusNotifierItem() {
     QObject::connect(m_item.get(), &StatusNotifierItem::refused, &m_menu, [this](const QString& reason) {
         qCDebug(lcTray) << "the panel refused the status icon:" << reason;
         m_itemShown = false;
-        m_refusal = reason;
+        m_refusal = printableReason(reason);
         if (m_iconDocksInXEmbed.value_or(false))
             m_icon.show();
         if (m_graceOver)
