@@ -16,18 +16,23 @@
 // to learn its cost. Only a document whose layout took less than the budget replaces the plain
 // text: laying it out again is what the GUI thread then does, when it shows and whenever the view
 // is resized, so whatever the HTML holds, the GUI thread never lays out more than that. A costlier
-// one leaves the plain text in place. Only the first kCharacterLimit characters are formatted.
+// one leaves the plain text in place (its lines broken within kLongestLine characters, so that it
+// is cheap to lay out too). Only the first kCharacterLimit characters are formatted.
 class RichTextPreview : public QTextEdit {
     Q_OBJECT
 public:
     static constexpr qsizetype kCharacterLimit = 20000;
     static constexpr int kPadding = 14;
+    // The longest line of the plain text shown, the rest of a longer one going on in the next.
+    static constexpr qsizetype kLongestLine = 2000;
     // The width of the worker's layout: about the narrowest the pane gets, where text makes the
     // most lines and costs the most.
     static constexpr int kTrialWidth = 240;
-    // The processor time the worker's layout may take: a fraction of the 100 ms within which the
-    // program must answer, as the GUI thread's own layout of the document takes about as long.
-    static constexpr std::chrono::milliseconds kLayoutBudget{25};
+    // The processor time the worker's layout may take. The view lays a document out again when it
+    // takes it, two to four times over for a table (as its scroll bar comes and its width is
+    // settled), and once on every resize: this keeps all of that well within the 100 ms in which
+    // the program must answer.
+    static constexpr std::chrono::milliseconds kLayoutBudget{20};
 
     // How the worker formats the HTML: its import, and the layout time allowed.
     struct Formatting {

@@ -389,6 +389,8 @@ struct TableFacts {
     qint64 rows = 0;
     // The widest row, in columns, the columns taken by cells of earlier rows counted.
     qint64 widest = 0;
+    // The text inside it, its tables' included.
+    qint64 characters = 0;
 
     qint64 gridCells() const { return std::max<qint64>(rows, 1) * widest; }
 };
@@ -413,14 +415,23 @@ std::vector<TableFacts> tableFacts(QStringView source, std::vector<Token>& token
         table.widest = std::max(table.widest, counted.rowWidth + counted.carried);
         counted.rowWidth = 0;
     };
+    // A table's text is also the text of the table around it.
+    auto close = [&] {
+        endRow(open.back());
+        const qint64 characters = tables[static_cast<std::size_t>(open.back().index)].characters;
+        open.pop_back();
+        if (!open.empty())
+            tables[static_cast<std::size_t>(open.back().index)].characters += characters;
+    };
     for (Token& token : tokens) {
         if (token.kind == Token::Kind::Start && token.tag == Tag::Table) {
             token.table = static_cast<int>(tables.size());
             open.push_back(CountedTable{token.table, 0, 0, 0, 0, {}});
             tables.emplace_back();
         } else if (token.kind == Token::Kind::End && token.tag == Tag::Table && !open.empty()) {
-            endRow(open.back());
-            open.pop_back();
+            close();
+        } else if (token.kind == Token::Kind::Text && !open.empty()) {
+            tables[static_cast<std::size_t>(open.back().index)].characters += token.end - token.begin;
         } else if (token.kind == Token::Kind::Start && !open.empty()) {
             CountedTable& counted = open.back();
             if (token.tag == Tag::Row) {
@@ -459,8 +470,8 @@ std::vector<TableFacts> tableFacts(QStringView source, std::vector<Token>& token
             }
         }
     }
-    for (CountedTable& counted : open)
-        endRow(counted);
+    while (!open.empty())
+        close();
     return tables;
 }
 
@@ -468,7 +479,8 @@ std::vector<TableFacts> tableFacts(QStringView source, std::vector<Token>& token
 class Writer {
 public:
     Writer(QStringView source, const HtmlBounds& bounds, std::vector<TableFacts> tables)
-        : m_source(source), m_bounds(bounds), m_tables(std::move(tables)), m_cellBudget(bounds.tableCells) {
+        : m_source(source), m_bounds(bounds), m_tables(std::move(tables)), m_cellBudget(bounds.tableCells),
+          m_characterBudget(bounds.tableCharacters) {
         m_out.reserve(source.size() + source.size() / 8);
     }
 
@@ -577,16 +589,19 @@ private:
 
     void startTable(const Token& token, QStringView name, QStringView attributes) {
         const int keptDepth = m_keptTables + 1;
-        const qint64 cells =
-            token.table >= 0 ? m_tables[static_cast<std::size_t>(token.table)].gridCells() : m_cellBudget + 1;
-        // Each table around a cell lays it out again: its cells weigh fourfold per level.
-        const qint64 weighed = keptDepth <= m_bounds.tableDepth ? cells << (2 * (keptDepth - 1)) : 0;
+        const TableFacts& facts = m_tables[static_cast<std::size_t>(token.table)];
+        // Each table around a cell lays it out again: its cells weigh fourfold, its text twofold,
+        // per level.
+        const bool deep = keptDepth > m_bounds.tableDepth;
+        const qint64 cells = deep ? 0 : facts.gridCells() << (2 * (keptDepth - 1));
+        const qint64 characters = deep ? 0 : facts.characters << (keptDepth - 1);
         // Room for the table, a row and a cell.
-        const bool keep = keptDepth <= m_bounds.tableDepth && weighed <= m_cellBudget &&
+        const bool keep = !deep && cells <= m_cellBudget && characters <= m_characterBudget &&
                           m_depth + 3 <= m_bounds.elementDepth;
         QString written;
         if (keep) {
-            m_cellBudget -= weighed;
+            m_cellBudget -= cells;
+            m_characterBudget -= characters;
             ++m_keptTables;
             written = tagText(name, attributes);
         } else if (m_depth < m_bounds.elementDepth) {
@@ -884,6 +899,7 @@ private:
     std::vector<std::size_t> m_openTables;
     std::vector<std::size_t> m_lists;
     qint64 m_cellBudget;
+    qint64 m_characterBudget;
     int m_depth = 0;
     int m_indentDepth = 0;
     int m_keptTables = 0;

@@ -19,7 +19,10 @@ struct HtmlBounds {
     int span = 16;
     // The cells of all tables kept, each table counted as rows × columns and each of its cells
     // four times for every table around it. A table that would go beyond becomes blocks.
-    qint64 tableCells = 2000;
+    qint64 tableCells = 1000;
+    // The text of all tables kept, each table's counted twice for every table around it. A table
+    // that would go beyond becomes blocks (a page laid out in tables keeps its inner ones).
+    qint64 tableCharacters = 20000;
     // Elements open at once; the text of deeper ones goes on in the element around them.
     int elementDepth = 32;
     // Lists, quotes and definitions inside each other; deeper ones are plain blocks.

@@ -4,12 +4,14 @@
 #include "PreviewFixture.h"
 
 #include <UI/Design/Color.h>
+#include <UI/Preview/PreviewPresentation.h>
 #include <UI/Preview/PreviewWidgets.h>
 #include <UI/Preview/RichTextPreview.h>
 
 #include <UI/TextStyling/ForeignHtml.h>
 
 #include <QMutex>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
@@ -91,6 +93,37 @@ TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
     EXPECT_TRUE(formattedText.startsWith(QStringLiteral("Report\nA sentence")));
     EXPECT_TRUE(formattedText.endsWith(u'…'));
     EXPECT_EQ(formattedText.size(), RichTextPreview::kCharacterLimit + 1);
+}
+
+// Until the formatted page comes, or for good when it costs too much, the item's text shows, all of
+// it up to the limit, in lines the view lays out cheaply: a line without spaces is broken where it
+// grows too long, a line with spaces at a space.
+TEST_F(RichTextPreviewTest, ThePlainTextShowsInShortLines) {
+    QString words;
+    while (words.size() < 3 * RichTextPreview::kLongestLine)
+        words += QStringLiteral("word ");
+    const QString cases[] = {QString(50000, u'x'), words.trimmed(), QStringLiteral("short\n") + words,
+                             QString(3000, u'y') + QStringLiteral("\n") +
+                                 QString::fromUtf8("😀").repeated(3000)};
+    const RichTextPreview::Formatting plain{TextStyling::importForeignHtml, std::chrono::nanoseconds(0)};
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        RichTextPreview rich(text, "<p>" + text.toUtf8() + "</p>", nullptr, plain);
+        const QString shown = rich.toPlainText();
+        for (const QString& line : shown.split(u'\n'))
+            EXPECT_LE(line.size(), RichTextPreview::kLongestLine);
+        EXPECT_FALSE(shown.contains(QChar(QChar::ReplacementCharacter))) << "a pair of surrogates was split";
+        // All that the pane's other text views show of it (whose lines and length are capped alike).
+        QString letters = shown;
+        QString expected = PreviewPresentation::cappedLines(
+            PreviewPresentation::capped(text, RichTextPreview::kCharacterLimit), PreviewWidgets::kLineLimit);
+        letters.remove(QRegularExpression(QStringLiteral("\\s")));
+        expected.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_TRUE(letters == expected) << "text lost";
+        ASSERT_TRUE(settles(rich));
+        EXPECT_FALSE(rich.isFormatted());
+        EXPECT_EQ(rich.toPlainText(), shown);
+    }
 }
 
 // The page's own colours are gone, so its text takes the pane's colour in either appearance.

@@ -34,6 +34,8 @@ struct Shape {
     int tableDepth = 0;
     // Every table's rows × columns, four times for every table around it.
     qint64 weighedCells = 0;
+    // Every table's text, twice for every table around it.
+    qint64 weighedCharacters = 0;
     int longestBlock = 0;
     int mostFragmentsInABlock = 0;
     qreal deepestIndent = 0;
@@ -46,6 +48,8 @@ void measureTables(const QTextFrame& frame, int depth, Shape& shape) {
             childDepth = depth + 1;
             shape.tableDepth = std::max(shape.tableDepth, childDepth);
             shape.weighedCells += (static_cast<qint64>(table->rows()) * table->columns()) << (2 * depth);
+            shape.weighedCharacters += static_cast<qint64>(table->lastPosition() - table->firstPosition())
+                                       << depth;
         }
         measureTables(*child, childDepth, shape);
     }
@@ -83,6 +87,7 @@ TEST(BoundedHtmlTest, HostileDocumentsComeOutBoundedWithAllTheirText) {
         const Shape shape = shapeOf(*document);
         EXPECT_LE(shape.tableDepth, bounds.tableDepth);
         EXPECT_LE(shape.weighedCells, bounds.tableCells);
+        EXPECT_LE(shape.weighedCharacters, bounds.tableCharacters);
         // A block broken an eighth after the limit at the latest, and the ellipsis.
         EXPECT_LE(shape.longestBlock, bounds.blockCharacters + bounds.blockCharacters / 8 + 1);
         // Each inline element starts and ends a piece at most.
@@ -196,6 +201,14 @@ TEST(BoundedHtmlTest, BeyondEachBoundTheMarkupGetsFlatter) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(boundedHtml(QString::fromUtf8(c.html), small), QString::fromUtf8(c.bounded));
     }
+
+    // A table holding more text than the tables may becomes blocks; a small table inside it stays.
+    HtmlBounds littleText;
+    littleText.tableCharacters = 10;
+    EXPECT_EQ(
+        boundedHtml(u"<table><tr><td>twelve chars<table><tr><td>in</td></tr></table></td></tr></table>",
+                    littleText),
+        QStringLiteral("<div><div><span>twelve chars<table><tr><td>in</td></tr></table></span></div></div>"));
 
     // The broken block keeps its styles in both halves.
     QTextDocument document;
