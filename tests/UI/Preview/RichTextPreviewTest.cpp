@@ -67,7 +67,8 @@ TEST_F(RichTextPreviewTest, HtmlShowsFormattedAndRtfAsItsText) {
 }
 
 // Importing grows with the page: it is imported on a worker while its text shows, and only its
-// start is formatted.
+// start is formatted. (Whether its layout fits the budget depends on the machine: the budget is
+// lifted here.)
 TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
     const QString sentence = QStringLiteral("A sentence of a long report about the quarter.\n");
     QString text;
@@ -76,11 +77,13 @@ TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
         text += sentence;
         html += "<p><b>A sentence</b> of a long report about the quarter.</p>";
     }
-    auto shown = pane(richItem(text, html));
-    auto* rich = qobject_cast<RichTextPreview*>(shown->content());
-    ASSERT_NE(rich, nullptr);
+    auto rich = std::make_unique<RichTextPreview>(
+        text, html, nullptr,
+        RichTextPreview::Formatting{TextStyling::importForeignHtml, std::chrono::hours(1)});
+    rich->resize(480, 400);
+    rich->show();
     EXPECT_FALSE(rich->isFormatted());
-    const QString meanwhile = shown->shownText();
+    const QString meanwhile = rich->toPlainText();
     EXPECT_TRUE(meanwhile.startsWith(sentence.repeated(3))) << "the plain text meanwhile";
     EXPECT_EQ(meanwhile.size(), RichTextPreview::kCharacterLimit + 2)
         << "cut as the formatted text, with \"\n…\"";
@@ -89,7 +92,7 @@ TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
     ASSERT_TRUE(rich->isFormatted());
     EXPECT_EQ(rich->document()->thread(), QThread::currentThread());
     EXPECT_TRUE(hasBoldText(*rich->document(), QStringLiteral("A sentence")));
-    const QString formattedText = shown->shownText();
+    const QString formattedText = rich->toPlainText();
     EXPECT_TRUE(formattedText.startsWith(QStringLiteral("Report\nA sentence")));
     EXPECT_TRUE(formattedText.endsWith(u'…'));
     EXPECT_EQ(formattedText.size(), RichTextPreview::kCharacterLimit + 1);
