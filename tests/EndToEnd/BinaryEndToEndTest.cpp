@@ -1,6 +1,8 @@
 // The real quillstack binary under the test session: a clipboard owner that takes the selection
-// and never answers must not freeze it, the plain-text hot key pastes the newest item into the
-// window in front without its formatting, and a fresh configuration ignores a password manager.
+// and never answers must not freeze it, nor a copied page whose tables nest deep; the plain-text
+// hot key pastes the newest item into the window in front without its formatting, and a fresh
+// configuration ignores a password manager.
+#include "HostileHtml.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 
@@ -89,6 +91,43 @@ TEST_F(BinaryEndToEnd, ASilentClipboardOwnerDoesNotFreezeTheApplication) {
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return quillstack.storedTexts().value(0) == QStringLiteral("after the silent owner"); }, 15000))
         << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+}
+
+// A copy from a page whose tables nest 40 deep: the panel previews the newest item as it opens, and
+// Qt's layout of such tables ran for good, taking every later copy, --quit and SIGTERM with it (at
+// every start again). Now the panel shows it and the program goes on answering.
+TEST_F(BinaryEndToEnd, APageWithDeeplyNestedTablesDoesNotFreezeThePanel) {
+    const HostileHtml::Document page = HostileHtml::nestedTables(40);
+    const QString text = page.words.join(u' ');
+    const QString plainPath = quillstack.homePath(QStringLiteral("plain"));
+    const QString htmlPath = quillstack.homePath(QStringLiteral("html"));
+    for (const auto& [path, bytes] : {std::pair{plainPath, text.toUtf8()}, std::pair{htmlPath, page.html}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    {
+        TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
+                                 {"UTF8_STRING=" + plainPath, "text/html=" + htmlPath});
+        ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == text; }, 10000))
+            << qPrintable(quillstack.log());
+    }
+    ASSERT_EQ(quillstack.storedValues(QStringLiteral("typeRaw")).value(0), QStringLiteral("richText"));
+
+    // The panel opens on the page.
+    const RunningQuillstack::LaunchOutcome shown = quillstack.launchAgain({"--show-history"});
+    ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.standardError) << qPrintable(quillstack.log());
+    // The next copy is taken while the panel shows the page.
+    ASSERT_TRUE(RunningQuillstack::copyText("copied while the page shows"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("copied while the page shows"); },
+        15000))
+        << qPrintable(quillstack.log());
+    const RunningQuillstack::LaunchOutcome quit = quillstack.launchAgain({"--quit"});
+    EXPECT_EQ(quit.exitCode, 0) << qPrintable(quit.standardError);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.process().state() == QProcess::NotRunning; }, 15000));
+    EXPECT_EQ(quillstack.process().exitCode(), 0);
 }
 
 TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce) {

@@ -7,7 +7,15 @@
 //  - the memory added while previewing the 20,000 × 20,000 PNG until its full picture is shown (peak
 //    resident size), against previewing a 1280 × 800 PNG;
 //  - the time from selecting a 6,000-character snippet to its highlighted text in the pane, against
-//    the highlighting engine's own call on the same text.
+//    the highlighting engine's own call on the same text;
+//  - the longest the GUI thread cannot run (a 1 ms timer's longest gap) while the pane previews a
+//    hostile web page (tables nested 14 to 2,000 deep, spans of 100,000, 10 MB of markup, thousands
+//    of tiny spans, deep lists, quotes and blocks, overlong paragraphs): from the pane's making
+//    until its worker is done, painted, then resized narrower and back and painted again; against
+//    the same for a plain text item of one sentence, and for the page's own text as a plain text
+//    item. Beside it, where it ends at all, the same for the page laid out as it came (Qt's own
+//    import of the unbounded markup, on a worker for a long page, and the view's layout of it), as
+//    the pane did before its markup was bounded.
 //
 //   build/bin/UIPreviewBenchmark
 #include <Platform/Fakes/FakeWorkspace.h>
@@ -20,13 +28,17 @@
 #include <UI/Preview/PreviewPane.h>
 #include <UI/Preview/RichTextPreview.h>
 
+#include <HostileHtml.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThreadPool>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
@@ -116,8 +128,8 @@ struct Bench {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         benchmark::DoNotOptimize(host.grab());
         // Waiting costs this thread next to nothing; the formatted page is laid out and painted here.
-        if (auto* rich = widget->findChild<RichTextPreview*>(); rich && !rich->isFormatted()) {
-            QSignalSpy(rich, &RichTextPreview::formatted).wait(60000);
+        if (auto* rich = widget->findChild<RichTextPreview*>(); rich && !rich->isSettled()) {
+            QSignalSpy(rich, &RichTextPreview::settled).wait(60000);
             benchmark::DoNotOptimize(host.grab());
         }
         const double ns = threadCpuNs() - start;
@@ -332,12 +344,185 @@ void BM_SelectionToHighlight(benchmark::State& state) {
     state.counters["ratio_selection_to_engine_call"] = mean / engineNs;
 }
 
+// Ticks every millisecond on the GUI thread and keeps the longest time between two ticks: the
+// longest the event loop could not run.
+class Watchdog {
+public:
+    Watchdog() {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+        m_clock.start();
+        m_timer.start();
+    }
+    // The longest gap in milliseconds, the time up to now included.
+    double longestMs() {
+        tick();
+        return static_cast<double>(m_longest) / 1e6;
+    }
+
+private:
+    void tick() {
+        const qint64 now = m_clock.nsecsElapsed();
+        m_longest = std::max(m_longest, now - m_last);
+        m_last = now;
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// Paints the pane's window, then resizes it narrower and back, painting each time; the event loop
+// runs between the steps, as it does between a user's.
+void paintAndResize(Bench& b) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    benchmark::DoNotOptimize(b.host.grab());
+    for (const int width : {280, 480}) {
+        QCoreApplication::processEvents();
+        b.host.resize(width, 400);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        benchmark::DoNotOptimize(b.host.grab());
+    }
+}
+
+// The longest GUI-thread stall while the pane previews `item`, in milliseconds; whether its rich
+// text came out formatted.
+std::pair<double, bool> previewStallMs(const ClipboardItemPtr& item) {
+    Bench& b = bench();
+    Watchdog watchdog;
+    auto* pane = new PreviewPane(
+        item, [](const QString&) {}, [] {}, b.services);
+    b.layout->addWidget(pane);
+    pane->show();
+    bool formatted = false;
+    if (auto* rich = pane->findChild<RichTextPreview*>()) {
+        if (!rich->isSettled())
+            QSignalSpy(rich, &RichTextPreview::settled).wait(120000);
+        formatted = rich->isFormatted();
+    }
+    paintAndResize(b);
+    const double ms = watchdog.longestMs();
+    delete pane;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    return {ms, formatted};
+}
+
+// As the pane laid a page out before its markup was bounded: Qt's import of what was read of it
+// (on a worker for a page over 16 KiB, so outside the measure), the view's layout on this thread.
+double unboundedStallMs(const QByteArray& html) {
+    Bench& b = bench();
+    constexpr qsizetype kReadCharacters = RichTextPreview::kCharacterLimit * 20;
+    const QString source = QString::fromUtf8(html.left(kReadCharacters * 3)).left(kReadCharacters);
+    const bool onWorker = html.size() > 16 * 1024;
+    std::unique_ptr<QTextDocument> imported;
+    if (onWorker) {
+        imported = std::make_unique<QTextDocument>();
+        imported->setHtml(source);
+    }
+    Watchdog watchdog;
+    auto* view = new QTextEdit;
+    view->setReadOnly(true);
+    if (!onWorker) {
+        imported = std::make_unique<QTextDocument>();
+        imported->setHtml(source);
+    }
+    imported->setParent(view);
+    view->setDocument(imported.release());
+    b.layout->addWidget(view);
+    view->show();
+    paintAndResize(b);
+    const double ms = watchdog.longestMs();
+    delete view;
+    QCoreApplication::processEvents();
+    return ms;
+}
+
+struct Hostile {
+    HostileHtml::Document document;
+    ClipboardItemPtr item;
+    // The same text as a plain text item.
+    ClipboardItemPtr text;
+    // Whether the page laid out as it came is measured too: whether that ends in reasonable time.
+    bool unboundedEnds;
+};
+
+const std::vector<Hostile>& hostilePages() {
+    static const std::vector<Hostile> all = [] {
+        std::vector<Hostile> made;
+        for (HostileHtml::Document& document : HostileHtml::documents()) {
+            NewClipboardItem item;
+            item.type = ItemType::richText;
+            item.plainText = document.words.join(u' ');
+            item.richData = document.html;
+            // Qt's layout of these runs for minutes or more (or makes millions of cells).
+            static const QList<QByteArray> endless{"tables nested 20 deep", "tables nested 40 deep",
+                                                   "tables nested 2000 deep", "colspan and rowspan 100000",
+                                                   "10 MB of unclosed wide tables"};
+            const ClipboardItemPtr text = Bench::text(ItemType::text, *item.plainText);
+            made.push_back(
+                {document, ClipboardItem::make(std::move(item)), text, !endless.contains(document.name)});
+        }
+        return made;
+    }();
+    return all;
+}
+
+double plainTextStallMs() {
+    static const double ms = [] {
+        const ClipboardItemPtr plain =
+            Bench::text(ItemType::text, QStringLiteral("Lunch is at noon on Friday."));
+        previewStallMs(plain);
+        double worst = 0;
+        for (int i = 0; i < 5; ++i)
+            worst = std::max(worst, previewStallMs(plain).first);
+        return worst;
+    }();
+    return ms;
+}
+
+void BM_HostilePageStall(benchmark::State& state) {
+    const Hostile& hostile = hostilePages()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(hostile.document.name.toStdString());
+    const double baseline = plainTextStallMs();
+    double worst = 0;
+    bool formatted = false;
+    for (auto _ : state) {
+        const auto [ms, shownFormatted] = previewStallMs(hostile.item);
+        state.SetIterationTime(ms / 1e3);
+        worst = std::max(worst, ms);
+        formatted = shownFormatted;
+    }
+    state.counters["stall_ms"] = worst;
+    state.counters["plain_text_stall_ms"] = baseline;
+    state.counters["ratio_stall_to_plain_text"] = worst / baseline;
+    state.counters["formatted"] = formatted ? 1 : 0;
+    // What the pane does with the text alone.
+    double sameText = 0;
+    for (int i = 0; i < 3; ++i)
+        sameText = std::max(sameText, previewStallMs(hostile.text).first);
+    state.counters["same_text_plain_stall_ms"] = sameText;
+    state.counters["ratio_stall_to_same_text_plain"] = worst / sameText;
+    if (hostile.unboundedEnds) {
+        const double unbounded = unboundedStallMs(hostile.document.html);
+        state.counters["unbounded_stall_ms"] = unbounded;
+        state.counters["ratio_unbounded_to_plain_text"] = unbounded / baseline;
+    }
+}
+
 } // namespace
 
 // Memory first, before other runs leave freed pages resident.
 BENCHMARK(BM_PreviewMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_SwitchPane)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SelectionToHighlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_HostilePageStall)
+    ->DenseRange(0, static_cast<int>(HostileHtml::documents().size()) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -9,45 +9,129 @@
 #include <UI/Design/ThinScrollbarConfigurator.h>
 #include <UI/TextStyling/ForeignHtml.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPointer>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <ctime>
 
 namespace {
 
-// A document made on a worker, on its way to the view (whose thread it has been moved to).
+// A document made on a worker for the view. On its way it belongs to no thread, so that it may go
+// wherever its last holder lets go of it: in the view once delivered (which takes it into its own
+// thread first), on the worker when the view went first.
 struct ImportedDocument {
     std::unique_ptr<QTextDocument> document;
 };
 
+std::chrono::nanoseconds threadTime() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
+void setUpForView(QTextDocument& document, const QFont& font) {
+    document.setDefaultFont(font);
+    document.setDocumentMargin(RichTextPreview::kPadding);
+    QTextOption option = document.defaultTextOption();
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    document.setDefaultTextOption(option);
+}
+
+// The processor time this thread takes to lay a copy of `document` out at the trial width.
+std::chrono::nanoseconds layoutTime(const QTextDocument& document, const QFont& font) {
+    // Each thread loads its fonts on its first layout: a line laid out first leaves only the
+    // document's own cost to measure.
+    QTextDocument warmUp;
+    setUpForView(warmUp, font);
+    warmUp.setPlainText(QStringLiteral("Aa"));
+    warmUp.setTextWidth(RichTextPreview::kTrialWidth);
+    warmUp.documentLayout()->documentSize();
+
+    const std::unique_ptr<QTextDocument> trial(document.clone());
+    setUpForView(*trial, font);
+    const std::chrono::nanoseconds start = threadTime();
+    trial->setTextWidth(RichTextPreview::kTrialWidth);
+    trial->documentLayout()->documentSize();
+    return threadTime() - start;
+}
+
+// The text with no line longer than kLongestLine characters, a longer one broken at its last space
+// before there, or there where no space comes near. The view lays out each line at once, and a
+// long one without spaces costs it more than linearly.
+QString withShortLines(const QString& text) {
+    constexpr qsizetype kLongestLine = RichTextPreview::kLongestLine;
+    constexpr qsizetype kSpaceSought = kLongestLine / 8;
+    QString lines;
+    lines.reserve(text.size() + text.size() / kLongestLine + 1);
+    qsizetype lineStart = 0;
+    for (const QChar c : text) {
+        if (c != u'\n' && lines.size() - lineStart >= kLongestLine) {
+            const qsizetype space = lines.lastIndexOf(u' ');
+            if (space >= lines.size() - kSpaceSought && space > lineStart) {
+                lines[space] = u'\n';
+                lineStart = space + 1;
+            } else if (lines.back().isHighSurrogate()) {
+                lines.insert(lines.size() - 1, u'\n');
+                lineStart = lines.size() - 1;
+            } else {
+                lines += u'\n';
+                lineStart = lines.size();
+            }
+        }
+        lines += c;
+        if (c == u'\n')
+            lineStart = lines.size();
+    }
+    return lines;
+}
+
 } // namespace
 
-RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& html, QWidget* parent)
+RichTextPreview::Formatting RichTextPreview::defaultFormatting() {
+    return {TextStyling::importForeignHtml, kLayoutBudget};
+}
+
+RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& html, QWidget* parent,
+                                 Formatting formatting)
     : QTextEdit(parent) {
     PreviewWidgets::makeReadOnlyText(*this, QS::Font::system(13, QFont::Medium), kPadding);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     restyle();
-    if (html.size() <= kInlineImportLimit) {
-        showFormatted(TextStyling::importForeignHtml(html, kCharacterLimit));
-        return;
-    }
-    setPlainText(PreviewPresentation::cappedLines(PreviewPresentation::capped(plainText, kCharacterLimit),
-                                                  PreviewWidgets::kLineLimit));
-    QFuture<std::shared_ptr<ImportedDocument>> imported = QtConcurrent::run([html, viewThread = thread()] {
-        auto result = std::make_shared<ImportedDocument>();
-        result->document = TextStyling::importForeignHtml(html, kCharacterLimit);
-        result->document->moveToThread(viewThread);
-        return result;
-    });
+    setPlainText(withShortLines(PreviewPresentation::cappedLines(
+        PreviewPresentation::capped(plainText, kCharacterLimit), PreviewWidgets::kLineLimit)));
+    QFuture<std::shared_ptr<ImportedDocument>> imported =
+        QtConcurrent::run([html, font = font(), formatting = std::move(formatting), wanted = m_wanted] {
+            auto result = std::make_shared<ImportedDocument>();
+            // Moving fast through the list leaves imports queued for previews already gone.
+            if (!*wanted)
+                return result;
+            std::unique_ptr<QTextDocument> document = formatting.import(html, kCharacterLimit);
+            setUpForView(*document, font);
+            if (layoutTime(*document, font) > formatting.layoutBudget)
+                return result;
+            document->moveToThread(nullptr);
+            result->document = std::move(document);
+            return result;
+        });
     deliverOnContextThread(imported, this, [this](const std::shared_ptr<ImportedDocument>& result) {
-        showFormatted(std::move(result->document));
+        if (result->document) {
+            result->document->moveToThread(thread());
+            showFormatted(std::move(result->document));
+        }
+        m_settled = true;
+        emit settled();
     });
+}
+
+RichTextPreview::~RichTextPreview() {
+    *m_wanted = false;
 }
 
 void RichTextPreview::showFormatted(std::unique_ptr<QTextDocument> document) {
     document->setParent(this);
-    document->setDefaultFont(font());
-    document->setDocumentMargin(kPadding);
     // The view made the document it had; nothing else holds it.
     const QPointer<QTextDocument> previous = this->document();
     setDocument(document.release());
@@ -55,7 +139,6 @@ void RichTextPreview::showFormatted(std::unique_ptr<QTextDocument> document) {
         previous->deleteLater();
     moveCursor(QTextCursor::Start);
     m_formatted = true;
-    emit formatted();
 }
 
 void RichTextPreview::restyle() {

@@ -1,5 +1,7 @@
 #include "ForeignHtml.h"
 
+#include "BoundedHtml.h"
+
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextFrame>
@@ -7,6 +9,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace TextStyling {
@@ -39,16 +42,50 @@ QTextCharFormat inOurLook(const QTextCharFormat& format) {
     return look;
 }
 
-// Qt's parser takes <link>, an element without content, for one that runs on to the end of its
-// block, hiding the text that follows; a <meta> in its place hides nothing and means nothing here.
-void neutraliseLinkTags(QString& html) {
-    static const QLatin1StringView tag("<link");
-    for (qsizetype at = html.indexOf(tag, 0, Qt::CaseInsensitive); at >= 0;
-         at = html.indexOf(tag, at + tag.size(), Qt::CaseInsensitive)) {
-        const qsizetype next = at + tag.size();
-        if (next == html.size() || html[next].isSpace() || html[next] == u'>' || html[next] == u'/')
-            html.replace(at, tag.size(), QLatin1StringView("<meta"));
+void removeBetween(QTextDocument& document, int from, int to) {
+    if (from >= to)
+        return;
+    QTextCursor cursor(&document);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+// Removes everything after `position`. A selection from inside a table to beyond it would take
+// the whole table, the text before the position with it; so the cut goes from the innermost
+// table outwards: the rest of the cell, the later cells of its row emptied, the later rows
+// removed, then on after the table, in the cell or frame around it.
+void removeAfter(QTextDocument& document, int position) {
+    QTextFrame* frame = document.frameAt(position);
+    while (frame && frame != document.rootFrame()) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        const QTextTableCell cell = table ? table->cellAt(position) : QTextTableCell();
+        if (cell.isValid()) {
+            const int lastRow = cell.row() + cell.rowSpan() - 1;
+            if (lastRow + 1 < table->rows())
+                table->removeRows(lastRow + 1, table->rows() - lastRow - 1);
+            std::vector<std::pair<int, int>> later;
+            for (int row = cell.row(); row <= lastRow; ++row) {
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell other = table->cellAt(row, column);
+                    // A spanning cell is met once, at its first row and column.
+                    if (other.row() == row && other.column() == column &&
+                        other.firstPosition() > cell.firstPosition())
+                        later.emplace_back(other.firstPosition(), other.lastPosition());
+                }
+            }
+            // From the end, so that the places still to empty stay where they are.
+            std::sort(later.rbegin(), later.rend());
+            for (const auto& [first, last] : later)
+                removeBetween(document, first, last);
+            removeBetween(document, position, table->cellAt(position).lastPosition());
+        } else {
+            removeBetween(document, position, frame->lastPosition());
+        }
+        position = frame->lastPosition() + 1;
+        frame = frame->parentFrame();
     }
+    removeBetween(document, position, document.characterCount() - 1);
 }
 
 void cutAfter(QTextDocument& document, qsizetype characterLimit, bool sourceCut) {
@@ -59,9 +96,8 @@ void cutAfter(QTextDocument& document, qsizetype characterLimit, bool sourceCut)
     QTextCursor cursor(&document);
     cursor.movePosition(QTextCursor::End);
     if (characters > characterLimit) {
+        removeAfter(document, static_cast<int>(characterLimit));
         cursor.setPosition(static_cast<int>(characterLimit));
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
     }
     cursor.insertText(QString(kEllipsis));
 }
@@ -142,10 +178,9 @@ std::unique_ptr<QTextDocument> importForeignHtml(const QByteArray& html, qsizety
         if (source.back().isHighSurrogate())
             source.chop(1);
     }
-    neutraliseLinkTags(source);
     auto document = std::make_unique<ResourceFreeDocument>();
     document->setUndoRedoEnabled(false);
-    document->setHtml(source);
+    document->setHtml(boundedHtml(source));
     cutAfter(*document, characterLimit, sourceCut);
     restyleFrames(*document->rootFrame());
     restyleText(*document);

@@ -29,9 +29,11 @@ constexpr int kLargestForeignFontPixels = 48;
 // ResourceFreeDocument. Paragraphs, headings, lists, tables, bold, italic, underline, strike-out,
 // fonts and links stay; what would spoil our light or dark look or the time drawing takes goes:
 // pictures, text and background colours and background pictures; font sizes are kept between
-// kSmallestForeignFontPixels and kLargestForeignFontPixels. Only the first `characterLimit`
-// characters are kept, then "…"; and of a long HTML only its start is read. Runs on any thread; the
-// document belongs to the calling thread.
+// kSmallestForeignFontPixels and kLargestForeignFontPixels. Before Qt reads it, the markup is kept
+// within boundedHtml()'s bounds (deep tables laid out flat, spans, nesting and blocks bounded), so
+// that laying the document out takes a bounded time. Only the first `characterLimit` characters
+// are kept, then "…"; and of a long HTML only its start is read. Runs on any thread; the document
+// belongs to the calling thread.
 std::unique_ptr<QTextDocument> importForeignHtml(const QByteArray& html, qsizetype characterLimit);
 
 } // namespace TextStyling

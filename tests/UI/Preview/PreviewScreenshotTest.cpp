@@ -10,6 +10,8 @@
 #include <UI/Preview/QuickLookView.h>
 #include <UI/Preview/RichTextPreview.h>
 
+#include <HostileHtml.h>
+
 #include <QBuffer>
 #include <QDir>
 #include <QKeyEvent>
@@ -192,6 +194,17 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
              page.sourceAppName = QStringLiteral("Firefox ESR");
              return add(page);
          }},
+        // A page whose tables nest deeper than the preview lays out as tables: the inner ones show
+        // as lines of their cells' text.
+        {"richtext-nested-tables",
+         [&] {
+             const HostileHtml::Document nested = HostileHtml::nestedTables(8);
+             NewClipboardItem page;
+             page.type = ItemType::richText;
+             page.plainText = nested.words.join(u' ');
+             page.richData = nested.html;
+             return add(page);
+         }},
     };
     QList<std::pair<QString, ClipboardItemPtr>> shown;
     for (const auto& kind : kinds)
@@ -232,8 +245,8 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
                 if (!picture->hasFullImage())
                     QSignalSpy(picture, &AsyncImagePreview::fullImageLoaded).wait(20000);
             }
-            if (auto* rich = pane->findChild<RichTextPreview*>(); rich && !rich->isFormatted())
-                QSignalSpy(rich, &RichTextPreview::formatted).wait(20000);
+            if (auto* rich = pane->findChild<RichTextPreview*>(); rich && !rich->isSettled())
+                QSignalSpy(rich, &RichTextPreview::settled).wait(20000);
             return pane;
         };
         // The preview column, with a little of the panel around it.

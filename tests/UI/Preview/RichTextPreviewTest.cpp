@@ -1,14 +1,24 @@
-// A rich-text item in the pane: HTML shown formatted (a long page imported on a worker while its
-// text shows), RTF shown as its text, in the pane's colours in either appearance.
+// A rich-text item in the pane: HTML shown formatted (imported and tried on a worker while its text
+// shows, kept as text when its layout costs too much), RTF shown as its text, in the pane's colours
+// in either appearance; the documents made on workers end on the threads that own them.
 #include "PreviewFixture.h"
 
 #include <UI/Design/Color.h>
+#include <UI/Preview/PreviewPresentation.h>
 #include <UI/Preview/PreviewWidgets.h>
 #include <UI/Preview/RichTextPreview.h>
 
+#include <UI/TextStyling/ForeignHtml.h>
+
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTextBlock>
 #include <QThread>
+
+#include <chrono>
 
 namespace {
 
@@ -32,13 +42,19 @@ bool hasBoldText(const QTextDocument& document, const QString& text) {
 
 class RichTextPreviewTest : public PreviewFixture {};
 
+// Waits (with a generous deadline) until the worker is done with the preview.
+bool settles(RichTextPreview& rich) {
+    return rich.isSettled() || QSignalSpy(&rich, &RichTextPreview::settled).wait(20000);
+}
+
 TEST_F(RichTextPreviewTest, HtmlShowsFormattedAndRtfAsItsText) {
     auto web = pane(richItem(QStringLiteral("Release notes: ship on Friday"),
                              "<meta charset='utf-8'><p><b>Release notes</b>: ship on <i>Friday</i></p>"));
     auto* rich = qobject_cast<RichTextPreview*>(web->content());
     ASSERT_NE(rich, nullptr);
     EXPECT_EQ(rich->objectName(), QStringLiteral("richTextContent"));
-    EXPECT_TRUE(rich->isFormatted()) << "a short page is formatted at once";
+    ASSERT_TRUE(settles(*rich));
+    EXPECT_TRUE(rich->isFormatted());
     EXPECT_TRUE(rich->isReadOnly());
     EXPECT_EQ(web->shownText(), QStringLiteral("Release notes: ship on Friday"));
     EXPECT_TRUE(hasBoldText(*rich->document(), QStringLiteral("Release notes")));
@@ -50,8 +66,9 @@ TEST_F(RichTextPreviewTest, HtmlShowsFormattedAndRtfAsItsText) {
     EXPECT_EQ(office->shownText(), QStringLiteral("Budget for May"));
 }
 
-// Importing grows with the page: a long one is imported on a worker while its text shows, and only
-// its start is formatted.
+// Importing grows with the page: it is imported on a worker while its text shows, and only its
+// start is formatted. (Whether its layout fits the budget depends on the machine: the budget is
+// lifted here.)
 TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
     const QString sentence = QStringLiteral("A sentence of a long report about the quarter.\n");
     QString text;
@@ -60,24 +77,56 @@ TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
         text += sentence;
         html += "<p><b>A sentence</b> of a long report about the quarter.</p>";
     }
-    ASSERT_GT(html.size(), RichTextPreview::kInlineImportLimit);
-    auto shown = pane(richItem(text, html));
-    auto* rich = qobject_cast<RichTextPreview*>(shown->content());
-    ASSERT_NE(rich, nullptr);
+    auto rich = std::make_unique<RichTextPreview>(
+        text, html, nullptr,
+        RichTextPreview::Formatting{TextStyling::importForeignHtml, std::chrono::hours(1)});
+    rich->resize(480, 400);
+    rich->show();
     EXPECT_FALSE(rich->isFormatted());
-    const QString meanwhile = shown->shownText();
+    const QString meanwhile = rich->toPlainText();
     EXPECT_TRUE(meanwhile.startsWith(sentence.repeated(3))) << "the plain text meanwhile";
     EXPECT_EQ(meanwhile.size(), RichTextPreview::kCharacterLimit + 2)
         << "cut as the formatted text, with \"\n…\"";
 
-    QSignalSpy formatted(rich, &RichTextPreview::formatted);
-    ASSERT_TRUE(rich->isFormatted() || formatted.wait(20000));
+    ASSERT_TRUE(settles(*rich));
+    ASSERT_TRUE(rich->isFormatted());
     EXPECT_EQ(rich->document()->thread(), QThread::currentThread());
     EXPECT_TRUE(hasBoldText(*rich->document(), QStringLiteral("A sentence")));
-    const QString formattedText = shown->shownText();
+    const QString formattedText = rich->toPlainText();
     EXPECT_TRUE(formattedText.startsWith(QStringLiteral("Report\nA sentence")));
     EXPECT_TRUE(formattedText.endsWith(u'…'));
     EXPECT_EQ(formattedText.size(), RichTextPreview::kCharacterLimit + 1);
+}
+
+// Until the formatted page comes, or for good when it costs too much, the item's text shows, all of
+// it up to the limit, in lines the view lays out cheaply: a line without spaces is broken where it
+// grows too long, a line with spaces at a space.
+TEST_F(RichTextPreviewTest, ThePlainTextShowsInShortLines) {
+    QString words;
+    while (words.size() < 3 * RichTextPreview::kLongestLine)
+        words += QStringLiteral("word ");
+    const QString cases[] = {QString(50000, u'x'), words.trimmed(), QStringLiteral("short\n") + words,
+                             QString(3000, u'y') + QStringLiteral("\n") +
+                                 QString::fromUtf8("😀").repeated(3000)};
+    const RichTextPreview::Formatting plain{TextStyling::importForeignHtml, std::chrono::nanoseconds(0)};
+    for (const QString& text : cases) {
+        SCOPED_TRACE(text.left(20).toStdString());
+        RichTextPreview rich(text, "<p>" + text.toUtf8() + "</p>", nullptr, plain);
+        const QString shown = rich.toPlainText();
+        for (const QString& line : shown.split(u'\n'))
+            EXPECT_LE(line.size(), RichTextPreview::kLongestLine);
+        EXPECT_FALSE(shown.contains(QChar(QChar::ReplacementCharacter))) << "a pair of surrogates was split";
+        // All that the pane's other text views show of it (whose lines and length are capped alike).
+        QString letters = shown;
+        QString expected = PreviewPresentation::cappedLines(
+            PreviewPresentation::capped(text, RichTextPreview::kCharacterLimit), PreviewWidgets::kLineLimit);
+        letters.remove(QRegularExpression(QStringLiteral("\\s")));
+        expected.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_TRUE(letters == expected) << "text lost";
+        ASSERT_TRUE(settles(rich));
+        EXPECT_FALSE(rich.isFormatted());
+        EXPECT_EQ(rich.toPlainText(), shown);
+    }
 }
 
 // The page's own colours are gone, so its text takes the pane's colour in either appearance.
@@ -92,11 +141,85 @@ TEST_F(RichTextPreviewTest, TextTakesThePanesColourInEitherAppearance) {
         auto shown = pane(item);
         auto* rich = qobject_cast<RichTextPreview*>(shown->content());
         ASSERT_NE(rich, nullptr);
+        ASSERT_TRUE(settles(*rich));
+        ASSERT_TRUE(rich->isFormatted());
         const QS::Color::Scheme scheme = dark ? QS::Color::Scheme::Dark : QS::Color::Scheme::Light;
         EXPECT_EQ(rich->palette().color(QPalette::Text), QS::Color::label(scheme));
         for (QTextBlock block = rich->document()->begin(); block.isValid(); block = block.next()) {
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 EXPECT_FALSE(it.fragment().charFormat().hasProperty(QTextFormat::ForegroundBrush));
+        }
+    }
+}
+
+// Where the documents made for previews end: the thread that owns a document must be the one that
+// deletes it (Qt's rule for every object), whether the preview closes before its document comes,
+// after it shows, or the document stays with the worker for its cost.
+TEST_F(RichTextPreviewTest, EachDocumentEndsOnTheThreadThatOwnsIt) {
+    struct Ends {
+        QMutex mutex;
+        int count = 0;
+        int offTheOwningThread = 0;
+        QThread* lastThread = nullptr;
+    };
+    struct Case {
+        const char* what;
+        bool closesFirst;
+        std::chrono::nanoseconds budget;
+        bool formatted;
+    };
+    const Case cases[] = {
+        {"the preview closes while the worker imports", true, std::chrono::hours(1), false},
+        {"the formatted document shows, then the preview closes", false, std::chrono::hours(1), true},
+        {"a document too costly to lay out stays with the worker", false, std::chrono::nanoseconds(0), false},
+    };
+    const QString text = QStringLiteral("Release notes for Friday");
+    const QByteArray html = "<p><b>Release notes</b> for <i>Friday</i></p>";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ends = std::make_shared<Ends>();
+        // The worker waits at the gate once it has begun the import.
+        auto begun = std::make_shared<QSemaphore>(0);
+        auto gate = std::make_shared<QSemaphore>(c.closesFirst ? 0 : 1);
+        RichTextPreview::Formatting formatting{
+            [ends, begun, gate](const QByteArray& markup, qsizetype limit) {
+                begun->release();
+                gate->acquire();
+                std::unique_ptr<QTextDocument> document = TextStyling::importForeignHtml(markup, limit);
+                QObject::connect(document.get(), &QObject::destroyed, [ends](QObject* object) {
+                    QMutexLocker lock(&ends->mutex);
+                    ++ends->count;
+                    ends->lastThread = QThread::currentThread();
+                    if (object->thread() && object->thread() != QThread::currentThread())
+                        ++ends->offTheOwningThread;
+                });
+                return document;
+            },
+            c.budget};
+        auto rich = std::make_unique<RichTextPreview>(text, html, nullptr, formatting);
+        rich->resize(480, 400);
+        rich->show();
+        if (c.closesFirst) {
+            ASSERT_TRUE(begun->tryAcquire(1, 20000));
+            rich.reset();
+            gate->release();
+        } else {
+            ASSERT_TRUE(settles(*rich));
+            EXPECT_EQ(rich->isFormatted(), c.formatted);
+            EXPECT_EQ(rich->toPlainText(), text);
+            EXPECT_EQ(hasBoldText(*rich->document(), QStringLiteral("Release notes")), c.formatted);
+            rich.reset();
+        }
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QMutexLocker lock(&ends->mutex);
+                return ends->count == 1;
+            },
+            20000));
+        QMutexLocker lock(&ends->mutex);
+        EXPECT_EQ(ends->offTheOwningThread, 0);
+        if (c.formatted) {
+            EXPECT_EQ(ends->lastThread, QThread::currentThread());
         }
     }
 }

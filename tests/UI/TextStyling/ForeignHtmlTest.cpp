@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -172,6 +173,40 @@ TEST(ForeignHtmlTest, ShowsOnlyTheStartOfALongText) {
 
     // A text within the limit stays whole.
     EXPECT_EQ(importForeignHtml(paragraph, 500)->toPlainText(), QString::fromLatin1("word ").repeated(20));
+}
+
+// The letters (not spaces or separators) of the document's first `limit` positions.
+QString lettersBefore(const QTextDocument& document, int limit) {
+    QString letters;
+    for (int at = 0; at < limit; ++at) {
+        const QChar c = document.characterAt(at);
+        if (!c.isSpace() && c != QChar::ParagraphSeparator && c != QChar::LineSeparator &&
+            c != QChar(QChar::ObjectReplacementCharacter) && c.category() != QChar::Other_Format &&
+            c.unicode() != 0xfdd0 && c.unicode() != 0xfdd1)
+            letters += c;
+    }
+    return letters;
+}
+
+// Cut anywhere, in a table's cell, in a table inside a cell, or after a table, a long text keeps
+// all it had before the cut; a cut inside a table never takes the table with it.
+TEST(ForeignHtmlTest, ACutInsideATableKeepsWhatCameBefore) {
+    const QByteArray html =
+        "<p>intro words</p><table><tr><td>alpha beta</td><td>gamma<table><tr><td>inner one</td>"
+        "<td rowspan=2>inner two</td></tr><tr><td>inner three</td></tr></table>after inner</td></tr>"
+        "<tr><td colspan=2>delta</td></tr><tr><td>epsilon</td><td>zeta</td></tr></table><p>omega end</p>";
+    const auto whole = importForeignHtml(html, 100000);
+    const int length = whole->characterCount() - 1;
+    for (int limit = 1; limit < length; ++limit) {
+        SCOPED_TRACE(limit);
+        const auto cut = importForeignHtml(html, limit);
+        // The ellipsis ends the text, maybe inside a table's cell.
+        QString shown = cut->toPlainText().trimmed();
+        ASSERT_TRUE(shown.endsWith(u'…')) << shown.toStdString();
+        shown.chop(1);
+        shown.remove(QRegularExpression(QStringLiteral("\\s")));
+        EXPECT_EQ(shown, lettersBefore(*whole, limit));
+    }
 }
 
 } // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// HTML made to cost Qt's layout as much as possible (or copied from pages that do by accident):
+// tables nested deep, huge spans, megabytes of markup, thousands of tiny styled pieces, deep lists,
+// quotes and blocks, overlong paragraphs. Each comes with the words it holds, in reading order.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace HostileHtml {
+
+struct Document {
+    QByteArray name;
+    QByteArray html;
+    // The document's words in reading order, as many as its text holds.
+    QStringList words;
+};
+
+// A word no other word contains: "w" and a number.
+inline QString word(int number) {
+    return QStringLiteral("w%1").arg(number);
+}
+
+// Each level a table whose first cell holds a word and whose second cell holds the next level.
+inline Document nestedTables(int depth) {
+    Document document{"tables nested " + QByteArray::number(depth) + " deep", {}, {}};
+    for (int level = 0; level < depth; ++level) {
+        document.html += "<table border=1><tr><td>" + word(level).toUtf8() + "</td><td>";
+        document.words << word(level);
+    }
+    document.html += "core";
+    document.words << QStringLiteral("core");
+    for (int level = 0; level < depth; ++level)
+        document.html += "</td></tr></table>";
+    return document;
+}
+
+inline std::vector<Document> documents() {
+    std::vector<Document> all;
+    for (const int depth : {14, 16, 18, 20, 40, 2000})
+        all.push_back(nestedTables(depth));
+    {
+        Document spans{"colspan and rowspan 100000", "<table>", {}};
+        for (int row = 0; row < 200; ++row) {
+            spans.html += "<tr><td colspan=\"100000\">" + word(2 * row).toUtf8() +
+                          "</td><td rowspan=100000>" + word(2 * row + 1).toUtf8() + "</td></tr>";
+            spans.words << word(2 * row) << word(2 * row + 1);
+        }
+        spans.html += "</table>";
+        all.push_back(std::move(spans));
+    }
+    {
+        // Tables never closed, each opened in the cell of the one before, and wide: 10 MB of them.
+        Document unclosed{"10 MB of unclosed wide tables", {}, {}};
+        unclosed.html.reserve(10 * 1024 * 1024 + 64);
+        for (int number = 0; unclosed.html.size() < 10 * 1024 * 1024; ++number) {
+            unclosed.html += "<table><tr><td colspan=999>" + word(number).toUtf8() + "</td><td>";
+            unclosed.words << word(number);
+        }
+        all.push_back(std::move(unclosed));
+    }
+    {
+        Document spans{"10000 tiny styled spans in one paragraph", "<p>", {}};
+        for (int number = 0; number < 10000; ++number) {
+            spans.html += "<span style=\"font-size:" + QByteArray::number(10 + number % 7) + "px\">" +
+                          word(number).toUtf8() + "</span> ";
+            spans.words << word(number);
+        }
+        spans.html += "</p>";
+        all.push_back(std::move(spans));
+    }
+    struct Deep {
+        QByteArray open;
+        int depth;
+    };
+    // Each level opened and never closed, a word in each.
+    for (const Deep& deep : {Deep{"<ul><li>", 2000}, Deep{"<ol><li>", 2000}, Deep{"<blockquote>", 2000},
+                             Deep{"<dl><dd>", 2000}, Deep{"<div>", 5000}, Deep{"<b><i>", 5000}}) {
+        Document document{deep.open + " nested " + QByteArray::number(deep.depth) + " deep", {}, {}};
+        for (int level = 0; level < deep.depth; ++level) {
+            document.html += deep.open + word(level).toUtf8() + ' ';
+            document.words << word(level);
+        }
+        all.push_back(std::move(document));
+    }
+    {
+        Document paragraph{"one paragraph of 300000 characters", "<p>", {}};
+        for (int number = 0; paragraph.html.size() < 300000; ++number) {
+            paragraph.html += word(number).toUtf8() + ' ';
+            paragraph.words << word(number);
+        }
+        paragraph.html += "</p>";
+        all.push_back(std::move(paragraph));
+    }
+    {
+        // No space to break at.
+        Document unbroken{"a word of 100000 letters", "<p>" + QByteArray(100000, 'x') + "</p>", {}};
+        unbroken.words << QString(100000, u'x');
+        all.push_back(std::move(unbroken));
+    }
+    return all;
+}
+
+} // namespace HostileHtml
