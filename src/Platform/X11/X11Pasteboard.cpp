@@ -131,8 +131,10 @@ void X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
             return;
         // Qt has set the owner with a round trip; count our own change now rather than on a later turn.
         takeOwnerEvents(true);
-        if (m_changeCount != before)
+        if (m_changeCount != before) {
+            m_ownWriteChangeCount = m_changeCount;
             return;
+        }
         // The server refuses an owner change stamped earlier than the last one. Qt stamps with the
         // time of the last event it handled, so it must first see the change that made its time stale
         // (another owner that just set or left the selection).
