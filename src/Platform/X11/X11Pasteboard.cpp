@@ -172,10 +172,13 @@ void X11Pasteboard::writePng(const QByteArray& png) {
     });
 }
 
+// Text is handed to Qt as UTF-8, the form it is served in: a long text held for as long as we own
+// the clipboard takes half the memory of its UTF-16 string, and is not converted again per request.
 void X11Pasteboard::writeString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
     write([&] {
         auto* data = new QMimeData;
-        data->setText(text);
+        data->setData(QStringLiteral("text/plain"), utf8);
         return data;
     });
 }
@@ -183,10 +186,11 @@ void X11Pasteboard::writeString(const QString& text) {
 void X11Pasteboard::writeRichText(const RichText& richText, const QString& text) {
     const QString type =
         richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf") : QStringLiteral("text/html");
+    const QByteArray utf8 = text.toUtf8();
     write([&] {
         auto* data = new QMimeData;
         data->setData(type, richText.data);
-        data->setText(text);
+        data->setData(QStringLiteral("text/plain"), utf8);
         return data;
     });
 }
