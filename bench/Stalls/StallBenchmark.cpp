@@ -20,16 +20,28 @@
 // The clips are a 20 MB JSON text, a 5 MB source file and a 20,000 × 20,000 PNG, against the same
 // steps on a 1 KB JSON clip in the same run (the ratio). The aim is a frame, 16 ms.
 //
+// BM_BigClipsMemory runs the user's whole sequence with the program's own paste path (the paste
+// service writing the X clipboard, whose write the monitor captures): a 23 MB JSON text and a 5 MB
+// source file are copied, each is edited in the inline editor and pasted back edited, then every
+// item is deleted in the panel. It reports the resident size 10 s later (while the program still
+// owns the clipboard with the last edited text), and again 10 s after another client has taken the
+// clipboard, against the size at rest before the big clips: small clips in the history, the panel
+// shown, and a small code clip previewed, since the first code preview loads the highlighting
+// engine for good whatever the code's size (rss_rest_without_highlighting_MB is the figure before
+// it). The aim is within 1.3 times.
 //   scripts/with-test-session.sh build/bin/StallBenchmark
+//   scripts/with-test-session.sh build/bin/StallBenchmark --benchmark_filter=BigClipsMemory
 #include <Analysis/OCRService.h>
 #include <Analysis/TextTransform.h>
 #include <Capture/DefaultSettings.h>
+#include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
 #include <Platform/MemoryRelease.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
 #include <Platform/UserDefaults.h>
 #include <Platform/X11/X11Pasteboard.h>
+#include <Platform/X11/X11SyntheticKeyboard.h>
 #include <Platform/X11/X11Workspace.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
@@ -60,6 +72,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -131,6 +144,22 @@ public:
     void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
     void startQueue(const QList<ClipboardItemPtr>&) override {}
     int pastes = 0;
+};
+
+// The panel's picks handed to the program's paste service, as the program does.
+class ServicePasting : public HistoryPasting {
+public:
+    explicit ServicePasting(PasteService& paste) : m_paste(paste) {}
+    bool copyToPasteboard(const ClipboardItemPtr& item, bool plainTextOnly) override {
+        return m_paste.copyToPasteboard(*item, plainTextOnly);
+    }
+    void copyText(const QString& text) override { m_paste.copyText(text); }
+    void autoPasteIfEnabled() override { m_paste.autoPasteIfEnabled(); }
+    void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
+    void startQueue(const QList<ClipboardItemPtr>&) override {}
+
+private:
+    PasteService& m_paste;
 };
 
 // The X11 clipboard of the session and its application front, shared by every run.
@@ -513,6 +542,201 @@ const Stalls& baseline() {
     return stalls;
 }
 
+QByteArray jsonOf(qsizetype size) {
+    QByteArray json = "{\"items\": [";
+    json.reserve(size + 1024);
+    for (int i = 0; json.size() < size; ++i)
+        json +=
+            "{\"id\": " + QByteArray::number(i) +
+            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
+    json += "{}]}";
+    return json;
+}
+
+QByteArray codeOf(qsizetype size) {
+    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
+    for (int i = 0; code.size() < size; ++i)
+        code += "int function" + QByteArray::number(i) +
+                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
+                "        sum += value * " +
+                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
+    code += "} // namespace sample\n";
+    return code;
+}
+
+// The resident sizes, in MB, of the big clips' whole sequence.
+struct SequenceMemory {
+    double restWithoutEngine = 0;
+    double before = 0;
+    double afterDelete = 0;
+    double afterClipboardTaken = 0;
+};
+
+// Resident size once it has settled: the largest reading over the last second of `time`, so a release
+// still under way is not taken for the figure.
+double residentAfter(std::chrono::milliseconds time) {
+    spinFor(time - 1s);
+    double largest = 0;
+    for (int i = 0; i < 5; ++i) {
+        largest = std::max(largest, residentMegabytes());
+        spinFor(200ms);
+    }
+    return largest;
+}
+
+std::optional<SequenceMemory> runBigClipsSequence() {
+    QTemporaryDir root;
+    ImageStore images(root.filePath(QStringLiteral("Images")));
+    Platform::UserDefaults defaults;
+    App::registerDefaultSettings(defaults);
+    // The edited text goes to the clipboard; nothing is typed into another window.
+    defaults.setValue(App::SettingsKeys::autoPaste, false);
+    auto recognizer = std::make_unique<Platform::TesseractTextRecognizer>();
+    HistoryStore::Options options;
+    options.databasePath = root.filePath(QStringLiteral("history.sqlite"));
+    options.images = &images;
+    options.defaults = &defaults;
+    options.recognizer = recognizer.get();
+    options.loadInBackground = true;
+    std::unique_ptr<HistoryStore> store = HistoryStore::open(options);
+    PasteboardMonitor monitor({g_desktop->pasteboard, g_desktop->workspace, defaults, g_desktop->scheduler,
+                               images, [&](const ClipboardItemPtr& item) {
+                                   store->add(item);
+                               }});
+    Platform::X11::X11SyntheticKeyboard keyboard;
+    PasteService paste(g_desktop->pasteboard, keyboard, g_desktop->workspace, g_desktop->scheduler, defaults,
+                       images);
+    ServicePasting pasting(paste);
+    HistoryPanelServices services;
+    services.store = store.get();
+    services.images = &images;
+    services.pasting = &pasting;
+    services.defaults = &defaults;
+    services.appIcon = [](const QString&) {
+        return QIcon();
+    };
+    services.performSmartAction = [](const ContentClassifier::SmartAction& action,
+                                     const ContentClassifier::Replies& replies) {
+        ContentClassifier::perform(action, replies);
+    };
+    HistoryPanelController controller(services);
+    monitor.start();
+
+    // At rest: small copies in the history, the panel built and shown once; then a small code clip
+    // previewed, which loads the highlighting engine (its module and JavaScriptCore stay loaded for
+    // good, whatever the size of the code).
+    if (!offer(root, oneKilobyteJson()) || !spinUntil([&] { return store->items().size() == 1; }, 30s)) {
+        std::fprintf(stderr, "the small clip did not reach the history\n");
+        return std::nullopt;
+    }
+    controller.show();
+    spinFor(500ms);
+    controller.hide();
+    SequenceMemory memory;
+    memory.restWithoutEngine = residentAfter(3s);
+    if (!offer(root, Clip{"UTF8_STRING", codeOf(2048)}) ||
+        !spinUntil([&] { return store->items().size() == 2; }, 30s)) {
+        std::fprintf(stderr, "the small code clip did not reach the history\n");
+        return std::nullopt;
+    }
+    controller.show();
+    spinFor(1500ms);
+    controller.hide();
+    memory.before = residentAfter(3s);
+
+    QList<QUuid> bigClips;
+    for (const Clip& clip :
+         {Clip{"UTF8_STRING", jsonOf(23 * 1024 * 1024)}, Clip{"UTF8_STRING", codeOf(5 * 1024 * 1024)}}) {
+        const qsizetype count = store->items().size();
+        if (!offer(root, clip) || !spinUntil([&] { return store->items().size() == count + 1; }, 180s)) {
+            std::fprintf(stderr, "a big clip did not reach the history\n");
+            return std::nullopt;
+        }
+        bigClips.append(store->items().first()->id());
+    }
+
+    // Each big clip edited and pasted back edited; the monitor takes our write as a new item.
+    for (const QUuid& id : bigClips) {
+        controller.show();
+        spinFor(300ms);
+        controller.view()->model().commitSelection(id, true);
+        spinFor(300ms);
+        PreviewPane* pane = controller.view()->previewPane();
+        pane->beginEditing();
+        auto* draft = pane->findChild<LargeTextEditor*>(QStringLiteral("draft"));
+        if (!draft || !spinUntil([&] { return !draft->isLoading(); }, 60s)) {
+            std::fprintf(stderr, "the editor did not open\n");
+            return std::nullopt;
+        }
+        draft->setFocus();
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Return, Qt::Key_PageDown, Qt::Key_X}) {
+            const QString text = key == Qt::Key_X        ? QStringLiteral("x")
+                                 : key == Qt::Key_Return ? QStringLiteral("\r")
+                                                         : QString();
+            for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent event(type, key, Qt::NoModifier, text);
+                QCoreApplication::sendEvent(draft, &event);
+            }
+            spinFor(20ms);
+        }
+        const qsizetype count = store->items().size();
+        pane->pasteEdited();
+        if (!spinUntil([&] { return store->items().size() == count + 1; }, 180s)) {
+            std::fprintf(stderr, "the edited text did not come back from the clipboard\n");
+            return std::nullopt;
+        }
+    }
+
+    // Every item deleted in the panel, one after the other from its context menu, as the user does;
+    // the panel previews the item selected next each time.
+    controller.show();
+    spinFor(300ms);
+    const QString deleteTitle = QCoreApplication::translate("HistoryView", "Delete");
+    while (!store->items().isEmpty()) {
+        const ClipboardItemPtr selected = controller.view()->model().previewItem();
+        const ClipboardItemPtr doomed = selected ? selected : store->items().first();
+        std::unique_ptr<QMenu> menu(controller.view()->makeContextMenu(doomed, nullptr));
+        QAction* chosen = findAction(*menu, deleteTitle);
+        if (!chosen) {
+            std::fprintf(stderr, "the context menu has no Delete\n");
+            return std::nullopt;
+        }
+        chosen->trigger();
+        menu.reset();
+        spinFor(500ms);
+    }
+    controller.hide();
+    store->waitForWrites();
+    memory.afterDelete = residentAfter(10s);
+
+    // Another client takes the clipboard: the program no longer serves the edited text.
+    if (!offer(root, Clip{"UTF8_STRING", "a small copy"})) {
+        std::fprintf(stderr, "xclip could not take the clipboard\n");
+        return std::nullopt;
+    }
+    memory.afterClipboardTaken = residentAfter(10s);
+    monitor.stop();
+    store->stopRecognitions();
+    OCRService::retire(std::move(recognizer));
+    return memory;
+}
+
+void BM_BigClipsMemory(benchmark::State& state) {
+    std::optional<SequenceMemory> memory;
+    for (auto _ : state)
+        memory = runBigClipsSequence();
+    if (!memory) {
+        state.SkipWithError("the sequence did not complete");
+        return;
+    }
+    state.counters["rss_rest_without_highlighting_MB"] = memory->restWithoutEngine;
+    state.counters["rss_before_MB"] = memory->before;
+    state.counters["rss_after_delete_MB"] = memory->afterDelete;
+    state.counters["rss_after_delete_ratio"] = memory->afterDelete / memory->before;
+    state.counters["rss_clipboard_taken_MB"] = memory->afterClipboardTaken;
+    state.counters["rss_clipboard_taken_ratio"] = memory->afterClipboardTaken / memory->before;
+}
+
 void report(benchmark::State& state, const Stalls& stalls) {
     if (stalls.empty()) {
         state.SkipWithError("the clip was not captured");
@@ -587,6 +811,7 @@ BENCHMARK(BM_Json1KB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Json20MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Code5MB)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png20000x20000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BigClipsMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     // As the program does.

@@ -42,7 +42,7 @@ bool keepsAsRichData(const std::optional<Platform::RichText>& richText) {
     return richText && Platform::richTextFormatOf(richText->data) == richText->format;
 }
 
-ClipboardItemPtr imageItem(const QByteArray& png,
+ClipboardItemPtr imageItem(const QByteArray& png, const QString& dedupeKey,
                            const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images) {
     const QString filename =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
@@ -51,7 +51,7 @@ ClipboardItemPtr imageItem(const QByteArray& png,
         return nullptr;
     NewClipboardItem content = withSource(ItemType::image, sourceApp);
     content.imageFilename = filename;
-    content.dedupeKey = QStringLiteral("img:") + sha256(png);
+    content.dedupeKey = dedupeKey;
     return ClipboardItem::make(std::move(content));
 }
 
@@ -79,17 +79,32 @@ bool isWebURL(const QString& text) {
     return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
 }
 
+std::optional<QString> dedupeKey(const Platform::PasteboardClip& clip) {
+    if (!clip.filePaths.isEmpty())
+        return QStringLiteral("file:") + sha256(clip.filePaths.join(u'\n').toUtf8());
+    if (clip.png && !clip.png->isEmpty())
+        return QStringLiteral("img:") + sha256(*clip.png);
+    if (!clip.string || clip.string->trimmed().isEmpty())
+        return std::nullopt;
+    return textDedupeKey(*clip.string);
+}
+
 ClipboardItemPtr make(const Platform::PasteboardClip& clip,
                       const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images) {
+    const std::optional<QString> key = dedupeKey(clip);
+    return key ? make(clip, *key, sourceApp, images) : nullptr;
+}
+
+ClipboardItemPtr make(const Platform::PasteboardClip& clip, const QString& dedupeKey,
+                      const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images) {
     if (!clip.filePaths.isEmpty()) {
-        const QString paths = clip.filePaths.join(u'\n');
         NewClipboardItem content = withSource(ItemType::file, sourceApp);
-        content.plainText = paths;
-        content.dedupeKey = QStringLiteral("file:") + sha256(paths.toUtf8());
+        content.plainText = clip.filePaths.join(u'\n');
+        content.dedupeKey = dedupeKey;
         return ClipboardItem::make(std::move(content));
     }
     if (clip.png && !clip.png->isEmpty())
-        return imageItem(*clip.png, sourceApp, images);
+        return imageItem(*clip.png, dedupeKey, sourceApp, images);
     if (!clip.string)
         return nullptr;
 
@@ -116,7 +131,7 @@ ClipboardItemPtr make(const Platform::PasteboardClip& clip,
         content = withSource(ItemType::text, sourceApp);
         content.plainText = text;
     }
-    content.dedupeKey = textDedupeKey(text);
+    content.dedupeKey = dedupeKey;
     return ClipboardItem::make(std::move(content));
 }
 

@@ -20,6 +20,13 @@ namespace ClipboardItemFactory {
 // a link nor code keeps the rich text beside it (RTF or HTML) as the rich data of a "richText" item.
 ClipboardItemPtr make(const Platform::PasteboardClip& clip,
                       const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images);
+// The same, for a clip whose dedupe key is already known.
+ClipboardItemPtr make(const Platform::PasteboardClip& clip, const QString& dedupeKey,
+                      const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images);
+
+// The dedupe key of the item `make` builds from `clip`, without building it (nor writing an image's
+// file); nothing when the clip holds nothing usable. Hashes the whole content.
+std::optional<QString> dedupeKey(const Platform::PasteboardClip& clip);
 
 // An http or https address with a host, at most 2,047 characters, without spaces or line feeds.
 bool isWebURL(const QString& text);

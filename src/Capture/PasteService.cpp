@@ -46,6 +46,21 @@ PasteService::PasteService(Platform::Pasteboard& pasteboard, Platform::Synthetic
     : m_pasteboard(pasteboard), m_keyboard(keyboard), m_workspace(workspace), m_scheduler(scheduler),
       m_defaults(defaults), m_images(images) {}
 
+// The text written last is only needed by the automatic paste that follows the write (callers ask for
+// it in the same turn of the event loop); kept longer, a long text would stay in memory beside the
+// clipboard's own copy for nothing.
+void PasteService::keepPastedTextForThePaste(std::optional<QString> text) {
+    m_pastedText = std::move(text);
+    if (!m_pastedText)
+        return;
+    m_scheduler.schedule(std::chrono::milliseconds(0), &m_lifetime, [this] { letGoOfPastedText(); });
+}
+
+void PasteService::letGoOfPastedText() {
+    if (m_pendingPastes == 0)
+        m_pastedText.reset();
+}
+
 bool PasteService::isIntactPng(const QByteArray& bytes) {
     static constexpr char signature[] = "\x89PNG\r\n\x1a\n";
     if (!bytes.startsWith(QByteArray::fromRawData(signature, 8)))
@@ -80,10 +95,10 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
         paths.removeAll(QString());
         if (paths.isEmpty()) {
             m_pasteboard.clear();
-            m_pastedText.reset();
+            keepPastedTextForThePaste(std::nullopt);
         } else {
             m_pasteboard.writeFilePaths(paths);
-            m_pastedText = paths.join(u'\n');
+            keepPastedTextForThePaste(paths.join(u'\n'));
         }
         offerToPrimary();
         return true;
@@ -104,7 +119,7 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
             return false;
         }
         m_pasteboard.writePng(png);
-        m_pastedText.reset();
+        keepPastedTextForThePaste(std::nullopt);
         return true;
     }
     default:
@@ -113,7 +128,7 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
                                        text);
         else
             m_pasteboard.writeString(text);
-        m_pastedText = text;
+        keepPastedTextForThePaste(text);
         offerToPrimary();
         return true;
     }
@@ -121,7 +136,7 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
 
 void PasteService::copyText(const QString& text) {
     m_pasteboard.writeString(text);
-    m_pastedText = text;
+    keepPastedTextForThePaste(text);
     offerToPrimary();
 }
 
@@ -138,7 +153,12 @@ void PasteService::offerToPrimary() {
 bool PasteService::autoPasteIfEnabled() {
     if (!m_defaults.boolValue(App::SettingsKeys::autoPaste, true))
         return false;
-    m_scheduler.schedule(kAutoPasteDelay, &m_lifetime, [this] { postPasteKey(); });
+    ++m_pendingPastes;
+    m_scheduler.schedule(kAutoPasteDelay, &m_lifetime, [this] {
+        --m_pendingPastes;
+        postPasteKey();
+        letGoOfPastedText();
+    });
     return true;
 }
 

@@ -64,6 +64,8 @@ private:
     // Puts the text of the last write on PRIMARY when the application in front pastes PRIMARY.
     void offerToPrimary();
     void postPasteKey();
+    void keepPastedTextForThePaste(std::optional<QString> text);
+    void letGoOfPastedText();
 
     Platform::Pasteboard& m_pasteboard;
     Platform::SyntheticKeyboard& m_keyboard;
@@ -72,9 +74,11 @@ private:
     Platform::UserDefaults& m_defaults;
     ImageStore& m_images;
     std::function<void(const QString&)> m_report;
-    // The text of what was last written to the clipboard; none for a picture (or an empty file list),
-    // which a terminal cannot paste.
+    // The text of what was last written to the clipboard, until the automatic paste that follows the
+    // write; none for a picture (or an empty file list), which a terminal cannot paste.
     std::optional<QString> m_pastedText;
+    // Automatic pastes scheduled and not yet posted.
+    int m_pendingPastes = 0;
     // Delayed keystrokes are dropped once the service is gone.
     QObject m_lifetime;
 };

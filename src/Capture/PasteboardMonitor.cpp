@@ -80,34 +80,43 @@ void PasteboardMonitor::check(bool force) {
     const qint64 count = m_deps.pasteboard.changeCount();
     if (count == m_lastChangeCount)
         return;
-    // Consumed before the pause test: a copy made while paused is never captured later.
+    // Consumed whether recorded or not: a copy made while paused is never captured later.
     m_lastChangeCount = count;
-    if (m_paused)
-        return;
 
+    // Changes that are not recorded are still read: a later change of owner with the same content is
+    // that same, unrecorded copy.
+    bool record = !m_paused;
     const std::optional<Platform::RunningApplication> frontmost = m_deps.workspace.frontmostApplication();
     std::optional<Platform::RunningApplication> source = frontmost;
     if (force) {
         if (std::optional<Platform::RunningApplication> vesk = runningVesk())
             source = std::move(vesk);
     }
-    // Content copied in an ignored application is not even read.
     if (isIgnored(frontmost) || isIgnored(source))
-        return;
+        record = false;
 
     // The clip is already on its way; the pasteboard would hand both requests one shared read.
     if (m_pendingReadCount == count)
         return;
     m_pendingReadCount = count;
 
+    const bool ownWrite = count == m_deps.pasteboard.ownWriteChangeCount();
     const bool ignoreConcealed = m_deps.defaults.boolValue(App::SettingsKeys::ignoreConcealed, true);
     ImageStore* images = &m_deps.images;
     m_deps.pasteboard.read()
         .then(&m_worker,
-              [ignoreConcealed, source, images](const Platform::PasteboardClip& clip) -> ClipboardItemPtr {
-                  if (ignoreConcealed && (clip.concealed || clip.transient))
+              [record, ownWrite, ignoreConcealed, source, images,
+               lastContent = m_lastContent](const Platform::PasteboardClip& clip) -> ClipboardItemPtr {
+                  // An empty clipboard (its owner gone) is no copy: the content before it is still
+                  // what the next owner is compared with.
+                  const std::optional<QString> key = ClipboardItemFactory::dedupeKey(clip);
+                  if (!key)
                       return nullptr;
-                  ClipboardItemPtr item = ClipboardItemFactory::make(clip, source, *images);
+                  if (lastContent->replace(*key) && !ownWrite)
+                      return nullptr;
+                  if (!record || (ignoreConcealed && (clip.concealed || clip.transient)))
+                      return nullptr;
+                  ClipboardItemPtr item = ClipboardItemFactory::make(clip, *key, source, *images);
                   // Tagging grows with the text, so it happens here rather than in the store.
                   if (item)
                       HistoryStore::classify(*item);
@@ -118,6 +127,13 @@ void PasteboardMonitor::check(bool force) {
                 m_pendingReadCount.reset();
             deliver(item);
         });
+}
+
+bool PasteboardMonitor::LastContent::replace(const QString& key) {
+    std::lock_guard lock(m_mutex);
+    const bool same = m_key == key;
+    m_key = key;
+    return same;
 }
 
 void PasteboardMonitor::deliver(const ClipboardItemPtr& item) {

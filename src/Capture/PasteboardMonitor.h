@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class ImageStore;
@@ -28,6 +29,14 @@ class UserDefaults;
 // polled, by a 0.3 s timer comparing the change count. Reading the clip, building the item and
 // tagging its text (HistoryStore::classify) happen off the GUI thread, one clip after the other in
 // the order of the changes; items come back to the GUI thread for the store.
+//
+// A change of owner that leaves the same content, with no other copy in between, is the same copy
+// and not a new one: a clipboard-keeping daemon takes the clipboard over with the same bytes when the
+// program that copied exits. It neither brings back a clip the user deleted, nor moves or re-times
+// its item, nor stores content that was skipped (concealed, transient, copied in an ignored
+// application or while paused), even when the daemon's copy lacks the marker. So every change is
+// read, also one that is not recorded, and its dedupe key is kept on the capture worker for the
+// next change to be compared with. Our own write (a pick written back) always counts as a copy.
 class PasteboardMonitor : public QObject, public App::PasteboardMonitor {
     Q_OBJECT
 public:
@@ -69,6 +78,17 @@ private:
     std::optional<Platform::RunningApplication> runningVesk();
     void deliver(const ClipboardItemPtr& item);
 
+    // The dedupe key of the last content read, for the capture worker alone.
+    class LastContent {
+    public:
+        // Remembers `key`; true when it is what was remembered already.
+        bool replace(const QString& key);
+
+    private:
+        std::mutex m_mutex;
+        std::optional<QString> m_key;
+    };
+
     Dependencies m_deps;
     bool m_paused = false;
     bool m_stopped = false;
@@ -77,6 +97,7 @@ private:
     // The change count of the clip being read, while a read is under way.
     std::optional<qint64> m_pendingReadCount;
     std::unique_ptr<Platform::RepeatingTimer> m_timer;
+    std::shared_ptr<LastContent> m_lastContent = std::make_shared<LastContent>();
     // One worker, so clips become items in the order they were copied.
     QThreadPool m_worker;
 };

@@ -66,6 +66,9 @@ public:
     virtual void refreshChangeCount() = 0;
     // Whether every change is announced by `changed`; otherwise the count must be polled.
     virtual bool announcesChanges() const = 0;
+    // The count this program's last write of the clipboard moved it to (0 before any write): a clip
+    // read at that count is our own write coming back.
+    virtual qint64 ownWriteChangeCount() const = 0;
 
     // Reads the current clip without blocking the caller; the future always finishes, within about a
     // second even when the owner never answers.

@@ -13,6 +13,8 @@
 #include <QImage>
 #include <QJsonArray>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -194,9 +196,161 @@ TEST_F(PasteboardMonitorTest, ForcedChecksLeaveADeletedClipDeletedWhileTheClipbo
     }
     EXPECT_EQ(texts(), QStringList{"kept"});
 
-    // A new copy is a new change, also of the same words.
+    // After another copy, the same words are a new copy.
+    copy(text(QStringLiteral("something else")));
     copy(text(QStringLiteral("password copied by mistake")));
-    EXPECT_EQ(texts(), (QStringList{"password copied by mistake", "kept"}));
+    EXPECT_EQ(texts(), (QStringList{"password copied by mistake", "something else", "kept"}));
+}
+
+// A clipboard-keeping daemon takes the clipboard over when the program that copied exits: the owner
+// goes (the clipboard is empty for a moment), then the daemon owns the very same bytes, without the
+// markers the program offered and with another window in front. That is the copy already seen.
+TEST_F(PasteboardMonitorTest, AChangeOfOwnerWithTheSameContentIsTheSameCopy) {
+    const Platform::RunningApplication terminal{"org.gnome.Console", "Console", {}, 13, 103};
+    const QByteArray png = [] {
+        QImage image(3, 3, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    }();
+    Platform::PasteboardClip picture;
+    picture.png = png;
+    auto marked = [](Platform::PasteboardClip clip, bool Platform::PasteboardClip::*marker) {
+        clip.*marker = true;
+        return clip;
+    };
+    const Platform::PasteboardClip secret = text(QStringLiteral("s3cret words"));
+    auto deleteNewest = [this] {
+        history.store->deleteItem(history.store->items().first());
+    };
+
+    struct Case {
+        const char* name;
+        std::function<void()> before;
+        Platform::PasteboardClip daemonCopy;
+        // Nothing: the history stays exactly as it was, times and sources included.
+        std::optional<QStringList> expected;
+    };
+    const QList<Case> cases{
+        {"deleted text stays deleted",
+         [&] {
+             copy(text(QStringLiteral("kept")));
+             copy(secret);
+             deleteNewest();
+         },
+         secret, std::nullopt},
+        {"deleted picture stays deleted",
+         [&] {
+             copy(picture);
+             deleteNewest();
+         },
+         picture, std::nullopt},
+        {"an item in the history keeps its time and source",
+         [&] {
+             copy(text(QStringLiteral("older")));
+             copy(secret);
+         },
+         secret, std::nullopt},
+        {"rich text re-owned as plain text is the same copy",
+         [&] {
+             Platform::PasteboardClip rich = secret;
+             rich.richText = Platform::RichText{Platform::RichTextFormat::Html, "<b>s3cret</b> words"};
+             copy(rich);
+         },
+         secret, std::nullopt},
+        {"concealed stays skipped without its marker",
+         [&] { copy(marked(secret, &Platform::PasteboardClip::concealed)); }, secret, std::nullopt},
+        {"transient stays skipped without its marker",
+         [&] { copy(marked(secret, &Platform::PasteboardClip::transient)); }, secret, std::nullopt},
+        {"copied in an ignored application",
+         [&] {
+             workspace.frontmost = passwords;
+             copy(secret);
+         },
+         secret, std::nullopt},
+        {"copied while paused",
+         [&] {
+             monitor->setPaused(true);
+             copy(secret);
+             monitor->setPaused(false);
+         },
+         secret, std::nullopt},
+        {"the same words after another copy are a new copy",
+         [&] {
+             copy(secret);
+             copy(text(QStringLiteral("other")));
+         },
+         secret, QStringList{"s3cret words", "other"}},
+        {"other words are a new copy", [&] { copy(secret); }, text(QStringLiteral("s3cret words!")),
+         QStringList{"s3cret words!", "s3cret words"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        history.store->clearAll(false, true);
+        history.store->waitForWrites();
+        workspace.frontmost = editor;
+        monitor->start();
+        copy(text(QStringLiteral("separator")));
+        history.store->clearAll(false, true);
+        history.store->waitForWrites();
+
+        c.before();
+        history.store->waitForWrites();
+        struct Row {
+            QString text;
+            double createdAt;
+            std::optional<QString> source;
+            bool operator==(const Row&) const = default;
+        };
+        auto rows = [&] {
+            QList<Row> result;
+            for (const ClipboardItemPtr& item : history.store->items())
+                result.append({item->plainText().value_or(QString()), item->createdAtSeconds(),
+                               item->sourceAppBundleID()});
+            return result;
+        };
+        const QList<Row> before = rows();
+        const QStringList filesBefore = history.imageFiles();
+        // A re-timed item would show a later time.
+        const double latest = ClipboardItem::now();
+        while (ClipboardItem::now() <= latest) {
+        }
+
+        workspace.frontmost = terminal;
+        copy({});
+        copy(c.daemonCopy);
+        history.store->waitForWrites();
+        if (c.expected) {
+            EXPECT_EQ(texts(), *c.expected);
+        } else {
+            EXPECT_TRUE(rows() == before) << texts().join(u',').toStdString();
+            EXPECT_EQ(history.imageFiles().join(u',').toStdString(), filesBefore.join(u',').toStdString());
+        }
+        monitor->stop();
+    }
+}
+
+// Our own write of a pick is a copy even when the clipboard last held the same content: the item
+// moves to the top.
+TEST_F(PasteboardMonitorTest, PickingTheContentLastSeenStillMovesItsItemToTheTop) {
+    Platform::FakeSyntheticKeyboard keyboard;
+    PasteService paste(pasteboard, keyboard, workspace, scheduler, history.defaults, history.images);
+    monitor->start();
+    copy(text(QStringLiteral("picked")));
+    copy(text(QStringLiteral("newer")));
+    // The same words copied in an ignored application are not recorded, but are the last content.
+    workspace.frontmost = passwords;
+    copy(text(QStringLiteral("picked")));
+    workspace.frontmost = editor;
+    EXPECT_EQ(texts(), (QStringList{"newer", "picked"}));
+
+    paste.copyToPasteboard(*history.store->items().last(), false);
+    scheduler.advance(300ms);
+    settle();
+    EXPECT_EQ(texts(), (QStringList{"picked", "newer"}));
 }
 
 // The requesting program may have copied just before asking, before its change reached our event

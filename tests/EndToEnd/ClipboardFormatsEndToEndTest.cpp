@@ -1,7 +1,8 @@
 // The real quillstack binary under the test session, against what other programs put on the
 // clipboard: a clip deleted in the panel stays deleted through later requests to show the history,
 // and a copy from a web page (HTML beside its text) is kept as rich text and goes back with its
-// HTML when picked, as RTF goes back as RTF. Other programs are xclip and the test selection owner;
+// HTML when picked, as RTF goes back as RTF; a clipboard-keeping daemon that takes the clipboard over
+// with the same bytes brings nothing back. Other programs are xclip and the test selection owner;
 // keys are real X input from xdotool.
 #include "RunningQuillstack.h"
 #include "TestSession.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,7 +38,9 @@ QByteArray clipboardContent(const QString& target) {
 class ClipboardFormatsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+        ASSERT_TRUE(
+            quillstack.start(R"({"hasCompletedOnboarding": true, "ignoredBundleIDs": ["QsIgnoredApp"]})"))
+            << qPrintable(quillstack.log());
     }
 
     void copyText(const QByteArray& text) {
@@ -47,9 +51,9 @@ protected:
     }
 
     // Another program takes the clipboard offering each target with its bytes, as a browser or an
-    // office program does; it keeps it until the next copy.
-    void offer(const QList<std::pair<QString, QByteArray>>& targets) {
-        QStringList arguments;
+    // office program does; it keeps it until the next copy or until ownerExits().
+    void offer(const QList<std::pair<QString, QByteArray>>& targets, const QStringList& flags = {}) {
+        QStringList arguments = flags;
         for (const auto& [target, bytes] : targets) {
             const QString path = quillstack.homePath(QStringLiteral("offer-%1").arg(m_offers++));
             QFile file(path);
@@ -59,6 +63,34 @@ protected:
         }
         m_owner = std::make_unique<Child>(QStringLiteral(QS_TEST_SELECTION_OWNER), arguments);
         ASSERT_TRUE(m_owner->waitForLine(QStringLiteral("owner")).has_value());
+    }
+    // Offers `text` as offer() does and waits until the program has read it.
+    void offerAndWaitForTheRead(const QList<std::pair<QString, QByteArray>>& targets) {
+        offer(targets, {"--tell-served"});
+        ASSERT_TRUE(m_owner->waitForLine(QStringLiteral("served")).has_value())
+            << qPrintable(quillstack.log());
+    }
+    // The program that offered the clipboard exits, and the clipboard has no owner.
+    void ownerExits() { m_owner.reset(); }
+
+    // The windows of the running program that can be seen.
+    int visibleWindows() {
+        Child search(QStringLiteral("xdotool"),
+                     {"search", "--onlyvisible", "--pid", QString::number(quillstack.process().processId())});
+        search.waitForExit();
+        return search.process().readAllStandardOutput().trimmed().split('\n').size();
+    }
+
+    // Deletes the selected (newest) item in the panel as the user does: the last entry of its
+    // context menu.
+    void deleteNewestInPanel() {
+        requestHistory();
+        const int windows = visibleWindows();
+        xdotool({"key", "shift+F10"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows() > windows; }, 5000)) << "no context menu";
+        xdotool({"key", "Up", "Return"});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return visibleWindows() == windows; }, 5000));
+        xdotool({"key", "Escape"});
     }
 
     // Asks the running instance for its history as another program does, and waits until the
@@ -82,10 +114,11 @@ protected:
         return !found.isEmpty() && TestSession::hasInputFocus(found.split('\n').first().toUInt());
     }
 
-    // A window of the program the user works in, in front with the keyboard focus.
-    std::unique_ptr<Child> openEditor() {
+    // A window of the program the user works in, in front with the keyboard focus; its WM_CLASS
+    // class names the program.
+    std::unique_ptr<Child> openEditor(const QString& program = QStringLiteral("QsFormatsEditor")) {
         auto editor = std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW),
-                                              QStringList{"--class", "qs-formats,QsFormatsEditor"});
+                                              QStringList{"--class", "qs-formats," + program});
         const quint32 id = editor->waitForLine(QStringLiteral("window ")).value_or(QString()).toUInt();
         EXPECT_NE(id, 0u);
         EXPECT_TRUE(TestSession::waitForInputFocus(id));
@@ -178,6 +211,103 @@ TEST_F(ClipboardFormatsEndToEnd, WebPageAndOfficeCopiesGoBackInTheFormatTheyCame
     copyText("plain after the HTML");
     EXPECT_EQ(quillstack.storedTexts(),
               (QStringList{"plain after the HTML", "Budget for May", QString::fromUtf8(text)}));
+}
+
+// A clipboard-keeping daemon takes the clipboard over when the program that copied exits: the owner
+// goes, then the daemon owns the very same bytes (only the text, without the markers the program
+// offered) while another window is in front. That is the same copy, not a new one.
+TEST_F(ClipboardFormatsEndToEnd, ADaemonTakingTheClipboardOverWithTheSameBytesAddsNothing) {
+    std::unique_ptr<Child> window;
+    QByteArray secret;
+    auto waitForTop = [&](const QByteArray& text) {
+        return QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); },
+                               10000);
+    };
+    auto toggleMonitoring = [&](const QString& expected) {
+        EXPECT_EQ(quillstack.launchAgain({"--toggle-monitoring"}).standardOutput, expected);
+    };
+
+    struct Case {
+        const char* name;
+        // The copy of `secret`, and what the user does before the program exits.
+        std::function<void()> copy;
+        // What the history must hold once the daemon's copy is taken; nothing: what it held before,
+        // times and sources included.
+        std::optional<QStringList> expected;
+    };
+    const QList<Case> cases{
+        {"deleted, it stays deleted",
+         [&] {
+             offer({{"UTF8_STRING", secret}});
+             ASSERT_TRUE(waitForTop(secret)) << qPrintable(quillstack.log());
+             deleteNewestInPanel();
+             ASSERT_TRUE(QTest::qWaitFor(
+                 [&] { return !quillstack.storedTexts().contains(QString::fromUtf8(secret)); }, 5000));
+         },
+         std::nullopt},
+        {"in the history, it keeps its time and source",
+         [&] {
+             offer({{"UTF8_STRING", secret}, {"text/html", "<b>" + secret + "</b>"}});
+             ASSERT_TRUE(waitForTop(secret)) << qPrintable(quillstack.log());
+         },
+         std::nullopt},
+        {"concealed, it is not stored without its marker",
+         [&] {
+             offerAndWaitForTheRead({{"UTF8_STRING", secret}, {"x-kde-passwordManagerHint", "secret"}});
+         },
+         std::nullopt},
+        {"transient, it is not stored without its marker",
+         [&] {
+             offerAndWaitForTheRead({{"UTF8_STRING", secret}, {"org.nspasteboard.TransientType", ""}});
+         },
+         std::nullopt},
+        {"copied in an ignored program, it is not stored",
+         [&] {
+             window = openEditor(QStringLiteral("QsIgnoredApp"));
+             offerAndWaitForTheRead({{"UTF8_STRING", secret}});
+         },
+         std::nullopt},
+        {"copied while paused, it is not stored",
+         [&] {
+             toggleMonitoring(QStringLiteral("Monitoring paused.\n"));
+             offerAndWaitForTheRead({{"UTF8_STRING", secret}});
+             toggleMonitoring(QStringLiteral("Monitoring resumed.\n"));
+         },
+         std::nullopt},
+        {"copied again after a different copy, it is a new copy",
+         [&] {
+             offer({{"UTF8_STRING", secret}});
+             ASSERT_TRUE(waitForTop(secret)) << qPrintable(quillstack.log());
+             ASSERT_TRUE(quillstack.copyIntoHistory("a different copy"));
+         },
+         QStringList{"copied again after a different copy, it is a new copy", "a different copy"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        secret = QByteArray(c.name);
+        ASSERT_TRUE(quillstack.copyIntoHistory("before: " + secret));
+        window = openEditor();
+        c.copy();
+        if (HasFatalFailure())
+            return;
+        const QStringList texts = quillstack.storedTexts();
+        const QStringList times = quillstack.storedValues(QStringLiteral("createdAt"));
+        const QStringList sources = quillstack.storedValues(QStringLiteral("sourceAppBundleID"));
+
+        window = openEditor(QStringLiteral("QsOtherProgram"));
+        ownerExits();
+        offerAndWaitForTheRead({{"UTF8_STRING", secret}});
+        // Changes are taken in order: once a later copy is in, the daemon's has been dealt with.
+        ASSERT_TRUE(quillstack.copyIntoHistory("after: " + secret));
+
+        if (c.expected) {
+            EXPECT_EQ(quillstack.storedTexts().mid(1, c.expected->size()), *c.expected);
+        } else {
+            EXPECT_EQ(quillstack.storedTexts().mid(1), texts);
+            EXPECT_EQ(quillstack.storedValues(QStringLiteral("createdAt")).mid(1), times);
+            EXPECT_EQ(quillstack.storedValues(QStringLiteral("sourceAppBundleID")).mid(1), sources);
+        }
+    }
 }
 
 } // namespace

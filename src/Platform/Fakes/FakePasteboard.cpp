@@ -31,6 +31,7 @@ QFuture<PasteboardClip> FakePasteboard::read() {
 void FakePasteboard::record(const Write& write, const PasteboardClip& content) {
     m_writes << write;
     setClip(content);
+    m_ownWriteChangeCount = m_changeCount;
 }
 
 void FakePasteboard::clear() {

@@ -35,6 +35,7 @@ public:
     qint64 changeCount() const override { return m_changeCount; }
     void refreshChangeCount() override { deliverChange(); }
     bool announcesChanges() const override { return m_announces; }
+    qint64 ownWriteChangeCount() const override { return m_ownWriteChangeCount; }
     // Without announcements, changes only show in the count, as on a clipboard that must be polled.
     void setAnnouncesChanges(bool announces) { m_announces = announces; }
     QFuture<PasteboardClip> read() override;
@@ -50,6 +51,7 @@ private:
 
     PasteboardClip m_clip;
     qint64 m_changeCount = 0;
+    qint64 m_ownWriteChangeCount = 0;
     bool m_announces = true;
     bool m_undelivered = false;
     QList<Write> m_writes;

@@ -131,8 +131,10 @@ void X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
             return;
         // Qt has set the owner with a round trip; count our own change now rather than on a later turn.
         takeOwnerEvents(true);
-        if (m_changeCount != before)
+        if (m_changeCount != before) {
+            m_ownWriteChangeCount = m_changeCount;
             return;
+        }
         // The server refuses an owner change stamped earlier than the last one. Qt stamps with the
         // time of the last event it handled, so it must first see the change that made its time stale
         // (another owner that just set or left the selection).
@@ -170,10 +172,13 @@ void X11Pasteboard::writePng(const QByteArray& png) {
     });
 }
 
+// Text is handed to Qt as UTF-8, the form it is served in: a long text held for as long as we own
+// the clipboard takes half the memory of its UTF-16 string, and is not converted again per request.
 void X11Pasteboard::writeString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
     write([&] {
         auto* data = new QMimeData;
-        data->setText(text);
+        data->setData(QStringLiteral("text/plain"), utf8);
         return data;
     });
 }
@@ -181,10 +186,11 @@ void X11Pasteboard::writeString(const QString& text) {
 void X11Pasteboard::writeRichText(const RichText& richText, const QString& text) {
     const QString type =
         richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf") : QStringLiteral("text/html");
+    const QByteArray utf8 = text.toUtf8();
     write([&] {
         auto* data = new QMimeData;
         data->setData(type, richText.data);
-        data->setText(text);
+        data->setData(QStringLiteral("text/plain"), utf8);
         return data;
     });
 }

@@ -40,6 +40,7 @@ public:
     void refreshChangeCount() override;
     // XFixes reports every change of the selection's owner.
     bool announcesChanges() const override { return m_valid; }
+    qint64 ownWriteChangeCount() const override { return m_ownWriteChangeCount; }
     QFuture<PasteboardClip> read() override;
 
     void clear() override;
@@ -67,6 +68,7 @@ private:
     uint8_t m_xfixesFirstEvent = 0;
     QSocketNotifier* m_notifier = nullptr;
     qint64 m_changeCount = 0;
+    qint64 m_ownWriteChangeCount = 0;
     std::chrono::milliseconds m_readTimeout{1000};
 
     std::mutex m_mutex;

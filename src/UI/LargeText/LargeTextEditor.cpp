@@ -3,6 +3,7 @@
 #include "LargeTextDocument.h"
 
 #include <Analysis/FutureDelivery.h>
+#include <Platform/MemoryRelease.h>
 
 #include <QAction>
 #include <QApplication>
@@ -83,7 +84,11 @@ LargeTextEditor::LargeTextEditor(QWidget* parent)
     connect(&m_dragTimer, &QTimer::timeout, this, &LargeTextEditor::dragScroll);
 }
 
-LargeTextEditor::~LargeTextEditor() = default;
+LargeTextEditor::~LargeTextEditor() {
+    // A long text leaves its buffer, line index and undo steps behind in the heap once it goes.
+    if (m_loading ? m_pending.size() > kInlineLoadLimit : m_document->length() > kInlineLoadLimit)
+        Platform::MemoryRelease::returnFreedMemorySoon();
+}
 
 void LargeTextEditor::setText(const QString& text) {
     const quint64 generation = ++m_loadGeneration;

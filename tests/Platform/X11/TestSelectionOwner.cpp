@@ -1,8 +1,9 @@
 // A CLIPBOARD owner for tests: offers the given targets with the contents of the given files, or
 // takes the selection and never answers (--silent), or answers only the list of targets
-// (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it.
+// (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it;
+// with --tell-served, also "served" each time it has handed over the bytes of a target.
 //
-//   qs-test-selection-owner [--silent | --silent-after-targets] TARGET=FILE...
+//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] TARGET=FILE...
 #include <XcbSelectionOwner.h>
 #include <xcb/xcb.h>
 
@@ -25,11 +26,16 @@ using XcbSelectionOwner::notifyRequestor;
 int main(int argc, char** argv) {
     bool silent = false;
     bool silentAfterTargets = false;
+    bool tellServed = false;
     std::vector<std::pair<std::string, std::string>> offers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--silent" || arg == "--silent-after-targets") {
             (arg == "--silent" ? silent : silentAfterTargets) = true;
+            continue;
+        }
+        if (arg == "--tell-served") {
+            tellServed = true;
             continue;
         }
         const auto equals = arg.rfind('=');
@@ -100,6 +106,10 @@ int main(int argc, char** argv) {
                 property = XCB_ATOM_NONE;
             }
             notifyRequestor(c, *request, property);
+            if (tellServed && property != XCB_ATOM_NONE && request->target != targets) {
+                std::printf("served\n");
+                std::fflush(stdout);
+            }
         }
         std::free(event);
     }

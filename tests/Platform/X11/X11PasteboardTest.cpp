@@ -400,6 +400,31 @@ TEST_F(X11PasteboardTest, OwnWritesAreCountedAtOnceAndReadBack) {
     EXPECT_FALSE(cleared.timedOut);
 }
 
+// Our text is served under every text target other programs ask for, plain and beside rich text.
+TEST_F(X11PasteboardTest, WrittenTextIsServedInEveryTextTarget) {
+    const QString text = QStringLiteral("café crème ±");
+    struct Case {
+        const char* target;
+        QByteArray expected;
+    };
+    const QList<Case> cases{{"UTF8_STRING", text.toUtf8()},
+                            {"text/plain", text.toUtf8()},
+                            {"STRING", text.toLatin1()},
+                            {"TEXT", text.toLatin1()}};
+    for (const bool rich : {false, true}) {
+        if (rich)
+            pasteboard.writeRichText({Platform::RichTextFormat::Html, "<b>café</b> crème ±"}, text);
+        else
+            pasteboard.writeString(text);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.target) + (rich ? " beside rich text" : ""));
+            Child xclip(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", c.target});
+            ASSERT_TRUE(xclip.waitForExit());
+            EXPECT_EQ(xclip.process().readAllStandardOutput(), c.expected);
+        }
+    }
+}
+
 TEST_F(X11PasteboardTest, WrittenImageIsServedAsTheExactPngBytes) {
     // Large enough that Qt serves it incrementally (INCR).
     const QByteArray png = pngOf(noiseImage(400, 300));
