@@ -308,7 +308,7 @@ std::unique_ptr<HistoryStore> HistoryStore::open(Options options, QString* error
         return nullptr;
     }
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), newConnection()));
-    if (const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db)) {
+    if (const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db, true)) {
         if (error)
             *error = failure->error;
         return nullptr;
@@ -323,7 +323,7 @@ std::unique_ptr<HistoryStore> HistoryStore::open(Options options, QString* error
 std::unique_ptr<HistoryStore> HistoryStore::openOrKeepInMemory(Options options) {
     Q_ASSERT(options.images);
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), newConnection()));
-    const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db);
+    const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db, true);
     if (!failure) {
         store->openHere();
         store->m_openedOnce = true;
@@ -343,7 +343,8 @@ std::unique_ptr<HistoryStore> HistoryStore::openOrKeepInMemory(Options options) 
     return store;
 }
 
-std::optional<HistoryStore::OpenFailure> HistoryStore::openFile(const Options& options, QSqlDatabase& db) {
+std::optional<HistoryStore::OpenFailure> HistoryStore::openFile(const Options& options, QSqlDatabase& db,
+                                                                bool checkHeader) {
     const QString path = options.databasePath;
     const QFileInfo info(path);
     const QString folder = info.absolutePath();
@@ -365,7 +366,7 @@ std::optional<HistoryStore::OpenFailure> HistoryStore::openFile(const Options& o
         if (!info.isFile())
             return failure(QStringLiteral("%1 is not a file").arg(path),
                            {StorageProblem::Cause::other, path, QStringLiteral("not a file")});
-        if (info.size() > 0 && !hasDatabaseHeader(path))
+        if (checkHeader && info.size() > 0 && !hasDatabaseHeader(path))
             return failure(QStringLiteral("%1 is not a history database (file is not a database)").arg(path),
                            {StorageProblem::Cause::notADatabase, path});
         mendCompanionFiles(path);
@@ -597,9 +598,10 @@ public:
     // refusing (none).
     using Report = std::function<void(std::optional<StorageProblem>)>;
 
-    // `refused`: the storage refuses changes already (the store could not open the file).
-    RowWriter(Options options, bool refused, Report report)
+    // `refused`: the storage refuses changes already; `opened`: the store has opened the file.
+    RowWriter(Options options, bool refused, bool opened, Report report)
         : m_options(std::move(options)), m_report(std::move(report)), m_refused(refused),
+          m_fileOpened(opened),
           m_connection(QStringLiteral("quillstack-history-writer-%1").arg(quintptr(this))) {
         m_thread.reset(QThread::create([this] { work(); }));
         m_thread->start();
@@ -736,8 +738,11 @@ private:
                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         if (db.isOpen())
             return db;
-        if (const std::optional<OpenFailure> failure = openFile(m_options, db))
+        // Until the file has been opened once, no connection has it open.
+        if (const std::optional<OpenFailure> failure = openFile(m_options, db, !m_fileOpened))
             *problem = failure->problem;
+        else
+            m_fileOpened = true;
         return db;
     }
 
@@ -749,6 +754,8 @@ private:
     Options m_options;
     Report m_report;
     bool m_refused;
+    // The file has been opened by a connection of the store.
+    bool m_fileOpened;
     QString m_connection;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -797,7 +804,7 @@ void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool m
     if (!m_writer) {
         // The writer thread ends before the store does.
         m_writer = std::make_unique<RowWriter>(
-            m_options, m_problem.has_value(), [this](std::optional<StorageProblem> problem) {
+            m_options, m_problem.has_value(), m_openedOnce, [this](std::optional<StorageProblem> problem) {
                 QMetaObject::invokeMethod(
                     this, [this, problem] { setStorageProblem(problem); }, Qt::QueuedConnection);
             });

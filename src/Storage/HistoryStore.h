@@ -198,7 +198,10 @@ private:
         QString error;
         StorageProblem problem;
     };
-    static std::optional<OpenFailure> openFile(const Options& options, QSqlDatabase& db);
+    // `checkHeader`: a file already there is read first, to make sure it is a database, before SQLite
+    // has it. Only while no connection of this process has the file open: closing the file reader
+    // would release every lock the process holds on it.
+    static std::optional<OpenFailure> openFile(const Options& options, QSqlDatabase& db, bool checkHeader);
     // Creates the table in a new file, or checks the one there; sets the connection's pragmas.
     static std::optional<OpenFailure> createOrMigrateSchema(QSqlDatabase& db, const QString& path);
     // Opens the GUI thread's connection to a file the writer thread has opened; it never waits for

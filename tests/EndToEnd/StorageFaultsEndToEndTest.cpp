@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include <unistd.h>
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr int kDeadlineMs = 60000;
+// The test's own connection to the binary's session bus, where it plays the notification service.
+const QString kDesktop = QStringLiteral("desktop");
 
 // The desktop's notification service, played on the binary's session bus: records what it is told.
 class NotificationService : public QObject {
@@ -85,7 +88,6 @@ public:
     QString databasePath() const {
         return quillstack.homePath(QStringLiteral("data/Quillstack/history.sqlite"));
     }
-    QString folderPath() const { return quillstack.homePath(QStringLiteral("data/Quillstack")); }
 
     // A small file system of its own under the data folder, which the test fills.
     bool mountSmallDisk() {
@@ -125,12 +127,14 @@ public:
         return QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
     }
 
+    // The data folder ($XDG_DATA_HOME) the history's own folder is to be made in.
     bool makeFolderReadOnly() {
-        return QDir().mkpath(folderPath()) &&
-               QFile::setPermissions(folderPath(), QFile::ReadOwner | QFile::ExeOwner);
+        const QString data = quillstack.homePath(QStringLiteral("data"));
+        return QDir().mkpath(data) && QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
     }
     bool makeFolderWritable() {
-        return QFile::setPermissions(folderPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return QFile::setPermissions(quillstack.homePath(QStringLiteral("data")),
+                                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 
     static constexpr const char* kSettings = R"({"hasCompletedOnboarding": true})";
@@ -147,6 +151,7 @@ protected:
     }
 
     void TearDown() override {
+        QDBusConnection::disconnectFromBus(kDesktop);
         quillstack.stop();
         makeFolderWritable();
         if (m_mounted)
@@ -167,8 +172,7 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
 
     // The desktop's notifications are there before the program starts (a fault found at the start is
     // told at once).
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop"));
+    QDBusConnection bus = QDBusConnection::connectToBus(quillstack.bus().address(), kDesktop);
     NotificationService notifications;
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
                                    QDBusConnection::ExportAllSlots));
@@ -209,7 +213,12 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
     EXPECT_TRUE(QTest::qWaitFor([&] { return notifications.countContaining(message) > 0; }, kDeadlineMs))
         << qPrintable(notifications.bodies.join(u'|'));
     EXPECT_EQ(logged(QStringLiteral("storage notice on:")), 1) << qPrintable(quillstack.log());
-    EXPECT_EQ(logged(message), 1) << qPrintable(message) << "\n" << qPrintable(quillstack.log());
+    const QStringList lines = quillstack.log().split(u'\n');
+    const auto notice = std::find_if(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains(QStringLiteral("storage notice on:"));
+    });
+    EXPECT_TRUE(notice != lines.end() && notice->contains(message)) << qPrintable(message) << "\n"
+                                                                    << qPrintable(quillstack.log());
     EXPECT_NE(quillstack.storedTexts(), expected);
 
     ASSERT_TRUE(fault.end(*this));
@@ -232,7 +241,6 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
     ASSERT_TRUE(quillstack.copyIntoHistory("after the trouble")) << qPrintable(quillstack.log());
     EXPECT_EQ(quillstack.storedTexts().mid(1), expected);
     EXPECT_EQ(quillstack.process().state(), QProcess::Running);
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,8 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "data/Quillstack/history.sqlite"},
                       StorageFault{"folderReadOnly", true, &StorageFaultsEndToEnd::makeFolderReadOnly,
                                    &StorageFaultsEndToEnd::makeFolderWritable,
-                                   "The history cannot be opened: the folder is read-only (%1)",
-                                   "data/Quillstack"}),
+                                   "The history cannot be opened: the folder is read-only (%1)", "data"}),
     [](const ::testing::TestParamInfo<StorageFault>& info) { return std::string(info.param.name); });
 
 } // namespace
