@@ -1171,6 +1171,10 @@
         <translation>Nowe kopie i zmiany są przechowywane w pamięci i zostaną zapisane, gdy tylko będzie to znowu możliwe.</translation>
     </message>
     <message>
+        <source>Changes that could not be saved before quitting are lost: %1.</source>
+        <translation>Zmiany, których nie udało się zapisać przed zamknięciem, przepadły: %1.</translation>
+    </message>
+    <message>
         <source>The history is saved again.</source>
         <translation>Historia znów jest zapisywana.</translation>
     </message>

@@ -260,6 +260,11 @@ HistoryStore::~HistoryStore() {
     // Clips and changes still on their way are written before the store closes.
     m_closing = true;
     waitForWrites();
+    // What the storage still refused is lost now: said, not hidden.
+    if (m_lostAtClosing > 0 && m_problem) {
+        std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(m_problem->message()),
+                     qUtf8Printable(StorageProblem::lostAtQuitMessage(m_lostAtClosing)));
+    }
     m_writer.reset();
     stopRecognitions();
     m_db.close();
@@ -854,8 +859,11 @@ void HistoryStore::finishWrites() {
         m_queue.pop_front();
         const bool committed = finished.commit.resultCount() > 0 && finished.commit.result();
         // Maintenance that did not happen changed no row.
-        if (!committed && !finished.maintenance)
+        if (!committed && !finished.maintenance) {
             m_reloadWhenIdle = true;
+            if (m_closing)
+                ++m_lostAtClosing;
+        }
         if (finished.done)
             finished.done(committed);
     }

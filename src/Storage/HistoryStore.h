@@ -304,4 +304,6 @@ private:
     std::optional<StorageProblem> m_problem;
     // The file has been opened in this run (a store kept in memory has not, until it can be).
     bool m_openedOnce = false;
+    // Changes the storage still refused when the store closed.
+    int m_lostAtClosing = 0;
 };

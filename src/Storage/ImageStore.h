@@ -21,8 +21,9 @@ class QTemporaryDir;
 // mode 0700, files 0600), with two in-memory caches: thumbnails by file name and pixel size, and a
 // few full images by file name. All functions take the bare file name.
 //
-// Nothing here reports an error: an unreadable or missing file gives a null image (and nothing is
-// cached), so the next request tries the disk again.
+// Reading reports no error: an unreadable or missing file gives a null image (and nothing is
+// cached), so the next request tries the disk again. A picture the directory does not take is kept
+// aside (see write()).
 class ImageStore {
 public:
     static constexpr qsizetype kThumbnailCountLimit = 400;

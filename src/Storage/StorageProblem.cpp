@@ -90,6 +90,10 @@ QString StorageProblem::savedAgainMessage() {
     return tr("The history is saved again.");
 }
 
+QString StorageProblem::lostAtQuitMessage(int count) {
+    return tr("Changes that could not be saved before quitting are lost: %1.").arg(count);
+}
+
 std::optional<StorageProblem> StorageProblem::fromSqlite(int code, const QString& detail,
                                                          const QString& databasePath) {
     switch (code & 0xff) {

@@ -36,6 +36,8 @@ struct StorageProblem {
     // What happens meanwhile.
     static QString keptInMemoryMessage();
     static QString savedAgainMessage();
+    // Said at quit when `count` changes could still not be saved.
+    static QString lostAtQuitMessage(int count);
 
     // The problem an SQLite result code (extended or primary) stands for, for the database at
     // `databasePath`: a fault of the storage that may pass (full, locked, read-only, an I/O error).

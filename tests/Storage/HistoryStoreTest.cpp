@@ -1080,6 +1080,25 @@ TEST_F(HistoryStoreTest, APictureTheDirectoryRefusesIsKeptAsideUntilItCanBeWritt
     store = nullptr;
 }
 
+// Quitting while the file stays locked loses what could not be written, and says so on standard
+// error, with the cause.
+TEST_F(HistoryStoreTest, QuittingWhileLockedSaysWhatIsLost) {
+    store = nullptr;
+    store = openImpatientStore();
+    addText(QStringLiteral("stored"));
+    RawConnection locker(databasePath());
+    locker.query(QStringLiteral("BEGIN IMMEDIATE"));
+    addText(QStringLiteral("copied while locked"));
+    store->togglePin(store->items().last());
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+    ::testing::internal::CaptureStderr();
+    store = nullptr;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("another program is using it"), std::string::npos) << said;
+    EXPECT_NE(said.find("Changes that could not be saved before quitting are lost: 2."), std::string::npos)
+        << said;
+}
+
 // Snippet changes made while the file is locked are accepted and reported saved once written, as
 // small texts written here and large ones written by the writer thread; a change the file refuses
 // for good (its row deleted under the store) is reported refused, and the list shows the file.
