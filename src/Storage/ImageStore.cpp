@@ -177,7 +177,14 @@ std::optional<QString> ImageStore::writeFile(const QString& path, const QByteArr
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     file.setPermissions(kOwnerOnlyFile);
-    if (file.write(png) != png.size() || !file.commit())
+    // A write that only fails when the buffer reaches the disk (a full disk) is not seen by
+    // commit(), which would put an empty or cut file in place: the flush is checked first.
+    if (file.write(png) != png.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
         return file.errorString();
     return std::nullopt;
 }

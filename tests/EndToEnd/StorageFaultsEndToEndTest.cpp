@@ -1,14 +1,15 @@
 // The real quillstack binary while its history cannot be written: a full disk, another program
 // holding the database's lock, a read-only database file, a read-only data folder. Copies made
-// meanwhile stay in the history, the user is told once what is wrong and where (in the panel and as
-// a desktop notification), and once the trouble ends they are in the SQLite file, in order, and the
-// user is told that the history is saved again.
+// meanwhile (texts and a picture) stay in the history, the user is told once what is wrong and where (in the
+// panel and as a desktop notification), and once the trouble ends they are in the SQLite file, in order, and
+// the user is told that the history is saved again.
 #include "RunningQuillstack.h"
 
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -52,6 +53,11 @@ bool run(const QString& program, const QStringList& arguments) {
     process.start(program, arguments);
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
            process.exitCode() == 0;
+}
+
+// Offers a PNG file on the clipboard, through xclip.
+bool copyPicture(const QString& path) {
+    return run(QStringLiteral("xclip"), {"-selection", "clipboard", "-t", "image/png", "-i", path});
 }
 
 // Writes until the file system refuses: what is left of it is less than a page.
@@ -207,6 +213,20 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
             << qPrintable(quillstack.log());
         expected.prepend(QString::fromUtf8(text));
     }
+    // A picture too: where its folder does not take it, it waits aside.
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(40, 150, 90));
+    const QString picture = quillstack.homePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(image.save(picture));
+    QFile pictureFile(picture);
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray png = pictureFile.readAll();
+    ASSERT_TRUE(copyPicture(picture));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return logged(QStringLiteral("history lists %1 items").arg(listedBefore + 4)) > 0; },
+        kDeadlineMs))
+        << qPrintable(quillstack.log());
+    expected.prepend(QString());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return logged(QStringLiteral("storage notice on:")) > 0; }, kDeadlineMs))
         << qPrintable(quillstack.log());
@@ -225,6 +245,11 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts() == expected; }, kDeadlineMs))
         << qPrintable(quillstack.storedTexts().join(u'|').left(2000)) << "\n"
         << qPrintable(quillstack.log());
+    const QString pictureName = quillstack.storedValues(QStringLiteral("imageFilename")).value(0);
+    QFile storedPicture(quillstack.homePath(QStringLiteral("data/Quillstack/Images/")) + pictureName);
+    ASSERT_FALSE(pictureName.isEmpty());
+    ASSERT_TRUE(storedPicture.open(QIODevice::ReadOnly)) << qPrintable(storedPicture.fileName());
+    EXPECT_EQ(storedPicture.readAll(), png);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return logged(QStringLiteral("storage notice off")) > 0; }, kDeadlineMs))
         << qPrintable(quillstack.log());
