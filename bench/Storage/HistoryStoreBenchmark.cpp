@@ -8,6 +8,7 @@
 #include "Storage/HistoryStore.h"
 #include "Storage/ImageStore.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFont>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -140,6 +142,48 @@ void BM_AddTextItemTo1000(benchmark::State& state) {
     report(state, total / static_cast<double>(state.iterations()), 1);
 }
 BENCHMARK(BM_AddTextItemTo1000)->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+// How long the GUI thread is held per copy while another connection holds the file's write lock
+// (BEGIN EXCLUSIVE), against the same copies into the same history unlocked, in the same run. The
+// store waits up to 2 s for a lock (its default), on the writer thread only.
+void BM_AddTextItemWhileLocked(benchmark::State& state) {
+    Fixture fixture(1000);
+    int n = 1000;
+    const auto addOne = [&] {
+        const ClipboardItemPtr item = ClipboardItem::make(textItem(n++));
+        const auto start = Clock::now();
+        fixture.store->add(item);
+        return std::chrono::duration<double>(Clock::now() - start).count();
+    };
+    constexpr int kUnlockedCopies = 100;
+    double unlocked = 0;
+    for (int i = 0; i < kUnlockedCopies; ++i)
+        unlocked += addOne();
+    unlocked /= kUnlockedCopies;
+
+    sqlite3* locker = nullptr;
+    sqlite3_open(fixture.dir.filePath(QStringLiteral("history.sqlite")).toLocal8Bit().constData(), &locker);
+    sqlite3_exec(locker, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+    double locked = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const double seconds = addOne();
+        state.SetIterationTime(seconds);
+        locked += seconds;
+        longest = std::max(longest, seconds);
+        // The writer's answers (the lock it met) reach the store between copies, as between captures.
+        QCoreApplication::processEvents();
+    }
+    locked /= static_cast<double>(state.iterations());
+    state.counters["locked_per_copy_us"] = locked * 1e6;
+    state.counters["longest_locked_copy_us"] = longest * 1e6;
+    state.counters["unlocked_per_copy_us"] = unlocked * 1e6;
+    state.counters["x_unlocked"] = locked / unlocked;
+    sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(locker);
+    fixture.store->waitForWrites();
+}
+BENCHMARK(BM_AddTextItemWhileLocked)->UseManualTime()->Iterations(100)->Unit(benchmark::kMicrosecond);
 
 // Re-copying an item already in a 1,000-item history (it moves to the top).
 void BM_RecopyIn1000(benchmark::State& state) {

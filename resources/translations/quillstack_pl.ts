@@ -1135,4 +1135,59 @@
         <translation>Quillstack: panel odrzucił ikonę stanu (%1); ikona pojawi się, gdy przyjmie ją zasobnik systemowy.</translation>
     </message>
 </context>
+<context>
+    <name>StorageProblem</name>
+    <message>
+        <source>the disk is full</source>
+        <translation>dysk jest pełny</translation>
+    </message>
+    <message>
+        <source>another program is using it</source>
+        <translation>używa jej inny program</translation>
+    </message>
+    <message>
+        <source>the file is read-only</source>
+        <translation>plik jest tylko do odczytu</translation>
+    </message>
+    <message>
+        <source>the folder is read-only</source>
+        <translation>folder jest tylko do odczytu</translation>
+    </message>
+    <message>
+        <source>the disk reported an error</source>
+        <translation>dysk zgłosił błąd</translation>
+    </message>
+    <message>
+        <source>the file is not a history database</source>
+        <translation>plik nie jest bazą historii</translation>
+    </message>
+    <message>
+        <source>it was written by a newer version of Quillstack</source>
+        <translation>została zapisana przez nowszą wersję Quillstack</translation>
+    </message>
+    <message>
+        <source>the file is a database of another program</source>
+        <translation>plik jest bazą danych innego programu</translation>
+    </message>
+    <message>
+        <source>The history cannot be opened: %1 (%2)</source>
+        <translation>Nie można otworzyć historii: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>The history cannot be saved: %1 (%2)</source>
+        <translation>Nie można zapisać historii: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>New copies and changes are kept in memory and saved as soon as that is possible again.</source>
+        <translation>Nowe kopie i zmiany są przechowywane w pamięci i zostaną zapisane, gdy tylko będzie to znowu możliwe.</translation>
+    </message>
+    <message>
+        <source>Changes that could not be saved before quitting are lost: %1.</source>
+        <translation>Zmiany, których nie udało się zapisać przed zamknięciem, przepadły: %1.</translation>
+    </message>
+    <message>
+        <source>The history is saved again.</source>
+        <translation>Historia znów jest zapisywana.</translation>
+    </message>
+</context>
 </TS>

@@ -77,6 +77,8 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
 }
 
 CaptureServices::~CaptureServices() {
+    // The tray goes with the application; the store outlives it.
+    QObject::disconnect(m_storageTelling);
     if (Platform::TextRecognizer::standard() == m_recognizer.get()) {
         // Quit never waits for recognition: queued images are dropped, and a recognition under way
         // keeps the engine until it ends.
@@ -102,6 +104,20 @@ void CaptureServices::install(AppServices& services) {
     if (Platform::SystemTray* tray = services.tray) {
         m_paste->setFailureReporter(
             [tray](const QString& message) { tray->showMessage(QStringLiteral("Quillstack"), message); });
+    }
+    // The user is told once when the history cannot be saved (and why, and where), and once when it
+    // is saved again; the panel says so meanwhile.
+    if (Platform::SystemTray* tray = services.tray) {
+        const auto tell = [tray, store = m_store] {
+            if (const std::optional<StorageProblem>& problem = store->storageProblem())
+                tray->showMessage(QStringLiteral("Quillstack"),
+                                  problem->message() + u'\n' + StorageProblem::keptInMemoryMessage());
+            else
+                tray->showMessage(QStringLiteral("Quillstack"), StorageProblem::savedAgainMessage());
+        };
+        if (m_store->storageProblem())
+            tell();
+        m_storageTelling = QObject::connect(m_store, &HistoryStore::storageProblemChanged, m_store, tell);
     }
     services.clearHistory = [this] {
         clearHistoryAfterConfirmation();

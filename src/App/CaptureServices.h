@@ -91,6 +91,8 @@ private:
     ::PasteboardMonitor* m_monitor = nullptr;
     // The clear-history question while it is open.
     QPointer<QMessageBox> m_clearQuestion;
+    // Tells the user through the tray when saving the history fails and when it works again.
+    QMetaObject::Connection m_storageTelling;
 };
 
 } // namespace App

@@ -46,7 +46,8 @@ ClipboardItemPtr imageItem(const QByteArray& png, const QString& dedupeKey,
                            const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images) {
     const QString filename =
         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + QStringLiteral(".png");
-    // An item whose picture is not on disk would show and paste nothing.
+    // An item whose picture could be written nowhere (not even kept aside, see ImageStore::write)
+    // would show and paste nothing.
     if (!images.write(filename, png))
         return nullptr;
     NewClipboardItem content = withSource(ItemType::image, sourceApp);

@@ -159,7 +159,14 @@ bool UserDefaults::persist() {
         return false;
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QJsonDocument(m_stored).toJson(QJsonDocument::Indented));
+    const QByteArray json = QJsonDocument(m_stored).toJson(QJsonDocument::Indented);
+    // A write that fails only when the buffer reaches the disk (a full disk) is not seen by
+    // commit(), which would put an empty file in place of the settings: the flush is checked first.
+    if (file.write(json) != json.size() || !file.flush()) {
+        warn(QStringLiteral("Quillstack: cannot write settings: %1").arg(file.errorString()));
+        file.cancelWriting();
+        return false;
+    }
     if (!file.commit()) {
         warn(QStringLiteral("Quillstack: cannot write settings: %1").arg(file.errorString()));
         return false;

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPromise>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,9 +24,17 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <utility>
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -89,6 +98,50 @@ bool hasDatabaseHeader(const QString& path) {
 
 QString lastError(const QSqlQuery& query) {
     return query.lastError().text();
+}
+
+// The result code and message of the connection's last failed call, from SQLite itself: Qt keeps
+// only the text of a failed statement.
+std::pair<int, QString> sqliteError(const QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData()))
+            return {sqlite3_extended_errcode(connection), QString::fromUtf8(sqlite3_errmsg(connection))};
+    }
+    const QSqlError error = db.lastError();
+    return {error.nativeErrorCode().toInt(), error.text()};
+}
+
+// The storage fault behind the connection's last failure; none when the change itself was refused.
+std::optional<StorageProblem> storageProblemOf(const QSqlDatabase& db, const QString& path) {
+    const auto [code, message] = sqliteError(db);
+    return StorageProblem::fromSqlite(code, message, path);
+}
+
+// The closest folder on the way to `folder` that exists.
+QString existingAncestor(QString folder) {
+    while (!QFileInfo::exists(folder)) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            break;
+        folder = parent;
+    }
+    return folder;
+}
+
+// The log and the shared-memory index take the mode of the database file when SQLite makes them: a
+// file that was read-only then leaves them read-only after the file itself has been made writable
+// again, and every later connection could only read. Ours are made to follow the file.
+void mendCompanionFiles(const QString& path) {
+    if (::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return;
+    for (const QString& companion : {path + QStringLiteral("-wal"), path + QStringLiteral("-shm")}) {
+        const QByteArray name = QFile::encodeName(companion);
+        struct stat status {};
+        if (::stat(name.constData(), &status) == 0 && status.st_uid == ::geteuid() &&
+            ::access(name.constData(), W_OK) != 0)
+            ::chmod(name.constData(), S_IRUSR | S_IWUSR);
+    }
 }
 
 // Only a text written as a colour ("#" first) becomes a colour item; "add" or "100" are valid hex
@@ -207,6 +260,11 @@ HistoryStore::~HistoryStore() {
     // Clips and changes still on their way are written before the store closes.
     m_closing = true;
     waitForWrites();
+    // What the storage still refused is lost now: said, not hidden.
+    if (m_lostAtClosing > 0 && m_problem) {
+        std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(m_problem->message()),
+                     qUtf8Printable(StorageProblem::lostAtQuitMessage(m_lostAtClosing)));
+    }
     m_writer.reset();
     stopRecognitions();
     m_db.close();
@@ -221,14 +279,15 @@ QString HistoryStore::defaultDatabasePath() {
 
 HistoryStore& HistoryStore::shared() {
     static HistoryStore* store = [] {
-        QString error;
         Options options;
         options.databasePath = defaultDatabasePath();
         options.images = &ImageStore::shared();
         options.loadInBackground = true;
-        std::unique_ptr<HistoryStore> opened = open(std::move(options), &error);
-        if (!opened)
-            qFatal("Nie można otworzyć bazy historii: %s", qUtf8Printable(error));
+        std::unique_ptr<HistoryStore> opened = openOrKeepInMemory(std::move(options));
+        if (const std::optional<StorageProblem>& problem = opened->storageProblem()) {
+            std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(problem->message()),
+                         qUtf8Printable(StorageProblem::keptInMemoryMessage()));
+        }
         // Closed with the application object, while Qt's SQL driver is still loaded.
         opened->setParent(QCoreApplication::instance());
         return opened.release();
@@ -236,92 +295,166 @@ HistoryStore& HistoryStore::shared() {
     return *store;
 }
 
-std::unique_ptr<HistoryStore> HistoryStore::open(Options options, QString* error) {
-    QString problem;
-    auto fail = [&](const QString& reason) {
-        if (error)
-            *error = reason;
-        return nullptr;
-    };
-    if (!options.images)
-        return fail(QStringLiteral("no image store given"));
+namespace {
 
-    const QString path = options.databasePath;
-    const QFileInfo info(path);
-    if (!info.dir().exists()) {
-        if (!QDir().mkpath(info.absolutePath()))
-            return fail(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
-        QFile::setPermissions(info.absolutePath(), kOwnerOnlyDirectory);
-    }
-    if (info.exists()) {
-        if (!info.isFile())
-            return fail(QStringLiteral("%1 is not a file").arg(path));
-        if (info.size() > 0 && !hasDatabaseHeader(path))
-            return fail(QStringLiteral("%1 is not a history database (file is not a database)").arg(path));
-    } else {
-        // Created here, so that SQLite (and its WAL files, which copy the mode) start private.
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, kOwnerOnlyFile))
-            return fail(QStringLiteral("cannot create %1: %2").arg(path, file.errorString()));
-    }
-
+QSqlDatabase newConnection() {
     static QAtomicInt connectionCounter;
-    const QString connection =
-        QStringLiteral("quillstack-history-%1").arg(connectionCounter.fetchAndAddRelaxed(1));
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-    db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
-    std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), db));
-    db = QSqlDatabase();
-    if (!store->m_db.open())
-        return fail(store->m_db.lastError().text());
-    if (!store->createOrMigrateSchema(&problem))
-        return fail(problem);
+    return QSqlDatabase::addDatabase(
+        QStringLiteral("QSQLITE"),
+        QStringLiteral("quillstack-history-%1").arg(connectionCounter.fetchAndAddRelaxed(1)));
+}
+
+} // namespace
+
+std::unique_ptr<HistoryStore> HistoryStore::open(Options options, QString* error) {
+    if (!options.images) {
+        if (error)
+            *error = QStringLiteral("no image store given");
+        return nullptr;
+    }
+    std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), newConnection()));
+    if (const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db, true)) {
+        if (error)
+            *error = failure->error;
+        return nullptr;
+    }
+    store->openHere();
+    store->m_openedOnce = true;
     store->reload();
     store->removeUnnamedImages();
     return store;
 }
 
-bool HistoryStore::createOrMigrateSchema(QString* error) {
-    QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next()) {
-        *error = lastError(query);
-        return false;
+std::unique_ptr<HistoryStore> HistoryStore::openOrKeepInMemory(Options options) {
+    Q_ASSERT(options.images);
+    std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), newConnection()));
+    const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db, true);
+    if (!failure) {
+        store->openHere();
+        store->m_openedOnce = true;
+        store->reload();
+        store->removeUnnamedImages();
+        return store;
     }
+    store->m_db.close();
+    store->m_db.setDatabaseName(store->m_options.databasePath);
+    store->m_db.setConnectOptions(
+        QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(store->m_options.busyTimeoutMs));
+    store->m_problem = failure->problem;
+    store->m_problem->notOpened = true;
+    // An empty change: the writer thread opens the file for it, trying again until it can; the
+    // changes made meanwhile queue behind it.
+    store->enqueue([](QSqlDatabase&) { return true; }, {});
+    return store;
+}
+
+std::optional<HistoryStore::OpenFailure> HistoryStore::openFile(const Options& options, QSqlDatabase& db,
+                                                                bool checkHeader) {
+    const QString path = options.databasePath;
+    const QFileInfo info(path);
+    const QString folder = info.absolutePath();
+    auto failure = [&](const QString& error, StorageProblem problem) {
+        return std::optional<OpenFailure>(OpenFailure{error, std::move(problem)});
+    };
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder)) {
+            const QString blocking = existingAncestor(folder);
+            const bool readOnly = ::access(QFile::encodeName(blocking).constData(), W_OK) != 0;
+            return failure(QStringLiteral("cannot create the folder %1").arg(folder),
+                           readOnly ? StorageProblem{StorageProblem::Cause::readOnlyFolder, blocking}
+                                    : StorageProblem{StorageProblem::Cause::other, folder,
+                                                     QStringLiteral("cannot create the folder")});
+        }
+        QFile::setPermissions(folder, kOwnerOnlyDirectory);
+    }
+    if (info.exists()) {
+        if (!info.isFile())
+            return failure(QStringLiteral("%1 is not a file").arg(path),
+                           {StorageProblem::Cause::other, path, QStringLiteral("not a file")});
+        if (checkHeader && info.size() > 0 && !hasDatabaseHeader(path))
+            return failure(QStringLiteral("%1 is not a history database (file is not a database)").arg(path),
+                           {StorageProblem::Cause::notADatabase, path});
+        mendCompanionFiles(path);
+    } else {
+        // Created here, so that SQLite (and its WAL files, which copy the mode) start private.
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                              S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            const int error = errno;
+            const bool refused = error == EACCES || error == EPERM || error == EROFS;
+            return failure(QStringLiteral("cannot create %1: %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(error))),
+                           refused ? StorageProblem{StorageProblem::Cause::readOnlyFolder, folder}
+                                   : StorageProblem::fromErrno(error, path));
+        }
+        ::close(fd);
+    }
+
+    db.setDatabaseName(path);
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(options.busyTimeoutMs));
+    if (!db.open()) {
+        const QString error = db.lastError().text();
+        return failure(error, storageProblemOf(db, path).value_or(
+                                  StorageProblem{StorageProblem::Cause::other, path, error}));
+    }
+    if (std::optional<OpenFailure> schema = createOrMigrateSchema(db, path)) {
+        db.close();
+        return schema;
+    }
+    return std::nullopt;
+}
+
+bool HistoryStore::openHere() {
+    if (!m_db.isOpen() && !m_db.open())
+        return false;
+    QSqlQuery query(m_db);
+    // The writer thread waits for another program's lock; the GUI thread hands the change to it.
+    query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    query.exec(QStringLiteral("PRAGMA synchronous=FULL"));
+    limitLogSize(m_db);
+    return true;
+}
+
+std::optional<HistoryStore::OpenFailure> HistoryStore::createOrMigrateSchema(QSqlDatabase& db,
+                                                                             const QString& path) {
+    QSqlQuery query(db);
+    auto failure = [&](const QString& error, std::optional<StorageProblem> problem = std::nullopt) {
+        return std::optional<OpenFailure>(
+            OpenFailure{error, problem ? *problem
+                                       : storageProblemOf(db, path).value_or(
+                                             StorageProblem{StorageProblem::Cause::other, path, error})});
+    };
+    if (!query.exec(QStringLiteral("PRAGMA user_version")) || !query.next())
+        return failure(lastError(query));
     const int version = query.value(0).toInt();
     if (version > kSchemaVersion) {
-        *error = QStringLiteral("the history was written by a newer version of Quillstack (schema %1, this "
-                                "version knows %2)")
-                     .arg(version)
-                     .arg(kSchemaVersion);
-        return false;
+        return failure(QStringLiteral("the history was written by a newer version of Quillstack (schema %1, "
+                                      "this version knows %2)")
+                           .arg(version)
+                           .arg(kSchemaVersion),
+                       StorageProblem{StorageProblem::Cause::newerVersion, path});
     }
     if (version == 0) {
         // A new store is empty; a database that already holds tables belongs to something else
         // and is left exactly as it is.
-        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next()) {
-            *error = lastError(query);
-            return false;
-        }
+        if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
+            return failure(lastError(query));
         if (query.value(0).toInt() != 0) {
-            *error = QStringLiteral("the file is an SQLite database of another program, not a history");
-            return false;
+            return failure(QStringLiteral("the file is an SQLite database of another program, not a history"),
+                           StorageProblem{StorageProblem::Cause::otherProgramsDatabase, path});
         }
         // Set before the first table, a new file frees the pages of deleted rows without a VACUUM.
-        if (!query.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL"))) {
-            *error = lastError(query);
-            return false;
-        }
+        if (!query.exec(QStringLiteral("PRAGMA auto_vacuum = INCREMENTAL")))
+            return failure(lastError(query));
     }
     // WAL keeps readers and the writer apart; FULL syncs every commit, so a committed change
     // survives a crash of the process and of the machine.
     if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !query.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !limitLogSize(m_db)) {
-        *error = lastError(query);
-        return false;
-    }
+        !query.exec(QStringLiteral("PRAGMA synchronous=FULL")) || !limitLogSize(db))
+        return failure(lastError(query));
+    query.finish();
     if (version == kSchemaVersion)
-        return true;
+        return std::nullopt;
 
     const QStringList statements = {
         QStringLiteral(
@@ -334,23 +467,21 @@ bool HistoryStore::createOrMigrateSchema(QString* error) {
         QStringLiteral("CREATE INDEX ClipboardItem_createdAt ON ClipboardItem (createdAt)"),
         QStringLiteral("PRAGMA user_version = %1").arg(kSchemaVersion),
     };
-    if (!m_db.transaction()) {
-        *error = m_db.lastError().text();
-        return false;
-    }
+    if (!db.transaction())
+        return failure(db.lastError().text());
     for (const QString& statement : statements) {
         if (!query.exec(statement)) {
-            *error = lastError(query);
-            m_db.rollback();
-            return false;
+            std::optional<OpenFailure> failed = failure(lastError(query));
+            db.rollback();
+            return failed;
         }
     }
-    if (!m_db.commit()) {
-        *error = m_db.lastError().text();
-        m_db.rollback();
-        return false;
+    if (!db.commit()) {
+        std::optional<OpenFailure> failed = failure(db.lastError().text());
+        db.rollback();
+        return failed;
     }
-    return true;
+    return std::nullopt;
 }
 
 std::optional<QList<ClipboardItemRecord>> HistoryStore::fetchAll(QSqlDatabase& db) {
@@ -396,7 +527,9 @@ void HistoryStore::reload() {
         m_reloadWhenIdle = true;
         return;
     }
-    showRecords(fetchAll(m_db));
+    // A file that cannot be read now (kept in memory, or in trouble) leaves the list as it is.
+    if (std::optional<QList<ClipboardItemRecord>> records = fetchAll(m_db))
+        showRecords(records);
 }
 
 void HistoryStore::loadInBackground() {
@@ -419,16 +552,17 @@ void HistoryStore::loadInBackground() {
 }
 
 void HistoryStore::showRecords(const std::optional<QList<ClipboardItemRecord>>& records) {
+    // What could not be read is not shown as an empty history.
+    if (!records)
+        return;
     QList<ClipboardItemPtr> list;
-    if (records) {
-        list.reserve(records->size());
-        for (const ClipboardItemRecord& record : *records) {
-            if (ClipboardItemPtr existing = m_byId.value(record.id)) {
-                applyRecord(existing, record);
-                list.append(existing);
-            } else {
-                list.append(ClipboardItem::restore(record));
-            }
+    list.reserve(records->size());
+    for (const ClipboardItemRecord& record : *records) {
+        if (ClipboardItemPtr existing = m_byId.value(record.id)) {
+            applyRecord(existing, record);
+            list.append(existing);
+        } else {
+            list.append(ClipboardItem::restore(record));
         }
     }
     replaceList(std::move(list));
@@ -461,11 +595,18 @@ bool HistoryStore::transaction(const std::function<bool()>& body) {
 }
 
 // Commits changes on one thread of its own, in the order given, through a connection that lives on
-// that thread.
+// that thread. A change the storage cannot take now is tried again after a pause (0.25 s, doubling up
+// to 4 s), with the connection opened afresh each time, and the changes after it wait behind it.
 class HistoryStore::RowWriter {
 public:
-    RowWriter(QString databasePath, int busyTimeoutMs)
-        : m_path(std::move(databasePath)), m_busyTimeoutMs(busyTimeoutMs),
+    // Called on the writer thread: the storage refused a change (a problem), or took one again after
+    // refusing (none).
+    using Report = std::function<void(std::optional<StorageProblem>)>;
+
+    // `refused`: the storage refuses changes already; `opened`: the store has opened the file.
+    RowWriter(Options options, bool refused, bool opened, Report report)
+        : m_options(std::move(options)), m_report(std::move(report)), m_refused(refused),
+          m_fileOpened(opened),
           m_connection(QStringLiteral("quillstack-history-writer-%1").arg(quintptr(this))) {
         m_thread.reset(QThread::create([this] { work(); }));
         m_thread->start();
@@ -480,23 +621,31 @@ public:
     }
 
     // True once the change is committed, in its own transaction (`inTransaction`), or once it has
-    // succeeded outside any (the file's maintenance).
-    QFuture<bool> run(Change change, bool inTransaction) {
+    // succeeded outside any (the file's maintenance, which is never tried again).
+    // `prepare` runs first, outside the file, each time the change is tried (a picture moved into
+    // its directory); a problem it names refuses the change as the storage would.
+    QFuture<bool> run(Change change, bool inTransaction, Preparation prepare) {
         auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
         QFuture<bool> commit = promise->future();
         {
             const std::lock_guard lock(m_mutex);
-            m_jobs.push_back({std::move(change), std::move(promise), inTransaction});
+            m_jobs.push_back({std::move(change), std::move(promise), inTransaction, std::move(prepare)});
         }
         m_wake.notify_all();
         return commit;
     }
 
-    // Blocks until every change given has ended (their futures are finished then).
+    // Blocks until every change given has ended (their futures are finished then). A change the
+    // storage refuses meanwhile is tried once more at once; if it fails, it and every change after
+    // it end as failed, without waiting.
     void waitForDone() {
         std::unique_lock lock(m_mutex);
+        m_flushing = true;
+        m_wake.notify_all();
         m_idle.wait(lock, [this] { return m_jobs.empty() && !m_busy; });
+        m_flushing = false;
+        m_abandoning = false;
     }
 
 private:
@@ -504,10 +653,13 @@ private:
         Change change;
         std::shared_ptr<QPromise<bool>> promise;
         bool inTransaction = true;
+        Preparation prepare;
     };
 
     // The writer thread: one thread for the writer's life, since its connection belongs to it.
     void work() {
+        std::chrono::milliseconds delay(m_options.retryDelayMs);
+        bool refused = m_refused;
         for (;;) {
             Job job;
             {
@@ -519,7 +671,38 @@ private:
                 m_jobs.pop_front();
                 m_busy = true;
             }
-            job.promise->addResult(commit(job));
+            bool committed = false;
+            for (;;) {
+                std::optional<StorageProblem> problem;
+                {
+                    const std::lock_guard lock(m_mutex);
+                    if (m_abandoning)
+                        break;
+                }
+                committed = commit(job, &problem);
+                if (committed || !problem || !job.inTransaction)
+                    break;
+                // The storage refused it: the change waits (and every change after it) until the
+                // storage takes it, unless the store is closing.
+                std::unique_lock lock(m_mutex);
+                if (m_flushing || m_stopping) {
+                    m_abandoning = true;
+                    break;
+                }
+                lock.unlock();
+                refused = true;
+                m_report(problem);
+                closeConnection();
+                lock.lock();
+                m_wake.wait_for(lock, delay, [this] { return m_flushing || m_stopping; });
+                delay = std::min(delay * 2, std::chrono::milliseconds(kLongestRetryDelayMs));
+            }
+            if (committed && job.inTransaction && refused) {
+                refused = false;
+                delay = std::chrono::milliseconds(m_options.retryDelayMs);
+                m_report(std::nullopt);
+            }
+            job.promise->addResult(committed);
             job.promise->finish();
             {
                 const std::lock_guard lock(m_mutex);
@@ -530,35 +713,54 @@ private:
         QSqlDatabase::removeDatabase(m_connection);
     }
 
-    bool commit(const Job& job) const {
-        QSqlDatabase db = connection();
+    bool commit(const Job& job, std::optional<StorageProblem>* problem) {
+        if (job.prepare) {
+            *problem = job.prepare();
+            if (*problem)
+                return false;
+        }
+        QSqlDatabase db = connection(problem);
         if (!db.isOpen())
             return false;
         if (!job.inTransaction)
             return job.change(db);
-        if (!db.transaction())
+        if (!db.transaction()) {
+            *problem = storageProblemOf(db, m_options.databasePath);
             return false;
+        }
         if (job.change(db) && db.commit())
             return true;
+        *problem = storageProblemOf(db, m_options.databasePath);
         db.rollback();
         return false;
     }
 
-    QSqlDatabase connection() const {
-        if (QSqlDatabase::contains(m_connection))
-            return QSqlDatabase::database(m_connection);
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_busyTimeoutMs));
-        if (db.open()) {
-            QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=FULL"));
-            limitLogSize(db);
-        }
+    // The thread's connection, opened (and the file made, when it is missing) on first use and
+    // after every refusal.
+    QSqlDatabase connection(std::optional<StorageProblem>* problem) {
+        QSqlDatabase db = QSqlDatabase::contains(m_connection)
+                              ? QSqlDatabase::database(m_connection, false)
+                              : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
+        if (db.isOpen())
+            return db;
+        // Until the file has been opened once, no connection has it open.
+        if (const std::optional<OpenFailure> failure = openFile(m_options, db, !m_fileOpened))
+            *problem = failure->problem;
+        else
+            m_fileOpened = true;
         return db;
     }
 
-    QString m_path;
-    int m_busyTimeoutMs;
+    void closeConnection() {
+        if (QSqlDatabase::contains(m_connection))
+            QSqlDatabase::database(m_connection, false).close();
+    }
+
+    Options m_options;
+    Report m_report;
+    bool m_refused;
+    // The file has been opened by a connection of the store.
+    bool m_fileOpened;
     QString m_connection;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -566,24 +768,54 @@ private:
     std::deque<Job> m_jobs;
     bool m_busy = false;
     bool m_stopping = false;
+    // waitForDone() is waiting: nothing is tried again later.
+    bool m_flushing = false;
+    // A change failed while flushing: the rest fail without being tried.
+    bool m_abandoning = false;
     std::unique_ptr<QThread> m_thread;
 };
 
-HistoryStore::Written HistoryStore::write(qsizetype bytes, Change change, std::function<void(bool)> done) {
-    if (m_queue.empty() && (m_closing || bytes < kBackgroundWriteSize)) {
-        const bool committed = transaction([&] { return change(m_db); });
-        if (done)
-            done(committed);
-        return committed ? Written::committed : Written::failed;
+HistoryStore::Written HistoryStore::write(qsizetype bytes, Change change, std::function<void(bool)> done,
+                                          Preparation prepare) {
+    if (!prepare && m_queue.empty() && m_db.isOpen() && (m_closing || bytes < kBackgroundWriteSize)) {
+        std::optional<StorageProblem> problem;
+        bool committed = m_db.transaction();
+        if (committed && !(change(m_db) && m_db.commit())) {
+            committed = false;
+            problem = storageProblemOf(m_db, m_options.databasePath);
+            m_db.rollback();
+        } else if (!committed) {
+            problem = storageProblemOf(m_db, m_options.databasePath);
+        }
+        if (committed) {
+            if (done)
+                done(true);
+            return Written::committed;
+        }
+        // The storage cannot take it now: the writer thread keeps it and tries again.
+        if (!problem || m_closing) {
+            reload();
+            if (done)
+                done(false);
+            return Written::failed;
+        }
     }
-    enqueue(std::move(change), std::move(done));
+    enqueue(std::move(change), std::move(done), false, std::move(prepare));
     return Written::queued;
 }
 
-void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool maintenance) {
-    if (!m_writer)
-        m_writer = std::make_unique<RowWriter>(m_options.databasePath, m_options.busyTimeoutMs);
-    QueuedWrite queued{m_writer->run(std::move(change), !maintenance), std::move(done), maintenance};
+void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool maintenance,
+                           Preparation prepare) {
+    if (!m_writer) {
+        // The writer thread ends before the store does.
+        m_writer = std::make_unique<RowWriter>(
+            m_options, m_problem.has_value(), m_openedOnce, [this](std::optional<StorageProblem> problem) {
+                QMetaObject::invokeMethod(
+                    this, [this, problem] { setStorageProblem(problem); }, Qt::QueuedConnection);
+            });
+    }
+    QueuedWrite queued{m_writer->run(std::move(change), !maintenance, std::move(prepare)), std::move(done),
+                       maintenance};
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -593,14 +825,45 @@ void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool m
     m_queue.push_back(std::move(queued));
 }
 
+void HistoryStore::setStorageProblem(std::optional<StorageProblem> problem) {
+    if (problem) {
+        problem->notOpened = !m_openedOnce;
+        // The same trouble seen again (its message or the file it names may vary between tries) is
+        // not news.
+        if (m_problem && m_problem->cause == problem->cause && m_problem->notOpened == problem->notOpened)
+            return;
+        m_problem = problem;
+        // Every connection opens the file afresh once it takes changes again (one still open would
+        // keep what it found: a read-only file, a read-only index).
+        m_db.close();
+        // What waited to be listed until its row was committed is listed now.
+        if (const ClipboardItemPtr waiting = std::exchange(m_writing, nullptr))
+            filed(waiting, m_writingTagLater);
+        fileArrivals();
+        emit storageProblemChanged();
+        return;
+    }
+    if (!m_problem)
+        return;
+    m_problem.reset();
+    if (openHere() && !std::exchange(m_openedOnce, true)) {
+        // The file opened late: what it held before joins the list.
+        reload();
+    }
+    emit storageProblemChanged();
+}
+
 void HistoryStore::finishWrites() {
     while (!m_queue.empty() && m_queue.front().commit.isFinished()) {
         const QueuedWrite finished = std::move(m_queue.front());
         m_queue.pop_front();
         const bool committed = finished.commit.resultCount() > 0 && finished.commit.result();
         // Maintenance that did not happen changed no row.
-        if (!committed && !finished.maintenance)
+        if (!committed && !finished.maintenance) {
             m_reloadWhenIdle = true;
+            if (m_closing)
+                ++m_lostAtClosing;
+        }
         if (finished.done)
             finished.done(committed);
     }
@@ -710,8 +973,9 @@ void HistoryStore::add(const ClipboardItemPtr& item) {
 }
 
 void HistoryStore::fileArrivals() {
-    // An arrival is compared with the whole list: it waits while the list is read.
-    while (!m_writing && !m_loading && !m_arrivals.isEmpty())
+    // An arrival is compared with the whole list: it waits while the list is read, unless the file
+    // cannot be read now.
+    while (!m_writing && (!m_loading || m_problem) && !m_arrivals.isEmpty())
         file(m_arrivals.takeFirst());
 }
 
@@ -771,15 +1035,32 @@ void HistoryStore::file(const ClipboardItemPtr& item) {
         return;
     }
 
-    // Filed once committed; later arrivals wait for it, so they are filed in order.
+    // Filed once committed; later arrivals wait for it, so they are filed in order. While the
+    // storage refuses changes, it is filed at once and its row follows.
     m_writing = item;
-    write(
+    m_writingTagLater = tagLater;
+    // A picture the image directory did not take goes in first, on the writer thread.
+    Preparation keepPicture;
+    if (incoming.imageFilename && m_options.images->isPending(*incoming.imageFilename)) {
+        keepPicture = [images = m_options.images, filename = *incoming.imageFilename] {
+            return images->keepPending(filename);
+        };
+    }
+    const Written written = write(
         contentBytes(incoming), [record = incoming](QSqlDatabase& db) { return insertRecord(db, record); },
         [this, item, tagLater](bool committed) {
+            // Filed already while the storage refused it (and maybe deleted since).
+            if (m_writing != item)
+                return;
             m_writing = nullptr;
             if (committed)
                 filed(item, tagLater);
-        });
+        },
+        std::move(keepPicture));
+    if (written == Written::queued && m_problem && m_writing == item) {
+        m_writing = nullptr;
+        filed(item, tagLater);
+    }
 }
 
 void HistoryStore::filed(const ClipboardItemPtr& item, bool tagLater) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "StorageProblem.h"
 
 #include <QFuture>
 #include <QFutureWatcher>
@@ -33,11 +34,16 @@ class UserDefaults;
 // Options::loadInBackground the list is read there too.
 //
 // Each change is one transaction. Image files of removed items are deleted only after the
-// transaction that forgets them has committed; a change that cannot be written is rolled back and
-// the list reloaded from the file (for a queued change, once the queue is empty), so the list shows
-// what is stored. A kill loses only the changes not committed yet. Only the snippet operations
-// report to their caller whether they were stored (the snippet editor says so); the others keep
-// the list true to the file and say nothing.
+// transaction that forgets them has committed. When the storage cannot take a change (the disk is
+// full, another program holds the lock, the file or its folder is read-only, the file cannot be
+// opened at all), nothing is lost: the change stays in the list and on the writer thread's queue,
+// with every later change behind it, and is tried again there, with growing pauses, until it is
+// committed; the GUI thread never waits for the lock (its own connection does not wait at all).
+// storageProblem() says what is wrong meanwhile. A change the file refuses for good (a row gone
+// under it) is rolled back and the list reloaded from the file (for a queued change, once the queue
+// is empty), so the list shows what is stored. A kill, or quitting while the trouble lasts, loses
+// the changes not committed yet. Only the snippet operations report to their caller whether they
+// were stored (the snippet editor says so).
 //
 // The file gives its free pages back: after a large row is deleted its pages are released on the
 // writer thread (incremental vacuum), and clearing or erasing the history compacts the whole file
@@ -53,6 +59,7 @@ public:
     // Changes of rows whose text, RTF and recognised text take at least this many bytes are
     // committed by a worker with a connection of its own.
     static constexpr qsizetype kBackgroundWriteSize = 256 * 1024;
+    static constexpr int kLongestRetryDelayMs = 4000;
 
     struct Options {
         QString databasePath;
@@ -64,8 +71,12 @@ public:
         // when that is unset too). It must outlive the recognitions still running when the store
         // goes (OCRService::retire hands it over).
         Platform::TextRecognizer* recognizer = nullptr;
-        // How long a write waits for another connection's lock before it counts as failed.
+        // How long a write on the writer thread waits for another connection's lock before it counts
+        // as failed (and is tried again later).
         int busyTimeoutMs = 2000;
+        // The first pause before a change the storage refused is tried again; each failure doubles
+        // it, up to kLongestRetryDelayMs.
+        int retryDelayMs = 250;
         // The list is read on the writer thread, at opening and at every reload: open() returns
         // with an empty list, which fills in once read, and items given to add() meanwhile wait
         // for it. The application's store does this (reading large items takes a while).
@@ -84,9 +95,15 @@ public:
     // must come before capture starts writing new ones.
     static std::unique_ptr<HistoryStore> open(Options options, QString* error = nullptr);
 
+    // Opens the store as open() does; when the file cannot be opened, the store keeps what it is
+    // given in memory, says why in storageProblem() (marked notOpened), and keeps trying to open
+    // the file on the writer thread, where the changes made meanwhile then go in order. A file that
+    // is not a history, or one written by a newer version, is still never written.
+    static std::unique_ptr<HistoryStore> openOrKeepInMemory(Options options);
+
     // The application's store at defaultDatabasePath(), opened on first use (after the application
-    // object exists; it is closed with it). When it cannot be opened the program ends with
-    // "Nie można otworzyć bazy historii: " and the reason.
+    // object exists; it is closed with it) by openOrKeepInMemory; when the file cannot be opened,
+    // standard error says why.
     static HistoryStore& shared();
     static QString defaultDatabasePath();
 
@@ -145,6 +162,9 @@ public:
     // removed from disk) or when the images directory could not be removed completely.
     bool eraseAll();
 
+    // What keeps the history from being written right now; none while every change is stored.
+    const std::optional<StorageProblem>& storageProblem() const { return m_problem; }
+
     // "historyLimit", or 200 when it is absent or below 1.
     int historyLimit() const;
 
@@ -167,11 +187,28 @@ signals:
     void itemsChanged();
     // Stored fields of the item changed (pin, tags, recognised text, snippet text...).
     void itemChanged(const QUuid& id);
+    // storageProblem() began, changed or ended (once the change that waited is committed).
+    void storageProblemChanged();
 
 private:
     explicit HistoryStore(Options options, QSqlDatabase database);
 
-    bool createOrMigrateSchema(QString* error);
+    // What opening the file failed with: the reason in plain words, and what the user is told.
+    struct OpenFailure {
+        QString error;
+        StorageProblem problem;
+    };
+    // `checkHeader`: a file already there is read first, to make sure it is a database, before SQLite
+    // has it. Only while no connection of this process has the file open: closing the file reader
+    // would release every lock the process holds on it.
+    static std::optional<OpenFailure> openFile(const Options& options, QSqlDatabase& db, bool checkHeader);
+    // Creates the table in a new file, or checks the one there; sets the connection's pragmas.
+    static std::optional<OpenFailure> createOrMigrateSchema(QSqlDatabase& db, const QString& path);
+    // Opens the GUI thread's connection to a file the writer thread has opened; it never waits for
+    // another connection's lock.
+    bool openHere();
+    // The writer thread says whether the storage takes changes.
+    void setStorageProblem(std::optional<StorageProblem> problem);
     static std::optional<QList<ClipboardItemRecord>> fetchAll(QSqlDatabase& db);
     // Queues a read of the list; if changes are queued behind it by the time it ends, another.
     void loadInBackground();
@@ -183,14 +220,19 @@ private:
 
     // One change of the file, made inside a transaction on the connection given.
     using Change = std::function<bool(QSqlDatabase& db)>;
+    // Work a change needs done outside the file first; what keeps it from being done.
+    using Preparation = std::function<std::optional<StorageProblem>()>;
     enum class Written { committed, queued, failed };
     // Commits `change` in a transaction of its own after every change before it: here when nothing
     // is queued and its rows take less than kBackgroundWriteSize bytes, else on the writer thread.
     // `done` runs on this thread with whether it committed (before returning, when written here).
-    Written write(qsizetype bytes, Change change, std::function<void(bool committed)> done = {});
+    // With `prepare`, it always goes to the writer thread, which runs that first.
+    Written write(qsizetype bytes, Change change, std::function<void(bool committed)> done = {},
+                  Preparation prepare = {});
     // Gives `change` to the writer thread, after every change queued before it. `maintenance`
     // runs outside a transaction and changes no row (its failure needs no reload).
-    void enqueue(Change change, std::function<void(bool committed)> done, bool maintenance = false);
+    void enqueue(Change change, std::function<void(bool committed)> done, bool maintenance = false,
+                 Preparation prepare = {});
     // Queues the return of the file's free pages to the file system: those of deleted rows, or
     // with `compact` the whole file rebuilt. On the writer thread, so the GUI never waits for it.
     void giveBackFreePages(bool compact);
@@ -257,4 +299,11 @@ private:
     bool m_loading = false;
     // Set while the store closes: everything left is written at once.
     bool m_closing = false;
+    // Whether tagging of m_writing waits for a worker (see filed()).
+    bool m_writingTagLater = false;
+    std::optional<StorageProblem> m_problem;
+    // The file has been opened in this run (a store kept in memory has not, until it can be).
+    bool m_openedOnce = false;
+    // Changes the storage still refused when the store closed.
+    int m_lostAtClosing = 0;
 };

@@ -11,9 +11,13 @@
 #include <QPointer>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -44,6 +48,8 @@ ImageStore::ImageStore(QString directory) : m_directory(QDir::cleanPath(director
     ensureDirectory();
 }
 
+ImageStore::~ImageStore() = default;
+
 ImageStore& ImageStore::shared() {
     static ImageStore store(defaultDirectory());
     return store;
@@ -66,6 +72,11 @@ void ImageStore::ensureDirectory() const {
 }
 
 QString ImageStore::path(const QString& filename) const {
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        if (const auto aside = m_pending.constFind(filename); aside != m_pending.cend())
+            return *aside;
+    }
     return m_directory + u'/' + filename;
 }
 
@@ -161,17 +172,80 @@ void ImageStore::thumbnailAsync(const QString& filename, double maxDimension, QO
     });
 }
 
+std::optional<QString> ImageStore::writeFile(const QString& path, const QByteArray& png) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(kOwnerOnlyFile);
+    // A write that only fails when the buffer reaches the disk (a full disk) is not seen by
+    // commit(), which would put an empty or cut file in place: the flush is checked first.
+    if (file.write(png) != png.size() || !file.flush()) {
+        const QString error = file.errorString();
+        file.cancelWriting();
+        return error;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return std::nullopt;
+}
+
 bool ImageStore::write(const QString& filename, const QByteArray& png) {
     if (!isPlainName(filename))
         return false;
     ensureDirectory();
-    QSaveFile file(path(filename));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeFile(m_directory + u'/' + filename, png))
+        return true;
+    const std::lock_guard lock(m_pendingMutex);
+    if (!m_aside) {
+        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        m_aside = std::make_unique<QTemporaryDir>((runtime.isEmpty() ? QDir::tempPath() : runtime) +
+                                                  QStringLiteral("/quillstack-pictures-XXXXXX"));
+    }
+    const QString aside = m_aside->filePath(filename);
+    if (!m_aside->isValid() || writeFile(aside, png))
         return false;
-    file.setPermissions(kOwnerOnlyFile);
-    if (file.write(png) != png.size())
-        return false;
-    return file.commit();
+    m_pending.insert(filename, aside);
+    return true;
+}
+
+bool ImageStore::isPending(const QString& filename) const {
+    const std::lock_guard lock(m_pendingMutex);
+    return m_pending.contains(filename);
+}
+
+std::optional<StorageProblem> ImageStore::keepPending(const QString& filename) {
+    QString aside;
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        aside = m_pending.value(filename);
+    }
+    if (aside.isEmpty())
+        return std::nullopt;
+    QFile source(aside);
+    if (!source.open(QIODevice::ReadOnly))
+        return StorageProblem{StorageProblem::Cause::other, aside, source.errorString()};
+    const QByteArray png = source.readAll();
+    source.close();
+    ensureDirectory();
+    const std::optional<QString> refused = writeFile(m_directory + u'/' + filename, png);
+    if (refused) {
+        const QByteArray directory = QFile::encodeName(m_directory);
+        struct statvfs space {};
+        if (!QFileInfo(m_directory).isDir())
+            return StorageProblem{StorageProblem::Cause::other, m_directory, *refused};
+        if (::access(directory.constData(), W_OK) != 0)
+            return StorageProblem{StorageProblem::Cause::readOnlyFolder, m_directory, *refused};
+        if (::statvfs(directory.constData(), &space) == 0 &&
+            quint64(space.f_bavail) * space.f_frsize < quint64(png.size()) + 4096)
+            return StorageProblem{StorageProblem::Cause::diskFull, m_directory, *refused};
+        return StorageProblem{StorageProblem::Cause::other, m_directory, *refused};
+    }
+    {
+        const std::lock_guard lock(m_pendingMutex);
+        m_pending.remove(filename);
+    }
+    QFile::remove(aside);
+    return std::nullopt;
 }
 
 bool ImageStore::exists(const QString& filename) const {
@@ -179,8 +253,11 @@ bool ImageStore::exists(const QString& filename) const {
 }
 
 void ImageStore::remove(const QString& filename) {
-    if (isPlainName(filename))
+    if (isPlainName(filename)) {
         QFile::remove(path(filename));
+        const std::lock_guard lock(m_pendingMutex);
+        m_pending.remove(filename);
+    }
     // Thumbnails of every size the views asked for.
     m_thumbnails.removeWithPrefix(filename + u'-');
     m_fullImages.remove(filename);

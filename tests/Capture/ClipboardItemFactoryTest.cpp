@@ -82,15 +82,22 @@ TEST_F(ClipboardItemFactoryTest, AnImageKeepsItsBytesExactlyInAFileNamedByAnUppe
     EXPECT_EQ(file.readAll(), bytes);
 }
 
-TEST_F(ClipboardItemFactoryTest, AnImageWhoseFileCannotBeWrittenYieldsNoItem) {
-    // The image folder's place is taken by a plain file, so nothing can be written into it.
+TEST_F(ClipboardItemFactoryTest, AnImageItsFolderRefusesIsKeptAside) {
+    // The image folder's place is taken by a plain file, so nothing can be written into it: the
+    // picture is kept aside until the history can take it, not dropped.
     QFile blocker(history.images.directory());
     QDir(history.images.directory()).removeRecursively();
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     PasteboardClip clip;
     clip.png = png();
-    EXPECT_FALSE(make(clip));
+    const ClipboardItemPtr item = make(clip);
+    ASSERT_TRUE(item);
+    ASSERT_TRUE(item->imageFilename());
+    EXPECT_TRUE(history.images.isPending(*item->imageFilename()));
+    QFile file(history.images.path(*item->imageFilename()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), *clip.png);
 }
 
 TEST_F(ClipboardItemFactoryTest, StringsBecomeTheRightKind) {

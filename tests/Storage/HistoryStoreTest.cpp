@@ -97,14 +97,37 @@ protected:
 
     QString databasePath() const { return root.filePath(QStringLiteral("Quillstack/history.sqlite")); }
 
-    std::unique_ptr<HistoryStore> openStore(QString* error = nullptr, int busyTimeoutMs = 2000) {
+    HistoryStore::Options storeOptions(int busyTimeoutMs = 2000) {
         HistoryStore::Options options;
         options.databasePath = databasePath();
         options.images = &images;
         options.defaults = &defaults;
         options.recognizer = &recognizer;
         options.busyTimeoutMs = busyTimeoutMs;
-        return HistoryStore::open(options, error);
+        return options;
+    }
+
+    std::unique_ptr<HistoryStore> openStore(QString* error = nullptr, int busyTimeoutMs = 2000) {
+        return HistoryStore::open(storeOptions(busyTimeoutMs), error);
+    }
+
+    // A store that gives up on another connection's lock quickly, and tries again soon.
+    std::unique_ptr<HistoryStore> openImpatientStore() {
+        HistoryStore::Options options = storeOptions(50);
+        options.retryDelayMs = 20;
+        return HistoryStore::open(options);
+    }
+
+    // Waits until the storage has refused a change and the store says so.
+    bool waitForProblem(StorageProblem::Cause cause) {
+        return QTest::qWaitFor(
+            [&] { return store->storageProblem() && store->storageProblem()->cause == cause; }, 20000);
+    }
+    // Waits until the storage takes changes again, then for every change to be written.
+    bool waitUntilSaved() {
+        const bool saved = QTest::qWaitFor([&] { return !store->storageProblem(); }, 20000);
+        store->waitForWrites();
+        return saved;
     }
 
     std::unique_ptr<HistoryStore> reopen() {
@@ -614,6 +637,39 @@ TEST_P(HistoryStoreQueueOrder, FileEndsInTheOrderOfTheChanges) {
     EXPECT_EQ(names(), c.remaining) << c.name;
 }
 
+// The same steps while another connection holds the lock from the first step on: every change
+// waits, none is lost, and the file ends as the user left the list once the lock is gone.
+TEST_P(HistoryStoreQueueOrder, FileEndsInTheOrderOfTheChangesMadeWhileLocked) {
+    const QueueCase& c = GetParam();
+    store = nullptr;
+    store = openImpatientStore();
+    auto locker = std::make_unique<RawConnection>(databasePath());
+    locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const QString& step : c.steps) {
+        const QChar name = step.at(1);
+        if (step.startsWith(u'+')) {
+            addText(textOf(name));
+        } else if (step.startsWith(u'L')) {
+            defaults.setValue(QStringLiteral("historyLimit"), step.mid(1).toInt());
+            store->enforceLimit();
+        } else {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return named(name) != nullptr; }, 10000)) << c.name;
+            if (step.startsWith(u'p'))
+                store->togglePin(named(name));
+            else
+                store->deleteItem(named(name));
+        }
+    }
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked)) << c.name;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names() == c.remaining; }, 10000))
+        << c.name << ": " << names().join(u',').toStdString();
+    EXPECT_EQ(storedNames(), QStringList{}) << c.name;
+    locker.reset();
+    ASSERT_TRUE(waitUntilSaved()) << c.name;
+    EXPECT_EQ(names(), c.remaining) << c.name;
+    EXPECT_EQ(storedNames(), c.remaining) << c.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HistoryStoreQueueOrder,
     ::testing::Values(
@@ -724,9 +780,10 @@ TEST_F(HistoryStoreQueueTest, ListReadInTheBackground) {
     EXPECT_EQ(names(), (QStringList{"c", "b", "@", "A*"}));
 }
 
-// Queued changes that cannot be written leave the list showing what the file holds once the queue
-// is empty, and no picture of an item still stored is deleted.
-TEST_F(HistoryStoreQueueTest, FailedQueuedChangesReloadTheList) {
+// Waiting for the writes (as closing does) while the file stays locked: the changes that cannot be
+// written then are given up, the list shows what the file holds, and no picture of an item still
+// stored is deleted.
+TEST_F(HistoryStoreQueueTest, ChangesGivenUpWhenWaitingForALockedFileReloadTheList) {
     store = nullptr;
     store = openStore(nullptr, 50);
     addText(textOf(u'A'));
@@ -938,79 +995,156 @@ TEST(HistoryStoreRecognition, StoppingDropsQueuedRecognitionsAndNeverWaits) {
         EXPECT_FALSE(picture->ocrText());
 }
 
-// Another program holds the write lock: changes fail, are rolled back, and no file is deleted
-// for an item that is still stored.
-TEST_F(HistoryStoreTest, FailedWritesLeaveFilesAndListAlone) {
+// Another program holds the write lock: nothing waits for it on this thread, every change shows in
+// the list at once (a new item too, once the lock has been found), the store says what is wrong and
+// where, no picture of a stored item is deleted; once the lock is gone, the file takes every change,
+// and only then is the picture deleted.
+TEST_F(HistoryStoreTest, ChangesMadeWhileLockedAreKeptAndWrittenOnceUnlocked) {
     store = nullptr;
-    store = openStore(nullptr, 50);
+    store = openImpatientStore();
     const ClipboardItemPtr image = addImage(pngBytes({4, 4}));
     addText(QStringLiteral("text"));
+    QSignalSpy problems(store.get(), &HistoryStore::storageProblemChanged);
     {
         RawConnection locker(databasePath());
         locker.query(QStringLiteral("BEGIN IMMEDIATE"));
         store->deleteItem(image);
-        store->clearAll(false, true);
-        addText(QStringLiteral("not stored"));
-        store->togglePin(image);
-        EXPECT_EQ(texts(), (QStringList{"text", "<none>"}));
+        addText(QStringLiteral("copied while locked"));
+        addText(QString(HistoryStore::kBackgroundWriteSize, u'L'));
+        ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+        EXPECT_EQ(store->storageProblem()->path, databasePath());
+        EXPECT_FALSE(store->storageProblem()->notOpened);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 3; }, 10000));
+        store->togglePin(store->items().last());
+        EXPECT_EQ(texts().mid(1), (QStringList{"copied while locked", "text"}));
+        EXPECT_TRUE(store->items().last()->isPinned());
         EXPECT_TRUE(images.exists(*image->imageFilename()));
-        EXPECT_FALSE(image->isPinned());
+        EXPECT_EQ(locker.scalar(QStringLiteral("SELECT count(*) FROM ClipboardItem")), 2);
         locker.query(QStringLiteral("ROLLBACK"));
     }
-    store->deleteItem(image);
-    EXPECT_EQ(texts(), QStringList{"text"});
+    ASSERT_TRUE(waitUntilSaved());
+    EXPECT_EQ(problems.count(), 2) << "told once when it began, once when it ended";
     EXPECT_FALSE(images.exists(*image->imageFilename()));
+    store = reopen();
+    ASSERT_EQ(texts().size(), 3);
+    EXPECT_EQ(texts().mid(1), (QStringList{"copied while locked", "text"}));
+    EXPECT_TRUE(store->items().last()->isPinned());
 }
 
-// Snippet changes that cannot be written say so: at once when written here, through the callback
-// when the writer thread refuses them (a large text); the snippet keeps its stored texts and a
-// refused new snippet is not listed.
-TEST_F(HistoryStoreTest, RefusedSnippetWritesAreReported) {
+// A picture its directory does not take (something else is where the directory goes) is kept
+// aside, listed, and named as the problem; the copies after it wait behind it. Once the directory
+// can be made, the picture goes in, exactly as copied, and then its row and the rows after it.
+TEST_F(HistoryStoreTest, APictureTheDirectoryRefusesIsKeptAsideUntilItCanBeWritten) {
+    const QString blocker = root.filePath(QStringLiteral("elsewhere"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("in the way");
+    }
+    ImageStore refusing(blocker + QStringLiteral("/Images"));
+    store = nullptr;
+    HistoryStore::Options options = storeOptions(50);
+    options.images = &refusing;
+    options.retryDelayMs = 20;
+    store = HistoryStore::open(options);
+    ASSERT_TRUE(store);
+
+    const QByteArray png = pngBytes({6, 5}, Qt::blue);
+    const ClipboardItemPtr image = addCapturedImage(refusing, *store, png);
+    const QString filename = *image->imageFilename();
+    EXPECT_TRUE(refusing.isPending(filename));
+    const QString aside = refusing.path(filename);
+    EXPECT_FALSE(aside.startsWith(blocker));
+    EXPECT_TRUE(refusing.exists(filename));
+    addText(QStringLiteral("after the picture"));
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::other));
+    EXPECT_EQ(store->storageProblem()->path, blocker + QStringLiteral("/Images"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 2; }, 10000));
+    EXPECT_EQ(texts(), (QStringList{"after the picture", "<none>"}));
+    EXPECT_EQ(RawConnection(databasePath()).scalar(QStringLiteral("SELECT count(*) FROM ClipboardItem")), 0);
+
+    ASSERT_TRUE(QFile::remove(blocker));
+    ASSERT_TRUE(waitUntilSaved());
+    EXPECT_FALSE(refusing.isPending(filename));
+    EXPECT_FALSE(QFileInfo::exists(aside));
+    QFile stored(blocker + QStringLiteral("/Images/") + filename);
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    EXPECT_EQ(stored.readAll(), png);
+    RawConnection raw(databasePath());
+    QSqlQuery rows = raw.query(QStringLiteral("SELECT coalesce(imageFilename, plainText) FROM ClipboardItem "
+                                              "ORDER BY createdAt DESC, rowid DESC"));
+    QStringList stored_rows;
+    while (rows.next())
+        stored_rows << rows.value(0).toString();
+    EXPECT_EQ(stored_rows, (QStringList{"after the picture", filename}));
+    store = nullptr;
+}
+
+// Quitting while the file stays locked loses what could not be written, and says so on standard
+// error, with the cause.
+TEST_F(HistoryStoreTest, QuittingWhileLockedSaysWhatIsLost) {
+    store = nullptr;
+    store = openImpatientStore();
+    addText(QStringLiteral("stored"));
+    RawConnection locker(databasePath());
+    locker.query(QStringLiteral("BEGIN IMMEDIATE"));
+    addText(QStringLiteral("copied while locked"));
+    store->togglePin(store->items().last());
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+    ::testing::internal::CaptureStderr();
+    store = nullptr;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("another program is using it"), std::string::npos) << said;
+    EXPECT_NE(said.find("Changes that could not be saved before quitting are lost: 2."), std::string::npos)
+        << said;
+}
+
+// Snippet changes made while the file is locked are accepted and reported saved once written, as
+// small texts written here and large ones written by the writer thread; a change the file refuses
+// for good (its row deleted under the store) is reported refused, and the list shows the file.
+TEST_F(HistoryStoreTest, SnippetChangesAreSavedOnceTheLockIsGone) {
     const QString large(HistoryStore::kBackgroundWriteSize, u'x');
-    struct Case {
-        const char* name;
-        QString content;
-        bool refusedAtOnce;
-    };
-    for (const Case& c : {Case{"small text, written here", QStringLiteral("new text"), true},
-                          Case{"large text, written by the writer thread", large, false}}) {
-        SCOPED_TRACE(c.name);
+    for (const QString& content : {QStringLiteral("new text"), large}) {
+        SCOPED_TRACE(content.size());
         store = nullptr;
         QFile::remove(databasePath());
-        store = openStore(nullptr, 50);
+        store = openImpatientStore();
         const ClipboardItemPtr snippet =
             store->addSnippet(QStringLiteral("Title"), QStringLiteral("old text"));
         ASSERT_TRUE(snippet);
         std::optional<bool> updated;
         std::optional<bool> added;
-        ClipboardItemPtr addedSnippet;
         {
             RawConnection locker(databasePath());
             locker.query(QStringLiteral("BEGIN IMMEDIATE"));
-            const bool accepted = store->updateSnippet(snippet, QStringLiteral("New title"), c.content,
-                                                       [&](bool saved) { updated = saved; });
-            addedSnippet =
-                store->addSnippet(QStringLiteral("Added"), c.content, [&](bool saved) { added = saved; });
-            EXPECT_EQ(accepted, !c.refusedAtOnce);
-            EXPECT_EQ(addedSnippet == nullptr, c.refusedAtOnce);
-            // A queued write fails once the lock has outlasted its wait.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return updated && added; }, 5000));
+            EXPECT_TRUE(store->updateSnippet(snippet, QStringLiteral("New title"), content,
+                                             [&](bool saved) { updated = saved; }));
+            EXPECT_TRUE(
+                store->addSnippet(QStringLiteral("Added"), content, [&](bool saved) { added = saved; }));
+            ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+            EXPECT_FALSE(updated);
+            EXPECT_FALSE(added);
+            EXPECT_EQ(store->snippets().size(), 2);
             locker.query(QStringLiteral("ROLLBACK"));
         }
-        store->waitForWrites();
-        EXPECT_EQ(updated, false);
-        EXPECT_EQ(added, false);
-        ASSERT_EQ(store->snippets().size(), 1);
-        EXPECT_EQ(store->snippets().first()->snippetTitle(), "Title");
-        EXPECT_EQ(store->snippets().first()->plainText(), "old text");
-
-        // Unlocked, the same change is stored and reported.
-        EXPECT_TRUE(store->updateSnippet(snippet, QStringLiteral("New title"), c.content,
-                                         [&](bool saved) { updated = saved; }));
-        store->waitForWrites();
+        ASSERT_TRUE(waitUntilSaved());
         EXPECT_EQ(updated, true);
+        EXPECT_EQ(added, true);
         store = reopen();
-        EXPECT_EQ(store->snippets().first()->plainText(), c.content);
+        ASSERT_EQ(store->snippets().size(), 2);
+        EXPECT_EQ(store->item(snippet->id())->plainText(), content);
+
+        RawConnection(databasePath())
+            .query(QStringLiteral("DELETE FROM ClipboardItem WHERE snippetTitle = 'Added'"));
+        const ClipboardItemPtr gone = store->snippets().first()->snippetTitle() == "Added"
+                                          ? store->snippets().first()
+                                          : store->snippets().last();
+        std::optional<bool> refused;
+        store->updateSnippet(gone, QStringLiteral("t"), content, [&](bool saved) { refused = saved; });
+        store->waitForWrites();
+        EXPECT_EQ(refused, false);
+        EXPECT_EQ(store->snippets().size(), 1);
+        EXPECT_FALSE(store->storageProblem());
     }
 }
 
@@ -1197,20 +1331,34 @@ TEST_F(HistoryStoreOpenTest, SharedStoreLivesInTheXdgDataDirectory) {
     EXPECT_TRUE(QFileInfo(root.filePath(QStringLiteral("shared/Quillstack/Images"))).isDir());
 }
 
-TEST_F(HistoryStoreOpenTest, SharedStoreThatCannotOpenEndsTheProgram) {
+// The application's store over a file that is not a history: the program goes on with its history
+// in memory and says so on standard error, in words that name the file and the cause; the file is
+// left as it is.
+TEST_F(HistoryStoreOpenTest, SharedStoreThatCannotOpenKeepsItsHistoryInMemory) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const QString dataHome = root.filePath(QStringLiteral("data"));
     QDir().mkpath(dataHome + QStringLiteral("/Quillstack"));
-    QFile file(dataHome + QStringLiteral("/Quillstack/history.sqlite"));
+    const QString path = dataHome + QStringLiteral("/Quillstack/history.sqlite");
+    QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("plain text");
     file.close();
     qputenv("XDG_DATA_HOME", dataHome.toLocal8Bit());
-    // The child runs this test again from the start and dies without removing its own temporary
+    // The child runs this test again from the start and exits without removing its own temporary
     // folder: it makes that folder inside ours, which goes when this test ends.
     const QByteArray savedTemporary = qgetenv("TMPDIR");
     qputenv("TMPDIR", root.path().toLocal8Bit());
-    EXPECT_DEATH(HistoryStore::shared(), "Nie można otworzyć bazy historii: .*not a database");
+    EXPECT_EXIT(
+        {
+            HistoryStore& shared = HistoryStore::shared();
+            shared.add(ClipboardItem::make(textItem(QStringLiteral("kept"))));
+            const bool kept = shared.items().size() == 1 && shared.storageProblem() &&
+                              shared.storageProblem()->cause == StorageProblem::Cause::notADatabase &&
+                              shared.storageProblem()->notOpened;
+            std::_Exit(kept ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "The history cannot be opened: the file is not a history database \\(.*history.sqlite\\)");
     if (savedTemporary.isEmpty())
         qunsetenv("TMPDIR");
     else
@@ -1218,5 +1366,92 @@ TEST_F(HistoryStoreOpenTest, SharedStoreThatCannotOpenEndsTheProgram) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("plain text"));
 }
+
+struct UnopenableCase {
+    const char* name;
+    // Puts something where the history should be; the store cannot open it.
+    std::function<void(const QString& path)> obstruct;
+    StorageProblem::Cause cause;
+};
+
+class HistoryStoreInMemory : public HistoryStoreOpenTest,
+                             public ::testing::WithParamInterface<UnopenableCase> {};
+
+// A history that cannot be opened is kept in memory (the obstacle untouched), and written to a new
+// file, in order, once the obstacle is gone.
+TEST_P(HistoryStoreInMemory, KeepsTheHistoryUntilTheFileCanBeOpened) {
+    const UnopenableCase& c = GetParam();
+    const QString path = root.filePath(QStringLiteral("blocked/Quillstack/history.sqlite"));
+    c.obstruct(path);
+    const QString obstacle = QFileInfo::exists(path) ? path : root.filePath(QStringLiteral("blocked"));
+    const auto contents = [&] {
+        QFile file(obstacle);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = contents();
+    HistoryStore::Options options;
+    options.databasePath = path;
+    options.images = &images;
+    options.defaults = &defaults;
+    options.retryDelayMs = 20;
+    std::unique_ptr<HistoryStore> store = HistoryStore::openOrKeepInMemory(options);
+    ASSERT_TRUE(store);
+    ASSERT_TRUE(store->storageProblem());
+    EXPECT_EQ(store->storageProblem()->cause, c.cause);
+    EXPECT_TRUE(store->storageProblem()->notOpened);
+    EXPECT_TRUE(
+        store->storageProblem()->message().startsWith(QStringLiteral("The history cannot be opened: ")));
+
+    store->add(ClipboardItem::make(textItem(QStringLiteral("first"))));
+    store->add(ClipboardItem::make(textItem(QString(HistoryStore::kBackgroundWriteSize, u'B'))));
+    store->add(ClipboardItem::make(textItem(QStringLiteral("third"))));
+    store->togglePin(store->items().last());
+    store->deleteItem(store->items().at(1));
+    ASSERT_EQ(store->items().size(), 2);
+    EXPECT_EQ(store->items().first()->plainText(), "third");
+    EXPECT_TRUE(store->items().last()->isPinned());
+    EXPECT_EQ(contents(), before);
+
+    QFile::remove(obstacle);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->storageProblem(); }, 20000));
+    store->waitForWrites();
+    RawConnection raw(path);
+    QSqlQuery rows = raw.query(
+        QStringLiteral("SELECT plainText, isPinned FROM ClipboardItem ORDER BY createdAt DESC, rowid DESC"));
+    QStringList stored;
+    while (rows.next())
+        stored << rows.value(0).toString() + (rows.value(1).toBool() ? QStringLiteral("*") : QString());
+    EXPECT_EQ(stored, (QStringList{"third", "first*"}));
+    EXPECT_EQ(store->items().size(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HistoryStoreInMemory,
+    ::testing::Values(UnopenableCase{"fileWhereTheFolderGoes",
+                                     [](const QString& path) {
+                                         const QString parent =
+                                             QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+                                         QFile file(parent);
+                                         file.open(QIODevice::WriteOnly);
+                                         file.write("in the way");
+                                     },
+                                     StorageProblem::Cause::other},
+                      UnopenableCase{"notADatabase",
+                                     [](const QString& path) {
+                                         QDir().mkpath(QFileInfo(path).absolutePath());
+                                         QFile file(path);
+                                         file.open(QIODevice::WriteOnly);
+                                         file.write("my notes, not a database\n");
+                                     },
+                                     StorageProblem::Cause::notADatabase},
+                      UnopenableCase{"newerHistory",
+                                     [](const QString& path) {
+                                         QDir().mkpath(QFileInfo(path).absolutePath());
+                                         RawConnection raw(path);
+                                         raw.query(QStringLiteral("CREATE TABLE Other (x)"));
+                                         raw.query(QStringLiteral("PRAGMA user_version = 99"));
+                                     },
+                                     StorageProblem::Cause::newerVersion}),
+    [](const ::testing::TestParamInfo<UnopenableCase>& info) { return std::string(info.param.name); });
 
 } // namespace

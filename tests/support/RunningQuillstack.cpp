@@ -13,7 +13,17 @@ constexpr int kTerminateTimeoutMs = 5000;
 
 } // namespace
 
-RunningQuillstack::RunningQuillstack() : m_binary(QStringLiteral(QS_QUILLSTACK_BINARY)) {}
+RunningQuillstack::RunningQuillstack() : m_binary(QStringLiteral(QS_QUILLSTACK_BINARY)) {
+    QObject::connect(&m_process, &QProcess::readyReadStandardError,
+                     [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
+}
+
+bool RunningQuillstack::stop() {
+    if (m_process.state() == QProcess::NotRunning)
+        return true;
+    m_process.terminate();
+    return QTest::qWaitFor([&] { return m_process.state() == QProcess::NotRunning; }, kLaunchTimeoutMs);
+}
 
 RunningQuillstack::~RunningQuillstack() {
     if (m_process.state() == QProcess::NotRunning)
@@ -81,11 +91,14 @@ bool RunningQuillstack::launch(const std::optional<QByteArray>& settingsJson, co
             return false;
         }
     }
-    QObject::connect(&m_process, &QProcess::readyReadStandardError,
-                     [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
     m_process.setProcessEnvironment(env);
-    m_process.start(binary, arguments);
-    return QTest::qWaitFor([&] { return m_log.contains(QStringLiteral("launch finished")); },
+    // A binary started again in the same home finishes its own launch.
+    const qsizetype launchesBefore = m_log.count(QStringLiteral("launch finished"));
+    if (m_launcher.isEmpty())
+        m_process.start(binary, arguments);
+    else
+        m_process.start(m_launcher.first(), m_launcher.mid(1) + QStringList{binary} + arguments);
+    return QTest::qWaitFor([&] { return m_log.count(QStringLiteral("launch finished")) > launchesBefore; },
                            kLaunchTimeoutMs);
 }
 

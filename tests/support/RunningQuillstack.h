@@ -28,6 +28,12 @@ public:
     bool startFresh();
     // Another build of the command to run (an installed one), set before it starts.
     void setBinary(const QString& path) { m_binary = path; }
+    // A command the binary is started through (the program and its arguments; the binary's path and
+    // arguments follow), set before it starts: `setpriv` to run it without root's file access.
+    void setLauncher(const QStringList& command) { m_launcher = command; }
+    // Ends the running binary as the desktop's logout would (SIGTERM) and waits for it; it can be
+    // started again in the same home afterwards. False when it did not end in time.
+    bool stop();
     // An environment variable for the binary, set before it starts.
     void setEnvironment(const QString& name, const QString& value) { m_extraEnvironment.insert(name, value); }
 
@@ -65,6 +71,7 @@ private:
     QProcessEnvironment environment() const;
 
     QString m_binary;
+    QStringList m_launcher;
     PrivateSessionBus m_bus;
     QProcessEnvironment m_extraEnvironment;
     QTemporaryDir m_home;

@@ -42,7 +42,23 @@ bool HistoryPanel::event(QEvent* event) {
 }
 
 HistoryPanelController::HistoryPanelController(HistoryPanelServices services, QObject* parent)
-    : QObject(parent), m_services(std::move(services)) {}
+    : QObject(parent), m_services(std::move(services)) {
+    // What the panel's header says about saving the history (the view shows it once built).
+    const auto noteStorageProblem = [this] {
+        if (const std::optional<StorageProblem>& problem = m_services.store->storageProblem())
+            qCDebug(lcPanel).noquote() << "storage notice on:" << problem->message();
+        else
+            qCDebug(lcPanel) << "storage notice off";
+    };
+    if (m_services.store) {
+        if (m_services.store->storageProblem())
+            noteStorageProblem();
+        connect(m_services.store, &HistoryStore::storageProblemChanged, this, noteStorageProblem);
+        connect(m_services.store, &HistoryStore::itemsChanged, this, [this] {
+            qCDebug(lcPanel, "history lists %d items", int(m_services.store->items().size()));
+        });
+    }
+}
 
 HistoryPanelController::~HistoryPanelController() {
     delete m_panel;

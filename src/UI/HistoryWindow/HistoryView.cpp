@@ -517,6 +517,7 @@ QWidget* HistoryView::buildHeader() {
     m_searchKeyCap = new QSKeyCap(QString(), searchRow);
     search->addWidget(m_searchKeyCap);
     rows->addWidget(searchRow);
+    rows->addWidget(buildStorageNotice(header));
 
     auto* chips = new QHBoxLayout;
     chips->setSpacing(7);
@@ -569,6 +570,65 @@ QWidget* HistoryView::buildPausedNotice(QWidget* parent) {
     notice->setVisible(false);
     m_pausedNotice = notice;
     return notice;
+}
+
+// A card in the orange of warnings under the search row: copies are kept, but the file does not
+// take them. Its texts name the cause and the path, which can be long: they wrap.
+QWidget* HistoryView::buildStorageNotice(QWidget* parent) {
+    auto* notice = new PaintedBox(
+        [](QPainter& painter, const QWidget& widget) {
+            const Scheme scheme = QS::Color::schemeOf(widget);
+            const QColor orange = QS::Color::system(QS::Color::System::Orange, scheme);
+            const QRectF bounds = QRectF(widget.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+            painter.setBrush(QS::Color::withOpacity(orange, scheme == Scheme::Dark ? 0.16 : 0.12));
+            painter.setPen(QPen(QS::Color::withOpacity(orange, 0.55), 1));
+            painter.drawRoundedRect(bounds, 10, 10);
+        },
+        parent);
+    notice->setObjectName(QStringLiteral("storageNotice"));
+    auto* layout = new QHBoxLayout(notice);
+    layout->setContentsMargins(10, 7, 12, 8);
+    layout->setSpacing(8);
+    auto* symbol = new QLabel(notice);
+    symbol->setFixedSize(14, 14);
+    QS::Color::follow(*symbol, [symbol](Scheme scheme) {
+        symbol->setPixmap(SymbolIcon::pixmap(QStringLiteral("exclamationmark.triangle.fill"), 14,
+                                             QS::Color::system(QS::Color::System::Orange, scheme),
+                                             symbol->devicePixelRatioF()));
+    });
+    layout->addWidget(symbol, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_storageProblemText = textLabel({}, QS::Font::system(11, QFont::Bold), &QS::Color::label, notice);
+    m_storageProblemText->setObjectName(QStringLiteral("storageProblem"));
+    m_storageProblemText->setWordWrap(true);
+    texts->addWidget(m_storageProblemText);
+    m_storageKeptText = textLabel({}, QS::Font::system(10), &QS::Color::secondaryText, notice);
+    m_storageKeptText->setWordWrap(true);
+    texts->addWidget(m_storageKeptText);
+    layout->addLayout(texts, 1);
+    m_storageNotice = notice;
+    translated([this] { updateStorageNotice(); });
+    connect(&m_store, &HistoryStore::storageProblemChanged, this, [this] {
+        const bool wasShown = !m_storageNotice->isHidden();
+        updateStorageNotice();
+        if (wasShown && !m_store.storageProblem())
+            showNotice(StorageProblem::savedAgainMessage());
+    });
+    return notice;
+}
+
+void HistoryView::updateStorageNotice() {
+    const std::optional<StorageProblem>& problem = m_store.storageProblem();
+    if (problem) {
+        m_storageProblemText->setText(problem->message());
+        m_storageKeptText->setText(StorageProblem::keptInMemoryMessage());
+    }
+    m_storageNotice->setVisible(problem.has_value());
+}
+
+bool HistoryView::isStorageNoticeShown() const {
+    return m_storageNotice->isVisibleTo(this);
 }
 
 void HistoryView::setMonitoringPaused(bool paused) {

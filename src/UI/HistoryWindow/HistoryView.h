@@ -98,6 +98,9 @@ public:
     // Whether clipboard monitoring is paused, shown in the header while it is.
     void setMonitoringPaused(bool paused);
     bool isPausedNoticeShown() const;
+    // Whether the header says that the history cannot be saved (while the store's storage refuses
+    // changes); the text says what is wrong and where.
+    bool isStorageNoticeShown() const;
     // The panel went away: timers and the pulse stop.
     void panelHidden();
 
@@ -138,6 +141,7 @@ public:
     QuickLookView* quickLook() const { return m_quickLook; }
     ItemRowDelegate* rowDelegate() const { return m_delegate; }
     QWidget* pausedNotice() const { return m_pausedNotice; }
+    QWidget* storageNotice() const { return m_storageNotice; }
     // The short message over the footer that says why an action did nothing (hidden when none).
     QLabel* notice() const { return m_notice; }
     // Builds the context menu of a row (shown by a right click).
@@ -164,6 +168,9 @@ private:
     QWidget* buildDragBar();
     QWidget* buildHeader();
     QWidget* buildPausedNotice(QWidget* parent);
+    QWidget* buildStorageNotice(QWidget* parent);
+    // Follows the store's storage problem; its end is told by the short notice over the footer.
+    void updateStorageNotice();
     QWidget* buildContent();
     QWidget* buildMultiBar();
     QWidget* buildFooter();
@@ -240,6 +247,9 @@ private:
     QWidget* m_pasteAllButton = nullptr;
     QWidget* m_warning = nullptr;
     QWidget* m_pausedNotice = nullptr;
+    QWidget* m_storageNotice = nullptr;
+    QLabel* m_storageProblemText = nullptr;
+    QLabel* m_storageKeptText = nullptr;
     QLabel* m_footerCount = nullptr;
     QWidget* m_footer = nullptr;
     QLabel* m_notice = nullptr;

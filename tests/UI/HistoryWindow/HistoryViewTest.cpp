@@ -36,6 +36,8 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 #include <QToolButton>
 #include <QTranslator>
@@ -1213,6 +1215,81 @@ TEST_F(HistoryViewTest, ThePausedNoticeFollowsThePause) {
     QCoreApplication::removeTranslator(&polish);
     view->setMonitoringPaused(false);
     EXPECT_FALSE(view->isPausedNoticeShown());
+}
+
+// While the history cannot be saved (another program holds the file's lock) the header says what is
+// wrong and where, in the in-app language, and the copies stay listed; once the file takes them,
+// the notice goes and the panel says that the history is saved again. Screenshots in light and
+// dark, and in Polish.
+TEST_F(HistoryViewTest, TheStorageNoticeFollowsTheTrouble) {
+    addText(QStringLiteral("Meeting notes: ship the release on Friday, then write the changelog."));
+    addText(QStringLiteral("ssh deploy@build.example.org"));
+    store = nullptr;
+    HistoryStore::Options options;
+    options.databasePath = dir.filePath(QStringLiteral("history.sqlite"));
+    options.images = images.get();
+    options.defaults = &defaults;
+    options.busyTimeoutMs = 50;
+    options.retryDelayMs = 20;
+    store = HistoryStore::open(options);
+    ASSERT_TRUE(store);
+    QApplication::setPalette(App::AppearanceManager::lightPalette());
+    auto view = makeView();
+    EXPECT_FALSE(view->isStorageNoticeShown());
+
+    const QString locker = QStringLiteral("locker");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), locker);
+        db.setDatabaseName(options.databasePath);
+        ASSERT_TRUE(db.open());
+        ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+    }
+    addText(QStringLiteral("copied while the file is locked"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->isStorageNoticeShown(); }, 20000));
+    EXPECT_EQ(view->model().visibleItem(0)->plainText(), QStringLiteral("copied while the file is locked"));
+    const auto* problem = view->storageNotice()->findChild<QLabel*>(QStringLiteral("storageProblem"));
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->text(), QStringLiteral("The history cannot be saved: another program is using it (%1)")
+                                   .arg(options.databasePath));
+    EXPECT_EQ(problem->textFormat(), Qt::PlainText);
+    EXPECT_EQ(LiveRestyle::clippedTexts(*view).join(u'\n').toStdString(), "");
+
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    const auto save = [&](const QString& name, const QColor& desktop) {
+        QTest::qWait(300);
+        QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(desktop);
+        view->render(&shot, {}, {}, QWidget::DrawChildren);
+        const QString path =
+            directory + QStringLiteral("/history-panel-storage-") + name + QStringLiteral(".png");
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    };
+    save(QStringLiteral("light"), QColor(200, 205, 215));
+    QApplication::setPalette(App::AppearanceManager::darkPalette());
+    save(QStringLiteral("dark"), QColor(20, 20, 24));
+    QApplication::setPalette(App::AppearanceManager::lightPalette());
+    QTranslator polish;
+    ASSERT_TRUE(polish.load(QStringLiteral(QS_TEST_BINARY_DIR "/src/App/quillstack_pl.qm")));
+    QCoreApplication::installTranslator(&polish);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(
+        problem->text(),
+        QStringLiteral("Nie można zapisać historii: używa jej inny program (%1)").arg(options.databasePath));
+    save(QStringLiteral("light-pl"), QColor(200, 205, 215));
+    QCoreApplication::removeTranslator(&polish);
+    QCoreApplication::processEvents();
+
+    {
+        QSqlDatabase db = QSqlDatabase::database(locker);
+        QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(locker);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->isStorageNoticeShown(); }, 20000));
+    EXPECT_TRUE(view->notice()->isVisible());
+    EXPECT_EQ(view->notice()->text(), QStringLiteral("The history is saved again."));
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 // Screenshots of one panel switched while open: to dark, back to light, then to Polish.
