@@ -8,6 +8,7 @@
 #include <Capture/PasteQueue.h>
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
+#include <Platform/Fakes/FakeScheduler.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
 #include <Platform/UserDefaults.h>
@@ -353,6 +354,116 @@ TEST_F(PasteEndToEnd, TheQueuePastesThreeItemsOnThreeCtrlVPresses) {
         }
     }
     EXPECT_TRUE(waitUntil([&] { return !queue.isActive(); }));
+}
+
+// The queue's key monitor, watched: a test knows when the release that ends a paste has been handed
+// to the queue.
+class WatchedKeyMonitor : public Platform::GlobalKeyMonitor {
+public:
+    bool start(Handler handler) override {
+        return m_keys.start([this, handler = std::move(handler)](const Platform::KeyRelease& release) {
+            released.push_back(release);
+            handler(release);
+        });
+    }
+    void stop() override { m_keys.stop(); }
+    bool isRunning() const override { return m_keys.isRunning(); }
+
+    std::vector<Platform::KeyRelease> released;
+
+private:
+    Platform::X11::X11GlobalKeyMonitor m_keys;
+};
+
+// A paste counts however briefly its keys are down: tapped (as a quick hand or a tool types it,
+// letting go of the modifiers first) or held until the application has pasted, with each of the
+// three paste keys in an application that pastes with it. Each paste moves the queue on exactly
+// once. The queue runs on a manual clock, so the next item is placed only after the test has seen
+// the paste's release reach the queue.
+TEST_F(PasteEndToEnd, EveryPasteKeyMovesTheQueueOnOnceHoweverShortThePress) {
+    const QList<ClipboardItemPtr> items{addText(QStringLiteral("one ")), addText(QStringLiteral("two ")),
+                                        addText(QStringLiteral("three"))};
+    defaults.setValue(App::SettingsKeys::autoPaste, false);
+    enum class Target { textField, xterm, xfce4Terminal };
+    const struct {
+        const char* name;
+        Target target;
+        QStringList keys;
+        bool held;
+    } cases[] = {
+        {"Ctrl+V tapped in a text field", Target::textField, {"ctrl", "v"}, false},
+        {"Ctrl+V held in a text field", Target::textField, {"ctrl", "v"}, true},
+        {"Ctrl+Shift+V tapped in xfce4-terminal", Target::xfce4Terminal, {"ctrl", "shift", "v"}, false},
+        {"Ctrl+Shift+V held in xfce4-terminal", Target::xfce4Terminal, {"ctrl", "shift", "v"}, true},
+        {"Shift+Insert tapped in xterm", Target::xterm, {"shift", "Insert"}, false},
+        {"Shift+Insert held in xterm", Target::xterm, {"shift", "Insert"}, true},
+    };
+    const QString expected[] = {QStringLiteral("one "), QStringLiteral("one two "),
+                                QStringLiteral("one two three")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Child> field;
+        TestSession::TestTerminal terminal;
+        if (c.target == Target::textField)
+            field = openWindow(QStringLiteral("QsPasteTarget"));
+        else
+            ASSERT_TRUE(terminal.start(c.target == Target::xterm
+                                           ? TestSession::TestTerminal::Kind::xterm
+                                           : TestSession::TestTerminal::Kind::xfce4Terminal));
+        QString fieldText;
+        const auto receives = [&](const QString& text) -> ::testing::AssertionResult {
+            if (!field)
+                return terminal.receives(text.toUtf8());
+            while (fieldText != text) {
+                const std::optional<QString> line = field->waitForLine(QStringLiteral("text "));
+                if (!line)
+                    return ::testing::AssertionFailure() << "the field holds " << fieldText.toStdString();
+                fieldText = *line;
+            }
+            return ::testing::AssertionSuccess();
+        };
+
+        Platform::FakeScheduler clock;
+        WatchedKeyMonitor keys;
+        PasteQueue queue(paste, keys, clock);
+        queue.start(items);
+        ASSERT_TRUE(queue.isMonitoring());
+        clock.advance(PasteQueue::kStartQuietTime);
+        for (int i = 0; i < items.size(); ++i) {
+            const std::size_t releasedBefore = keys.released.size();
+            if (c.held) {
+                QStringList down;
+                QStringList up;
+                for (const QString& key : c.keys) {
+                    down << QStringLiteral("keydown") << key;
+                    up.prepend(key);
+                    up.prepend(QStringLiteral("keyup"));
+                }
+                Child press(QStringLiteral("xdotool"), down);
+                EXPECT_TRUE(receives(expected[i]));
+                Child release(QStringLiteral("xdotool"), up);
+                EXPECT_TRUE(release.waitForExit());
+            } else {
+                Child tap(QStringLiteral("xdotool"), {"key", "--delay", "0", c.keys.join(u'+')});
+                EXPECT_TRUE(receives(expected[i]));
+                EXPECT_TRUE(tap.waitForExit());
+            }
+            // The release of V or Insert has reached the queue (the last paste's stops the monitor,
+            // so a modifier released after it is not seen).
+            ASSERT_TRUE(waitUntil([&] {
+                return std::any_of(keys.released.begin() + std::ptrdiff_t(releasedBefore),
+                                   keys.released.end(), [](const Platform::KeyRelease& release) {
+                                       return release.key != Platform::KeyRelease::Key::other;
+                                   });
+            }));
+            if (i + 1 < items.size()) {
+                EXPECT_EQ(queue.currentIndex(), i + 1);
+                // The next item goes on the clipboard, and the quiet time after it passes.
+                clock.advance(PasteQueue::kPlaceDelay + PasteQueue::kPlacedQuietTime);
+            }
+        }
+        EXPECT_FALSE(queue.isActive()) << "the last paste ends the run";
+    }
 }
 
 // In real terminals the automatic paste types their own paste key, and the queue counts the user's
