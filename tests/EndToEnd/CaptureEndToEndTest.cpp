@@ -241,6 +241,68 @@ TEST_F(CaptureEndToEnd, EveryKindCopiedByAnotherClientIsStoredWithTheApplication
         << picture->ocrText().value_or(QStringLiteral("<none>")).toStdString();
 }
 
+// Some editors and web applications put only HTML on the clipboard. Such a copy is kept as rich
+// text: its plain text is the text the HTML shows, and the HTML stays its rich data, in UTF-8. One
+// whose HTML shows no text gives no item.
+TEST_F(CaptureEndToEnd, HtmlWithoutPlainTextIsKeptWithTheTextItShows) {
+    const auto window = openWindow(QStringLiteral("QsCaptureWindow"));
+    struct Case {
+        const char* name;
+        QByteArray html;
+        std::optional<QString> text;
+    };
+    const QList<Case> cases{
+        {"a paragraph", "<meta charset='utf-8'><p>Zażółć <b>gęślą</b>\n jaźń</p>",
+         QStringLiteral("Zażółć gęślą jaźń")},
+        {"only a script and a style", "<script>alert('x')</script><style>p { color: red }</style>",
+         std::nullopt},
+        {"a list and a table",
+         "<ul><li>one</li><li>two</li></ul><table><tr><td>a</td><td>b</td></tr></table>",
+         QStringLiteral("one\ntwo\na\tb")},
+        {"only a no-break space", "<p>&nbsp;</p>", std::nullopt},
+        {"references", "&lt;tag&gt; &amp; caf&eacute; &#x1F600;", QStringLiteral("<tag> & café 😀")},
+        {"Latin-1 declared",
+         "<meta charset=\"iso-8859-1\"><p>Gr\xfc\xdf"
+         "e</p>",
+         QStringLiteral("Grüße")},
+        {"a link", "<a href=\"https://example.org/\">https://example.org/</a>",
+         QStringLiteral("https://example.org/")},
+    };
+    QStringList kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = pasteboard.changeCount();
+        xclip(QStringLiteral("text/html"), c.html);
+        ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
+        // The copy is read before the next one replaces it: reads are served in turn, so once ours
+        // is answered the monitor's has been too.
+        monitor->check(true);
+        ASSERT_TRUE(TestSession::result(pasteboard.read()).has_value());
+        if (!c.text)
+            continue;
+        kept.prepend(*c.text);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !store->items().isEmpty() && store->items().first()->plainText() == c.text; }));
+        const ClipboardItemPtr item = store->items().first();
+        EXPECT_EQ(item->type(), ItemType::richText);
+        EXPECT_EQ(item->sourceAppBundleID(), QStringLiteral("QsCaptureWindow"));
+    }
+    // The blank copies, each followed by another, made no item.
+    const QList<StoredRow> rows = storedRows();
+    QStringList stored;
+    for (const StoredRow& row : rows) {
+        stored << row.plainText;
+        EXPECT_EQ(row.typeRaw, "richText");
+        EXPECT_TRUE(row.hasRichData);
+    }
+    EXPECT_EQ(stored, kept);
+    // The HTML is kept as it came, in UTF-8; a declared encoding is said to be UTF-8 first.
+    EXPECT_EQ(store->items().at(1)->richData(),
+              QByteArray("<meta charset=\"utf-8\"><meta charset=\"iso-8859-1\"><p>Gr\xc3\xbc\xc3\x9f"
+                         "e</p>"));
+    EXPECT_EQ(store->items().last()->richData(), cases[0].html);
+}
+
 TEST_F(CaptureEndToEnd, ConcealedIgnoredAndPausedClipsLeaveNoTrace) {
     const QByteArray png = encoded(textPicture(QStringLiteral("secret")), "PNG");
     {
