@@ -1,6 +1,7 @@
 #include "ClipboardItemFactory.h"
 
 #include <Analysis/CodeDetector.h>
+#include <Analysis/HtmlText.h>
 #include <Storage/ImageStore.h>
 
 #include <QCryptographicHash>
@@ -56,6 +57,22 @@ ClipboardItemPtr imageItem(const QByteArray& png, const QString& dedupeKey,
     return ClipboardItem::make(std::move(content));
 }
 
+// HTML offered without a plain text: the text it shows becomes the item's plain text, and the HTML
+// stays its rich data, as beside a string.
+ClipboardItemPtr htmlOnlyItem(const std::optional<Platform::RichText>& richText,
+                              const std::optional<Platform::RunningApplication>& sourceApp) {
+    if (!keepsAsRichData(richText) || richText->format != Platform::RichTextFormat::Html)
+        return nullptr;
+    QString text = HtmlText::plainText(richText->data);
+    if (text.trimmed().isEmpty())
+        return nullptr;
+    NewClipboardItem content = withSource(ItemType::richText, sourceApp);
+    content.dedupeKey = textDedupeKey(text);
+    content.plainText = std::move(text);
+    content.richData = richText->data;
+    return ClipboardItem::make(std::move(content));
+}
+
 } // namespace
 
 QString sha256(const QByteArray& data) {
@@ -107,7 +124,7 @@ ClipboardItemPtr make(const Platform::PasteboardClip& clip, const QString& dedup
     if (clip.png && !clip.png->isEmpty())
         return imageItem(*clip.png, dedupeKey, sourceApp, images);
     if (!clip.string)
-        return nullptr;
+        return htmlOnlyItem(clip.richText, sourceApp);
 
     const QString& text = *clip.string;
     const QString trimmed = text.trimmed();

@@ -18,6 +18,8 @@ namespace ClipboardItemFactory {
 // The item for `clip`, or null when the clip holds nothing usable or an image's file could not be
 // written. The first representation present wins: file paths, PNG, string. A string that is neither
 // a link nor code keeps the rich text beside it (RTF or HTML) as the rich data of a "richText" item.
+// HTML without a string makes a "richText" item too, whose plain text is the text the HTML shows
+// (none when that is blank).
 ClipboardItemPtr make(const Platform::PasteboardClip& clip,
                       const std::optional<Platform::RunningApplication>& sourceApp, ImageStore& images);
 // The same, for a clip whose dedupe key is already known.

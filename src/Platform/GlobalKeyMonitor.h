@@ -21,13 +21,14 @@ struct KeyRelease {
     std::uint32_t keycode = 0;
     std::uint32_t keysym = 0;
     Key key = Key::other;
-    // A Ctrl key, a Shift key, was held when the key was released.
+    // A Ctrl key, a Shift key, was held when the key went down: the press is what the application in
+    // front acts on, and a quick tap (or a tool's key press) may let go of the modifier first.
     bool controlHeld = false;
     bool shiftHeld = false;
 
-    // Whether this is the release that ends a press of `paste`: V with Ctrl held for Ctrl+V, V with
-    // Ctrl and Shift held for Ctrl+Shift+V, Insert with Shift held for Shift+Insert. Other modifiers
-    // held as well do not matter, so a Ctrl+Shift+V also ends a Ctrl+V.
+    // Whether this is the release that ends a press of `paste`: V pressed with Ctrl held for Ctrl+V,
+    // V with Ctrl and Shift for Ctrl+Shift+V, Insert with Shift for Shift+Insert, however short the
+    // press. Other modifiers held as well do not matter, so a Ctrl+Shift+V also ends a Ctrl+V.
     bool completes(PasteKey paste) const {
         switch (paste) {
         case PasteKey::controlV:

@@ -27,7 +27,7 @@ RichTextFormat richTextFormatOf(const QByteArray& data);
 
 // The representations of one clip that a history capture needs, read in one go. Only the first
 // representation present in the order file URLs, PNG, TIFF (delivered as PNG), string is read; rich
-// text is read beside a string.
+// text is read beside a string, and HTML alone when there is no string.
 struct PasteboardClip {
     // The change count the read started at.
     qint64 changeCount = 0;
@@ -41,7 +41,7 @@ struct PasteboardClip {
     // PNG bytes exactly as offered, or the PNG converted from a TIFF clip.
     std::optional<QByteArray> png;
     std::optional<QString> string;
-    // RTF when the owner offers it, else its HTML.
+    // RTF when the owner offers it, else its HTML; beside no string, only HTML.
     std::optional<RichText> richText;
     // The owner did not deliver everything in time; what arrived is kept.
     bool timedOut = false;

@@ -185,12 +185,47 @@ TEST_F(ClipboardItemFactoryTest, NothingUsableYieldsNothing) {
     EXPECT_FALSE(make(stringClip(QStringLiteral(" \n\t "))));
     EXPECT_FALSE(make(stringClip(QStringLiteral("  \n"), rtf("{\\rtf1 x}"))));
     EXPECT_FALSE(make(stringClip(QStringLiteral("  \n"), html("<p>x</p>"))));
-    for (const RichText& alone : {rtf("{\\rtf1 x}"), html("<p>x</p>")}) {
-        PasteboardClip richOnly;
-        richOnly.richText = alone;
-        EXPECT_FALSE(make(richOnly));
-    }
     EXPECT_TRUE(history.imageFiles().isEmpty());
+}
+
+// HTML without a string is kept as rich text with the text it shows; RTF alone is not, as its text
+// is not made here.
+TEST_F(ClipboardItemFactoryTest, HtmlAloneBecomesRichTextWithTheTextItShows) {
+    const Platform::RunningApplication editor{"org.example.Editor", "Editor", {}, 1, 2};
+    struct Case {
+        const char* name;
+        RichText richText;
+        std::optional<QString> text;
+    };
+    const QList<Case> cases{
+        {"a paragraph", html("<meta charset='utf-8'><p>Hello <b>world</b> &amp; all</p>"),
+         "Hello world & all"},
+        {"lines", html("<div>one</div><div>two</div>"), "one\ntwo"},
+        {"what reads as a link stays rich text",
+         html("<a href='https://example.org'>https://example.org</a>"), "https://example.org"},
+        {"what reads as code stays rich text",
+         html("<pre>#include &lt;stdio.h&gt;\nint main(void) {\n}</pre>"),
+         "#include <stdio.h>\nint main(void) {\n}"},
+        {"no text shown", html("<p> </p><script>document.title = 'x'</script>"), std::nullopt},
+        {"a no-break space only", html("&nbsp;"), std::nullopt},
+        {"HTML that reads as RTF", html("  {\\rtf1 hello}"), std::nullopt},
+        {"RTF alone", rtf("{\\rtf1 hello}"), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PasteboardClip clip;
+        clip.richText = c.richText;
+        const ClipboardItemPtr item = make(clip, editor);
+        ASSERT_EQ(bool(item), c.text.has_value());
+        if (!item)
+            continue;
+        EXPECT_EQ(item->type(), ItemType::richText);
+        EXPECT_EQ(item->plainText(), c.text);
+        EXPECT_EQ(item->richData(), c.richText.data);
+        EXPECT_EQ(item->dedupeKey(), ClipboardItemFactory::textDedupeKey(*c.text));
+        EXPECT_EQ(item->sourceAppBundleID(), QStringLiteral("org.example.Editor"));
+        EXPECT_FALSE(item->detectedLanguage().has_value());
+    }
 }
 
 TEST_F(ClipboardItemFactoryTest, ASourceWithoutDesktopFileKeepsOnlyItsName) {

@@ -8,6 +8,7 @@
 #include <Capture/PasteQueue.h>
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
+#include <Platform/Fakes/FakeScheduler.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
 #include <Platform/UserDefaults.h>
@@ -240,6 +241,68 @@ TEST_F(CaptureEndToEnd, EveryKindCopiedByAnotherClientIsStoredWithTheApplication
         << picture->ocrText().value_or(QStringLiteral("<none>")).toStdString();
 }
 
+// Some editors and web applications put only HTML on the clipboard. Such a copy is kept as rich
+// text: its plain text is the text the HTML shows, and the HTML stays its rich data, in UTF-8. One
+// whose HTML shows no text gives no item.
+TEST_F(CaptureEndToEnd, HtmlWithoutPlainTextIsKeptWithTheTextItShows) {
+    const auto window = openWindow(QStringLiteral("QsCaptureWindow"));
+    struct Case {
+        const char* name;
+        QByteArray html;
+        std::optional<QString> text;
+    };
+    const QList<Case> cases{
+        {"a paragraph", "<meta charset='utf-8'><p>Zażółć <b>gęślą</b>\n jaźń</p>",
+         QStringLiteral("Zażółć gęślą jaźń")},
+        {"only a script and a style", "<script>alert('x')</script><style>p { color: red }</style>",
+         std::nullopt},
+        {"a list and a table",
+         "<ul><li>one</li><li>two</li></ul><table><tr><td>a</td><td>b</td></tr></table>",
+         QStringLiteral("one\ntwo\na\tb")},
+        {"only a no-break space", "<p>&nbsp;</p>", std::nullopt},
+        {"references", "&lt;tag&gt; &amp; caf&eacute; &#x1F600;", QStringLiteral("<tag> & café 😀")},
+        {"Latin-1 declared",
+         "<meta charset=\"iso-8859-1\"><p>Gr\xfc\xdf"
+         "e</p>",
+         QStringLiteral("Grüße")},
+        {"a link", "<a href=\"https://example.org/\">https://example.org/</a>",
+         QStringLiteral("https://example.org/")},
+    };
+    QStringList kept;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = pasteboard.changeCount();
+        xclip(QStringLiteral("text/html"), c.html);
+        ASSERT_TRUE(waitUntil([&] { return pasteboard.changeCount() > before; }));
+        // The copy is read before the next one replaces it: reads are served in turn, so once ours
+        // is answered the monitor's has been too.
+        monitor->check(true);
+        ASSERT_TRUE(TestSession::result(pasteboard.read()).has_value());
+        if (!c.text)
+            continue;
+        kept.prepend(*c.text);
+        ASSERT_TRUE(waitUntil(
+            [&] { return !store->items().isEmpty() && store->items().first()->plainText() == c.text; }));
+        const ClipboardItemPtr item = store->items().first();
+        EXPECT_EQ(item->type(), ItemType::richText);
+        EXPECT_EQ(item->sourceAppBundleID(), QStringLiteral("QsCaptureWindow"));
+    }
+    // The blank copies, each followed by another, made no item.
+    const QList<StoredRow> rows = storedRows();
+    QStringList stored;
+    for (const StoredRow& row : rows) {
+        stored << row.plainText;
+        EXPECT_EQ(row.typeRaw, "richText");
+        EXPECT_TRUE(row.hasRichData);
+    }
+    EXPECT_EQ(stored, kept);
+    // The HTML is kept as it came, in UTF-8; a declared encoding is said to be UTF-8 first.
+    EXPECT_EQ(store->items().at(1)->richData(),
+              QByteArray("<meta charset=\"utf-8\"><meta charset=\"iso-8859-1\"><p>Gr\xc3\xbc\xc3\x9f"
+                         "e</p>"));
+    EXPECT_EQ(store->items().last()->richData(), cases[0].html);
+}
+
 TEST_F(CaptureEndToEnd, ConcealedIgnoredAndPausedClipsLeaveNoTrace) {
     const QByteArray png = encoded(textPicture(QStringLiteral("secret")), "PNG");
     {
@@ -353,6 +416,116 @@ TEST_F(PasteEndToEnd, TheQueuePastesThreeItemsOnThreeCtrlVPresses) {
         }
     }
     EXPECT_TRUE(waitUntil([&] { return !queue.isActive(); }));
+}
+
+// The queue's key monitor, watched: a test knows when the release that ends a paste has been handed
+// to the queue.
+class WatchedKeyMonitor : public Platform::GlobalKeyMonitor {
+public:
+    bool start(Handler handler) override {
+        return m_keys.start([this, handler = std::move(handler)](const Platform::KeyRelease& release) {
+            released.push_back(release);
+            handler(release);
+        });
+    }
+    void stop() override { m_keys.stop(); }
+    bool isRunning() const override { return m_keys.isRunning(); }
+
+    std::vector<Platform::KeyRelease> released;
+
+private:
+    Platform::X11::X11GlobalKeyMonitor m_keys;
+};
+
+// A paste counts however briefly its keys are down: tapped (as a quick hand or a tool types it,
+// letting go of the modifiers first) or held until the application has pasted, with each of the
+// three paste keys in an application that pastes with it. Each paste moves the queue on exactly
+// once. The queue runs on a manual clock, so the next item is placed only after the test has seen
+// the paste's release reach the queue.
+TEST_F(PasteEndToEnd, EveryPasteKeyMovesTheQueueOnOnceHoweverShortThePress) {
+    const QList<ClipboardItemPtr> items{addText(QStringLiteral("one ")), addText(QStringLiteral("two ")),
+                                        addText(QStringLiteral("three"))};
+    defaults.setValue(App::SettingsKeys::autoPaste, false);
+    enum class Target { textField, xterm, xfce4Terminal };
+    const struct {
+        const char* name;
+        Target target;
+        QStringList keys;
+        bool held;
+    } cases[] = {
+        {"Ctrl+V tapped in a text field", Target::textField, {"ctrl", "v"}, false},
+        {"Ctrl+V held in a text field", Target::textField, {"ctrl", "v"}, true},
+        {"Ctrl+Shift+V tapped in xfce4-terminal", Target::xfce4Terminal, {"ctrl", "shift", "v"}, false},
+        {"Ctrl+Shift+V held in xfce4-terminal", Target::xfce4Terminal, {"ctrl", "shift", "v"}, true},
+        {"Shift+Insert tapped in xterm", Target::xterm, {"shift", "Insert"}, false},
+        {"Shift+Insert held in xterm", Target::xterm, {"shift", "Insert"}, true},
+    };
+    const QString expected[] = {QStringLiteral("one "), QStringLiteral("one two "),
+                                QStringLiteral("one two three")};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<Child> field;
+        TestSession::TestTerminal terminal;
+        if (c.target == Target::textField)
+            field = openWindow(QStringLiteral("QsPasteTarget"));
+        else
+            ASSERT_TRUE(terminal.start(c.target == Target::xterm
+                                           ? TestSession::TestTerminal::Kind::xterm
+                                           : TestSession::TestTerminal::Kind::xfce4Terminal));
+        QString fieldText;
+        const auto receives = [&](const QString& text) -> ::testing::AssertionResult {
+            if (!field)
+                return terminal.receives(text.toUtf8());
+            while (fieldText != text) {
+                const std::optional<QString> line = field->waitForLine(QStringLiteral("text "));
+                if (!line)
+                    return ::testing::AssertionFailure() << "the field holds " << fieldText.toStdString();
+                fieldText = *line;
+            }
+            return ::testing::AssertionSuccess();
+        };
+
+        Platform::FakeScheduler clock;
+        WatchedKeyMonitor keys;
+        PasteQueue queue(paste, keys, clock);
+        queue.start(items);
+        ASSERT_TRUE(queue.isMonitoring());
+        clock.advance(PasteQueue::kStartQuietTime);
+        for (int i = 0; i < items.size(); ++i) {
+            const std::size_t releasedBefore = keys.released.size();
+            if (c.held) {
+                QStringList down;
+                QStringList up;
+                for (const QString& key : c.keys) {
+                    down << QStringLiteral("keydown") << key;
+                    up.prepend(key);
+                    up.prepend(QStringLiteral("keyup"));
+                }
+                Child press(QStringLiteral("xdotool"), down);
+                EXPECT_TRUE(receives(expected[i]));
+                Child release(QStringLiteral("xdotool"), up);
+                EXPECT_TRUE(release.waitForExit());
+            } else {
+                Child tap(QStringLiteral("xdotool"), {"key", "--delay", "0", c.keys.join(u'+')});
+                EXPECT_TRUE(receives(expected[i]));
+                EXPECT_TRUE(tap.waitForExit());
+            }
+            // The release of V or Insert has reached the queue (the last paste's stops the monitor,
+            // so a modifier released after it is not seen).
+            ASSERT_TRUE(waitUntil([&] {
+                return std::any_of(keys.released.begin() + std::ptrdiff_t(releasedBefore),
+                                   keys.released.end(), [](const Platform::KeyRelease& release) {
+                                       return release.key != Platform::KeyRelease::Key::other;
+                                   });
+            }));
+            if (i + 1 < items.size()) {
+                EXPECT_EQ(queue.currentIndex(), i + 1);
+                // The next item goes on the clipboard, and the quiet time after it passes.
+                clock.advance(PasteQueue::kPlaceDelay + PasteQueue::kPlacedQuietTime);
+            }
+        }
+        EXPECT_FALSE(queue.isActive()) << "the last paste ends the run";
+    }
 }
 
 // In real terminals the automatic paste types their own paste key, and the queue counts the user's

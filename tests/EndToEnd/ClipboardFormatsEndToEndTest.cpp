@@ -172,7 +172,8 @@ TEST_F(ClipboardFormatsEndToEnd, ADeletedClipStaysDeletedThroughRequestsToShowTh
 }
 
 // A copy from a web page: the HTML beside the text makes a rich-text item, and a pick puts both
-// back. An RTF copy still goes back as RTF; HTML without text is nothing to keep.
+// back. An RTF copy still goes back as RTF; HTML without text beside it is kept with the text it
+// shows.
 TEST_F(ClipboardFormatsEndToEnd, WebPageAndOfficeCopiesGoBackInTheFormatTheyCameIn) {
     const auto editor = openEditor();
     const QByteArray html =
@@ -206,11 +207,21 @@ TEST_F(ClipboardFormatsEndToEnd, WebPageAndOfficeCopiesGoBackInTheFormatTheyCame
     EXPECT_FALSE(rtfTargets.contains("text/html")) << rtfTargets.constData();
     EXPECT_EQ(clipboardContent(QStringLiteral("text/rtf")), rtf);
 
-    // HTML alone, then a plain copy: only the plain copy is added.
-    offer({{"text/html", "<p>no text beside me</p>"}});
+    // HTML alone is kept as well, with the text it shows as its plain text, and goes back as both.
+    const QByteArray alone = "<p>no text <b>beside</b>\n me</p><script>x()</script>";
+    offer({{"text/html", alone}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("no text beside me"); }, 10000))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("typeRaw")).value(0), QStringLiteral("richText"));
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("richData")).value(0), QString::fromUtf8(alone));
+    pickNewestInto(*editor, QString::fromUtf8(text) + QStringLiteral("Budget for May") +
+                                QStringLiteral("no text beside me"));
+    EXPECT_EQ(clipboardContent(QStringLiteral("text/html")), alone);
+    EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "no text beside me");
     copyText("plain after the HTML");
-    EXPECT_EQ(quillstack.storedTexts(),
-              (QStringList{"plain after the HTML", "Budget for May", QString::fromUtf8(text)}));
+    EXPECT_EQ(quillstack.storedTexts(), (QStringList{"plain after the HTML", "no text beside me",
+                                                     "Budget for May", QString::fromUtf8(text)}));
 }
 
 // A clipboard-keeping daemon takes the clipboard over when the program that copied exits: the owner

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -18,255 +20,156 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-void appendUtf8(std::string& out, unsigned code) {
-    if (code < 0x80) {
-        out += char(code);
-    } else if (code < 0x800) {
-        out += char(0xC0 | (code >> 6));
-        out += char(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += char(0xE0 | (code >> 12));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    } else {
-        out += char(0xF0 | (code >> 18));
-        out += char(0x80 | ((code >> 12) & 0x3F));
-        out += char(0x80 | ((code >> 6) & 0x3F));
-        out += char(0x80 | (code & 0x3F));
-    }
-}
-
-// A reading of one JSON text that accepts what Qt's parser accepts, closely enough for a file the
-// program wrote or a user edited: strict about structure, encoding and nesting, lenient where Qt is
-// (control characters and unknown escapes in strings, numbers such as ".5" or "1.").
-class JsonReader {
-public:
-    explicit JsonReader(std::string_view text) : m_text(text) {}
-
-    std::optional<std::string> topLevelString(std::string_view key) {
-        if (m_text.starts_with("\xEF\xBB\xBF"))
-            m_at = 3;
-        std::optional<std::string> found;
-        if (!take('{') || !object(1, key, &found))
+// The code unit of a "\u" escape at `at` ("\u" and four hex digits), if there is one.
+std::optional<unsigned> escapedUnit(std::string_view text, size_t at) {
+    if (text.size() - at < 6 || text[at] != '\\' || text[at + 1] != 'u')
+        return std::nullopt;
+    unsigned unit = 0;
+    for (size_t i = at + 2; i < at + 6; ++i) {
+        if (!isHexDigit(text[i]))
             return std::nullopt;
-        skipSpace();
-        return m_at == m_text.size() ? found : std::nullopt;
+        unit = unit * 16 + unsigned(isDigit(text[i]) ? text[i] - '0' : (text[i] | 0x20) - 'a' + 10);
     }
+    return unit;
+}
+
+// A control character as the standard escapes it.
+std::string escapedControl(unsigned char c) {
+    constexpr char hex[] = "0123456789abcdef";
+    return {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 0xF]};
+}
+
+// The program's JSON reader is lenient where the standard is strict, and a file a user edited may
+// rely on it: control characters and unknown escapes in strings, a lone half of a surrogate pair
+// escaped, numbers such as ".5" or "1.". This writes those the standard way and leaves everything
+// else as it is, so that the strict parser accepts what the program accepts and refuses the rest.
+// Nothing when the text needs no change, which is the rule: the text is then not copied.
+std::optional<std::string> withStandardSpelling(std::string_view text) {
+    std::string out;
+    size_t copied = 0;
+    bool changed = false;
+    const auto replace = [&](size_t at, size_t length, std::string_view with) {
+        out.append(text.substr(copied, at - copied));
+        out.append(with);
+        copied = at + length;
+        changed = true;
+    };
+    size_t at = 0;
+    while (at < text.size()) {
+        const char c = text[at];
+        if (c == '"') {
+            ++at;
+            while (at < text.size() && text[at] != '"') {
+                const auto d = static_cast<unsigned char>(text[at]);
+                if (d < 0x20) {
+                    replace(at, 1, escapedControl(d));
+                    ++at;
+                } else if (d != '\\' || at + 1 == text.size()) {
+                    ++at;
+                } else if (const std::optional<unsigned> unit = escapedUnit(text, at)) {
+                    const bool high = *unit >= 0xD800 && *unit <= 0xDBFF;
+                    const std::optional<unsigned> next = high ? escapedUnit(text, at + 6) : std::nullopt;
+                    if (high && next && *next >= 0xDC00 && *next <= 0xDFFF) {
+                        at += 12;
+                        continue;
+                    }
+                    // A lone half reads as a replacement character.
+                    if (*unit >= 0xD800 && *unit <= 0xDFFF)
+                        replace(at, 6, "\\ufffd");
+                    at += 6;
+                } else {
+                    // A known escape, a broken "\u" and an escaped non-ASCII byte stay: the program
+                    // refuses the last two, and so does the parser. An unknown escape stands for the
+                    // character escaped.
+                    const auto escaped = static_cast<unsigned char>(text[at + 1]);
+                    if (escaped < 0x20)
+                        replace(at, 2, escapedControl(escaped));
+                    else if (escaped < 0x80 &&
+                             std::string_view("\"\\/bfnrtu").find(char(escaped)) == std::string_view::npos)
+                        replace(at, 2, text.substr(at + 1, 1));
+                    at += 2;
+                }
+            }
+            ++at;
+        } else if (c == '-' || c == '.' || isDigit(c)) {
+            // A number: a missing digit before or after its point is written as 0.
+            size_t end = at;
+            while (end < text.size() && (isDigit(text[end]) ||
+                                         std::string_view("+-.eE").find(text[end]) != std::string_view::npos))
+                ++end;
+            const std::string_view number = text.substr(at, end - at);
+            const size_t point = number.find('.');
+            const size_t exponent = number.find_first_of("eE");
+            const size_t integer = number.starts_with('-') ? 1 : 0;
+            const bool digitBefore = point != std::string_view::npos && point > integer;
+            const bool digitAfter =
+                point != std::string_view::npos && point + 1 < number.size() && isDigit(number[point + 1]);
+            if (point != std::string_view::npos && point < exponent && digitBefore != digitAfter)
+                replace(at + point, 1, digitBefore ? ".0" : "0.");
+            at = end;
+        } else {
+            ++at;
+        }
+    }
+    if (!changed)
+        return std::nullopt;
+    out.append(text.substr(copied));
+    return out;
+}
+
+// Follows the parse and keeps the last string under `key` at the top level; another value under
+// the key clears it. Refuses a top level that is no object and nesting deeper than the program's.
+class TopLevelString {
+public:
+    using Json = nlohmann::json;
+
+    explicit TopLevelString(std::string_view key) : m_key(key) {}
+
+    std::optional<std::string> found() const { return m_topLevelIsObject ? m_found : std::nullopt; }
+
+    bool null() { return value(nullptr); }
+    bool boolean(bool) { return value(nullptr); }
+    bool number_integer(Json::number_integer_t) { return value(nullptr); }
+    bool number_unsigned(Json::number_unsigned_t) { return value(nullptr); }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return value(nullptr); }
+    bool string(Json::string_t& text) { return value(&text); }
+    bool binary(Json::binary_t&) { return value(nullptr); }
+    bool start_object(std::size_t) {
+        if (m_depth == 0)
+            m_topLevelIsObject = true;
+        else
+            value(nullptr);
+        return ++m_depth <= maxNesting;
+    }
+    bool start_array(std::size_t) { return m_depth > 0 && value(nullptr) && ++m_depth <= maxNesting; }
+    bool end_object() { return --m_depth >= 0; }
+    bool end_array() { return --m_depth >= 0; }
+    bool key(Json::string_t& name) {
+        m_keyWanted = m_depth == 1 && name == m_key;
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
 
 private:
-    bool atEnd() const { return m_at >= m_text.size(); }
-    char peek() const { return atEnd() ? '\0' : m_text[m_at]; }
-
-    void skipSpace() {
-        while (!atEnd() && (peek() == ' ' || peek() == '\t' || peek() == '\n' || peek() == '\r'))
-            ++m_at;
-    }
-    bool take(char c) {
-        skipSpace();
-        if (peek() != c || atEnd())
+    // A value begins; false for one at the top level, which must be an object.
+    bool value(Json::string_t* text) {
+        if (m_depth == 0)
             return false;
-        ++m_at;
+        if (m_keyWanted)
+            m_found = text ? std::optional<std::string>(std::move(*text)) : std::nullopt;
+        m_keyWanted = false;
         return true;
     }
 
-    // After "{": the members up to the closing "}". The last string under `key` goes to `found`,
-    // when given; another value under it clears it.
-    bool object(int depth, std::string_view key, std::optional<std::string>* found) {
-        if (depth > maxNesting)
-            return false;
-        if (take('}'))
-            return true;
-        do {
-            std::string name;
-            if (!take('"') || !string(&name) || !take(':'))
-                return false;
-            const bool wanted = found && name == key;
-            skipSpace();
-            const bool isString = peek() == '"';
-            std::string text;
-            if (!value(depth, wanted ? &text : nullptr))
-                return false;
-            if (wanted)
-                *found = isString ? std::optional<std::string>(std::move(text)) : std::nullopt;
-        } while (take(','));
-        return take('}');
-    }
-
-    // After "[": the elements up to the closing "]".
-    bool array(int depth) {
-        if (depth > maxNesting)
-            return false;
-        if (take(']'))
-            return true;
-        do {
-            if (!value(depth, nullptr))
-                return false;
-        } while (take(','));
-        return take(']');
-    }
-
-    // A value; a string's text goes to `text`, when given.
-    bool value(int depth, std::string* text) {
-        skipSpace();
-        switch (peek()) {
-        case '{':
-            ++m_at;
-            return object(depth + 1, {}, nullptr);
-        case '[':
-            ++m_at;
-            return array(depth + 1);
-        case '"':
-            ++m_at;
-            return string(text);
-        case 't':
-            return word("true");
-        case 'f':
-            return word("false");
-        case 'n':
-            return word("null");
-        default:
-            return number();
-        }
-    }
-
-    bool word(std::string_view literal) {
-        if (!m_text.substr(m_at).starts_with(literal))
-            return false;
-        m_at += literal.size();
-        return true;
-    }
-
-    bool digits() {
-        const size_t start = m_at;
-        while (isDigit(peek()))
-            ++m_at;
-        return m_at > start;
-    }
-
-    bool number() {
-        if (peek() == '-')
-            ++m_at;
-        bool hasDigits = false;
-        if (peek() == '0') {
-            ++m_at;
-            hasDigits = true;
-        } else {
-            hasDigits = digits();
-        }
-        if (peek() == '.') {
-            ++m_at;
-            hasDigits = digits() || hasDigits;
-        }
-        if (!hasDigits)
-            return false;
-        if (peek() == 'e' || peek() == 'E') {
-            ++m_at;
-            if (peek() == '+' || peek() == '-')
-                ++m_at;
-            return digits();
-        }
-        return true;
-    }
-
-    // Four hex digits of a "\u" escape.
-    std::optional<unsigned> hexQuad() {
-        if (m_text.size() - m_at < 4)
-            return std::nullopt;
-        unsigned code = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int digit = hexValue(m_text[m_at + size_t(i)]);
-            if (digit < 0)
-                return std::nullopt;
-            code = code * 16 + unsigned(digit);
-        }
-        m_at += 4;
-        return code;
-    }
-
-    // One UTF-8 sequence whose lead byte has been read; false when it is malformed.
-    bool utf8Tail(unsigned char lead, std::string* out) {
-        int length = 0;
-        unsigned char low = 0x80, high = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF)
-            length = 1;
-        else if (lead >= 0xE0 && lead <= 0xEF)
-            length = 2, low = lead == 0xE0 ? 0xA0 : 0x80, high = lead == 0xED ? 0x9F : 0xBF;
-        else if (lead >= 0xF0 && lead <= 0xF4)
-            length = 3, low = lead == 0xF0 ? 0x90 : 0x80, high = lead == 0xF4 ? 0x8F : 0xBF;
-        else
-            return false;
-        if (m_text.size() - m_at < size_t(length))
-            return false;
-        for (int i = 0; i < length; ++i) {
-            const auto byte = static_cast<unsigned char>(m_text[m_at + size_t(i)]);
-            if (byte < (i == 0 ? low : 0x80) || byte > (i == 0 ? high : 0xBF))
-                return false;
-        }
-        if (out)
-            out->append(m_text.substr(m_at - 1, size_t(length) + 1));
-        m_at += size_t(length);
-        return true;
-    }
-
-    // After the opening quote: the string up to its closing quote, decoded into `out` when given.
-    bool string(std::string* out) {
-        while (!atEnd()) {
-            const auto c = static_cast<unsigned char>(m_text[m_at++]);
-            if (c == '"')
-                return true;
-            if (c >= 0x80) {
-                if (!utf8Tail(c, out))
-                    return false;
-                continue;
-            }
-            if (c != '\\') {
-                if (out)
-                    *out += char(c);
-                continue;
-            }
-            if (atEnd())
-                return false;
-            const char escaped = m_text[m_at++];
-            if (escaped != 'u') {
-                constexpr std::string_view from = "bfnrt", to = "\b\f\n\r\t";
-                const size_t simple = from.find(escaped);
-                if (out)
-                    *out += simple == std::string_view::npos ? escaped : to[simple];
-                continue;
-            }
-            std::optional<unsigned> code = hexQuad();
-            if (!code)
-                return false;
-            // A surrogate pair escaped as two; a lone half is kept as a replacement character.
-            if (*code >= 0xD800 && *code <= 0xDBFF && m_text.substr(m_at).starts_with("\\u")) {
-                const size_t pair = m_at;
-                m_at += 2;
-                const std::optional<unsigned> low = hexQuad();
-                if (low && *low >= 0xDC00 && *low <= 0xDFFF)
-                    code = 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00);
-                else
-                    m_at = pair;
-            }
-            if (*code >= 0xD800 && *code <= 0xDFFF)
-                code = 0xFFFD;
-            if (out)
-                appendUtf8(*out, *code);
-        }
-        return false;
-    }
-
-    std::string_view m_text;
-    size_t m_at = 0;
+    std::string_view m_key;
+    int m_depth = 0;
+    bool m_topLevelIsObject = false;
+    bool m_keyWanted = false;
+    std::optional<std::string> m_found;
 };
 
 } // namespace
@@ -310,7 +213,12 @@ std::optional<std::string> storedString(const std::string& path, std::string_vie
 }
 
 std::optional<std::string> topLevelString(std::string_view json, std::string_view key) {
-    return JsonReader(json).topLevelString(key);
+    const std::optional<std::string> respelled = withStandardSpelling(json);
+    const std::string_view standard = respelled ? std::string_view(*respelled) : json;
+    TopLevelString reader(key);
+    if (!nlohmann::json::sax_parse(standard.begin(), standard.end(), &reader))
+        return std::nullopt;
+    return reader.found();
 }
 
 } // namespace Launcher

@@ -272,8 +272,20 @@ PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
             kind = ContentKind::String;
             content = clip.string->toUtf8();
         }
-        if (!clip.string || timedOut)
+        if (timedOut)
             return;
+        if (!clip.string) {
+            // HTML alone (some editors and web applications offer no plain text): its text is made
+            // from it when the item is.
+            if (const auto html = readFirst(offered, {"text/html"}, deadline, &timedOut)) {
+                if (auto utf8 = htmlAsUtf8(*html)) {
+                    kind = ContentKind::Html;
+                    content = *utf8;
+                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8)};
+                }
+            }
+            return;
+        }
         // Rich text beside the string: RTF where offered, else the HTML browsers and mail put there.
         if (auto rtf = readFirst(offered, {"text/rtf", "application/rtf"}, deadline, &timedOut)) {
             clip.richText = RichText{RichTextFormat::Rtf, std::move(*rtf)};

@@ -62,7 +62,7 @@ private:
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<xcb_atom_t, QString> m_atomNames;
     // Only the size and digest of the last concealed clip are kept, never its content.
-    enum class ContentKind { None, Files, Image, String };
+    enum class ContentKind { None, Files, Image, String, Html };
     struct ConcealedDigest {
         ContentKind kind = ContentKind::None;
         qsizetype size = 0;

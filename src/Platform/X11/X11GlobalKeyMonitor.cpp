@@ -54,6 +54,7 @@ bool X11GlobalKeyMonitor::start(Handler handler) {
         }
     }
 
+    m_down.clear();
     m_xinputOpcode = xinput->major_opcode;
     m_handler = std::move(handler);
     m_x = std::move(x);
@@ -86,29 +87,51 @@ void X11GlobalKeyMonitor::takeEvents() {
             continue;
         const auto* raw = reinterpret_cast<const xcb_input_raw_key_press_event_t*>(event.get());
         const auto keycode = static_cast<xcb_keycode_t>(raw->detail);
-        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-            for (Modifier* modifier : {&m_control, &m_shift}) {
-                if (modifier->keys.contains(keycode))
-                    modifier->down.insert(keycode);
-            }
-        } else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE) {
-            for (Modifier* modifier : {&m_control, &m_shift})
-                modifier->down.erase(keycode);
-            KeyRelease release;
-            release.keycode = keycode;
-            release.keysym = m_layout->keysymAt(keycode);
-            if (keycode != 0 && keycode == m_vKeycode)
-                release.key = KeyRelease::Key::v;
-            else if (keycode != 0 && keycode == m_insertKeycode)
-                release.key = KeyRelease::Key::insert;
-            release.controlHeld = m_control.held();
-            release.shiftHeld = m_shift.held();
-            // The handler may stop the monitor; keep it alive for this call.
-            const Handler handler = m_handler;
-            if (handler)
-                handler(release);
+        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS)
+            keyDown(keycode);
+        else if (generic->event_type == XCB_INPUT_RAW_KEY_RELEASE)
+            keyUp(keycode);
+    }
+}
+
+void X11GlobalKeyMonitor::keyDown(xcb_keycode_t keycode) {
+    bool isModifier = false;
+    for (Modifier* modifier : {&m_control, &m_shift}) {
+        if (modifier->keys.contains(keycode)) {
+            modifier->down.insert(keycode);
+            isModifier = true;
         }
     }
+    if (isModifier)
+        return;
+    HeldModifiers& held = m_down[keycode];
+    held.control = held.control || m_control.held();
+    held.shift = held.shift || m_shift.held();
+}
+
+void X11GlobalKeyMonitor::keyUp(xcb_keycode_t keycode) {
+    for (Modifier* modifier : {&m_control, &m_shift})
+        modifier->down.erase(keycode);
+    // The application in front acted on the press: what was held then counts, not what is still
+    // held now. A key already down when the monitor started has only its release to go by.
+    HeldModifiers held{m_control.held(), m_shift.held()};
+    if (const auto pressed = m_down.find(keycode); pressed != m_down.end()) {
+        held = pressed->second;
+        m_down.erase(pressed);
+    }
+    KeyRelease release;
+    release.keycode = keycode;
+    release.keysym = m_layout->keysymAt(keycode);
+    if (keycode != 0 && keycode == m_vKeycode)
+        release.key = KeyRelease::Key::v;
+    else if (keycode != 0 && keycode == m_insertKeycode)
+        release.key = KeyRelease::Key::insert;
+    release.controlHeld = held.control;
+    release.shiftHeld = held.shift;
+    // The handler may stop the monitor; keep it alive for this call.
+    const Handler handler = m_handler;
+    if (handler)
+        handler(release);
 }
 
 } // namespace Platform::X11

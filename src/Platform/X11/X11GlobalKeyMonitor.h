@@ -5,6 +5,7 @@
 
 #include <QObject>
 
+#include <map>
 #include <memory>
 #include <set>
 
@@ -15,7 +16,9 @@ namespace Platform::X11 {
 class KeyboardLayout;
 
 // Key releases from XInput2 raw events on the root window: every key of the session is seen and
-// nothing is grabbed. Ctrl and Shift are tracked from the raw events themselves.
+// nothing is grabbed. Ctrl and Shift are tracked from the raw events themselves, and a release
+// reports those that were held when its key went down: a quick tap, or a tool's key press, often
+// lets go of the modifier before the key.
 class X11GlobalKeyMonitor : public QObject, public GlobalKeyMonitor {
     Q_OBJECT
 public:
@@ -35,6 +38,14 @@ private:
     };
 
     void takeEvents();
+    void keyDown(xcb_keycode_t keycode);
+    void keyUp(xcb_keycode_t keycode);
+
+    // The modifiers held while a key went down.
+    struct HeldModifiers {
+        bool control = false;
+        bool shift = false;
+    };
 
     std::unique_ptr<XcbConnection> m_x;
     std::unique_ptr<KeyboardLayout> m_layout;
@@ -45,6 +56,9 @@ private:
     xcb_keycode_t m_insertKeycode = 0;
     Modifier m_control;
     Modifier m_shift;
+    // The keys down now, other than modifiers, each with what was held when it went down (or at any
+    // of its repeated presses).
+    std::map<xcb_keycode_t, HeldModifiers> m_down;
 };
 
 } // namespace Platform::X11

@@ -13,6 +13,8 @@
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <algorithm>
+
 using Platform::KeyRelease;
 using Platform::PasteKey;
 using TestSession::Child;
@@ -80,8 +82,11 @@ TEST_F(X11KeyboardTest, MonitorReportsThePasteKeysReleases) {
     ASSERT_TRUE(monitor.start([this](const KeyRelease& release) { releases.push_back(release); }));
     EXPECT_TRUE(monitor.isRunning());
 
-    // Each paste key as people type it: the key released while the modifiers are held, then the
-    // modifiers (xdotool may report the release of a modifier twice).
+    // Each paste key held as people type it (the key released while the modifiers are still held),
+    // and tapped at once, as a quick hand or a tool types it: "xdotool key" lets go of the keys in
+    // the order it pressed them, the modifier before the key. What counts is what was held when the
+    // key went down. Every key of the chord is released once (xdotool may report the release of a
+    // modifier twice).
     struct Case {
         QStringList typed;
         std::size_t releases;
@@ -106,31 +111,43 @@ TEST_F(X11KeyboardTest, MonitorReportsThePasteKeysReleases) {
          KeyRelease::Key::insert,
          false,
          true},
+        {{"key", "--delay", "0", "ctrl+v"}, 2, KeyRelease::Key::v, true, false},
+        {{"key", "--delay", "0", "ctrl+shift+v"}, 3, KeyRelease::Key::v, true, true},
+        {{"key", "--delay", "0", "shift+Insert"}, 2, KeyRelease::Key::insert, false, true},
+        {{"keydown", "ctrl", "keydown", "v", "keyup", "ctrl", "keyup", "v"},
+         2,
+         KeyRelease::Key::v,
+         true,
+         false},
+        // V pressed before Ctrl: the application saw a V, no paste.
+        {{"keydown", "v", "keydown", "ctrl", "keyup", "v", "keyup", "ctrl"},
+         2,
+         KeyRelease::Key::v,
+         false,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed.join(u' ').toStdString());
         const auto seen = releasesAfter(c.typed, c.releases);
         ASSERT_GE(seen.size(), c.releases);
-        EXPECT_EQ(seen[0].key, c.key);
-        EXPECT_EQ(seen[0].controlHeld, c.control);
-        EXPECT_EQ(seen[0].shiftHeld, c.shift);
+        const auto ending =
+            std::find_if(seen.begin(), seen.end(), [&](const KeyRelease& r) { return r.key == c.key; });
+        ASSERT_NE(ending, seen.end());
+        EXPECT_EQ(ending->controlHeld, c.control);
+        EXPECT_EQ(ending->shiftHeld, c.shift);
+        EXPECT_EQ(ending->keysym,
+                  static_cast<std::uint32_t>(c.key == KeyRelease::Key::v ? XKB_KEY_v : XKB_KEY_Insert));
         // The modifiers' own releases end no paste.
-        EXPECT_EQ(seen[1].key, KeyRelease::Key::other);
-        EXPECT_FALSE(seen.back().controlHeld || seen.back().shiftHeld);
+        EXPECT_EQ(std::count_if(seen.begin(), seen.end(),
+                                [](const KeyRelease& r) { return r.key != KeyRelease::Key::other; }),
+                  1);
     }
-    EXPECT_EQ(releases[0].keysym, static_cast<std::uint32_t>(XKB_KEY_Insert));
 
-    // V alone is not a paste, nor is a V released after Ctrl (which is also what "xdotool key ctrl+v"
-    // does: it releases the keys in the order it pressed them).
-    auto seen = releasesAfter({"key", "v"}, 1);
+    // V alone is not a paste.
+    const auto seen = releasesAfter({"key", "v"}, 1);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].keysym, static_cast<std::uint32_t>(XKB_KEY_v));
     EXPECT_FALSE(seen[0].completes(PasteKey::controlV));
-    seen = releasesAfter({"key", "ctrl+v"}, 3);
-    ASSERT_GE(seen.size(), 2u);
-    EXPECT_EQ(seen.back().keysym, static_cast<std::uint32_t>(XKB_KEY_v));
-    EXPECT_FALSE(seen.back().completes(PasteKey::controlV));
-    EXPECT_FALSE(seen.back().controlHeld);
 
     monitor.stop();
     EXPECT_FALSE(monitor.isRunning());

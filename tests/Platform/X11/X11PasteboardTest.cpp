@@ -215,11 +215,28 @@ TEST_F(X11PasteboardTest, ReadsRichTextBesideTheString) {
         EXPECT_EQ(clip.richText, c.expected);
     }
 
-    // Without a string there is nothing to keep rich text beside.
-    copyWithTestOwner({{QStringLiteral("text/html"), chromium}, {QStringLiteral("text/rtf"), rtf}});
-    const PasteboardClip richOnly = read();
-    EXPECT_FALSE(richOnly.string.has_value());
-    EXPECT_FALSE(richOnly.richText.has_value());
+    // Without a string, HTML is read alone (its text is made from it); RTF is not.
+    const struct {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> offers;
+        std::optional<RichText> expected;
+    } alone[] = {
+        {"HTML and RTF",
+         {{"text/html", chromium}, {"text/rtf", rtf}},
+         RichText{RichTextFormat::Html, chromium}},
+        {"UTF-16 HTML",
+         {{"text/html", utf16WithMark(html, true)}},
+         RichText{RichTextFormat::Html, html.toUtf8()}},
+        {"RTF", {{"text/rtf", rtf}}, std::nullopt},
+        {"blank HTML", {{"text/html", QByteArray("\n")}}, std::nullopt},
+    };
+    for (const auto& c : alone) {
+        SCOPED_TRACE(c.name);
+        copyWithTestOwner(c.offers);
+        const PasteboardClip clip = read();
+        EXPECT_FALSE(clip.string.has_value());
+        EXPECT_EQ(clip.richText, c.expected);
+    }
 }
 
 TEST(HtmlAsUtf8, DecodesByTheMarkOrTheMetaCharsetAndSaysUtf8Afterwards) {
@@ -276,16 +293,27 @@ TEST_F(X11PasteboardTest, HonoursConcealedAndTransientMarkers) {
 }
 
 TEST_F(X11PasteboardTest, RepublishedSecretIsStillConcealed) {
-    copyWithTestOwner({{QStringLiteral("x-kde-passwordManagerHint"), "secret"},
-                       {QStringLiteral("UTF8_STRING"), "hunter2"}});
-    EXPECT_TRUE(read().concealed);
+    // A secret as text, and as HTML alone (kept too, with the text made from it).
+    const struct {
+        QString target;
+        QByteArray secret;
+        QByteArray other;
+    } cases[] = {
+        {QStringLiteral("UTF8_STRING"), "hunter2", "hunter3"},
+        {QStringLiteral("text/html"), "<b>hunter2</b>", "<b>hunter3</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        copyWithTestOwner({{QStringLiteral("x-kde-passwordManagerHint"), "secret"}, {c.target, c.secret}});
+        EXPECT_TRUE(read().concealed);
 
-    // A clipboard manager puts the same text back without the marker.
-    copyWithXclip(QStringLiteral("UTF8_STRING"), "hunter2");
-    EXPECT_TRUE(read().concealed);
+        // A clipboard manager puts the same content back without the marker.
+        copyWithXclip(c.target, c.secret);
+        EXPECT_TRUE(read().concealed);
 
-    copyWithXclip(QStringLiteral("UTF8_STRING"), "hunter3");
-    EXPECT_FALSE(read().concealed);
+        copyWithXclip(c.target, c.other);
+        EXPECT_FALSE(read().concealed);
+    }
 }
 
 TEST_F(X11PasteboardTest, OwnerThatNeverAnswersCostsOnlyTheTimeout) {
