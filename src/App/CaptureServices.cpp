@@ -54,6 +54,14 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
         m_x11Workspace = std::move(m_workspace);
         m_workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_toplevels);
     }
+    // What the onboarding and the settings tell the user about this session.
+    Platform::ClipboardSession session;
+    if (m_wayland)
+        session.path = Platform::ClipboardPath::DataControl;
+    else if (Platform::isWaylandSession())
+        session.path = Platform::ClipboardPath::XWayland;
+    session.namesWaylandApps = m_toplevels != nullptr;
+    Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
     m_keys = std::make_unique<Platform::X11::X11GlobalKeyMonitor>();
     m_elementLocator = std::make_unique<Platform::X11::X11FocusedElementLocator>();
