@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace Platform::Wayland {
 
@@ -62,6 +63,8 @@ private:
     using OfferRef = std::shared_ptr<Offer>;
     struct ReadJob {
         QPromise<PasteboardClip> promise;
+        // Later requests for the same clip, answered by this read.
+        std::vector<QPromise<PasteboardClip>> sharers;
         qint64 changeCount = 0;
         OfferRef offer;
         std::chrono::milliseconds timeout{};

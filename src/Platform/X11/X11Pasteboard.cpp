@@ -108,8 +108,12 @@ QFuture<PasteboardClip> X11Pasteboard::read() {
         std::lock_guard lock(m_mutex);
         // A read of the same clip that has not started yet answers this request too, so repeated
         // checks cannot pile up timeouts behind an owner that never answers.
-        if (!m_jobs.empty() && m_jobs.back().changeCount == job.changeCount)
-            return m_jobs.back().promise.future();
+        if (!m_jobs.empty() && m_jobs.back().changeCount == job.changeCount) {
+            // Each caller gets a future of its own: a future takes one continuation, and a second
+            // caller's would replace the first's.
+            m_jobs.back().sharers.push_back(std::move(job.promise));
+            return future;
+        }
         m_jobs.push_back(std::move(job));
     }
     m_wake.notify_one();
@@ -130,6 +134,10 @@ void X11Pasteboard::readLoop() {
         }
         PasteboardClip clip = reader.readClip(SelectionReader::Clock::now() + job.timeout);
         clip.changeCount = job.changeCount;
+        for (QPromise<PasteboardClip>& sharer : job.sharers) {
+            sharer.addResult(clip);
+            sharer.finish();
+        }
         job.promise.addResult(std::move(clip));
         job.promise.finish();
     }

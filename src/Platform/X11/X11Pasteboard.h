@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class QMimeData;
 class QSocketNotifier;
@@ -58,6 +59,8 @@ public:
 private:
     struct ReadJob {
         QPromise<PasteboardClip> promise;
+        // Later requests for the same clip, answered by this read.
+        std::vector<QPromise<PasteboardClip>> sharers;
         qint64 changeCount = 0;
         std::chrono::milliseconds timeout{};
     };

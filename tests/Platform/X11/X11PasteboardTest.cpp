@@ -319,6 +319,25 @@ TEST_F(X11PasteboardTest, RepeatedChecksOfASilentOwnerDoNotQueueTimeouts) {
     EXPECT_LT(timer.elapsed(), 2000);
 }
 
+// Requests for the same clip share one read, yet each caller's continuation runs: a future takes
+// one continuation, so a shared future would answer only the last caller.
+TEST_F(X11PasteboardTest, EveryReaderOfASharedReadIsAnswered) {
+    pasteboard.setReadTimeout(std::chrono::milliseconds(500));
+    copyWithTestOwner({{QStringLiteral("UTF8_STRING"), "never sent"}}, Answers::Nothing);
+    QList<QFuture<bool>> answered;
+    for (int i = 0; i < 4; ++i)
+        answered << pasteboard.read().then([](const PasteboardClip& clip) { return clip.timedOut; });
+    copyWithXclip(QStringLiteral("UTF8_STRING"), "after the silent owner");
+    QList<QFuture<QString>> texts;
+    for (int i = 0; i < 3; ++i)
+        texts << pasteboard.read().then(
+            [](const PasteboardClip& clip) { return clip.string.value_or(QString()); });
+    for (const auto& future : answered)
+        EXPECT_EQ(TestSession::result(future), std::optional(true));
+    for (const auto& future : texts)
+        EXPECT_EQ(TestSession::result(future), std::optional(QStringLiteral("after the silent owner")));
+}
+
 TEST_F(X11PasteboardTest, OwnerThatStopsAnsweringAfterItsTargetsStillShowsItsMarkers) {
     pasteboard.setReadTimeout(std::chrono::milliseconds(400));
     copyWithTestOwner({{QStringLiteral("x-kde-passwordManagerHint"), "secret"},
