@@ -47,7 +47,12 @@ X11Pasteboard::~X11Pasteboard() {
 }
 
 void X11Pasteboard::ignoreWindowManagerOwner() {
-    if (!m_valid)
+    m_ignoresWindowManager = true;
+    findWindowManager();
+}
+
+void X11Pasteboard::findWindowManager() {
+    if (!m_valid || !m_ignoresWindowManager || m_windowManagerClient)
         return;
     const std::optional<quint32> check =
         m_watch.cardinalProperty(m_watch.root(), m_watch.atom("_NET_SUPPORTING_WM_CHECK"));
@@ -80,6 +85,8 @@ void X11Pasteboard::takeOwnerEvents(bool roundTrip) {
         if ((event->response_type & 0x7f) != m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)
             continue;
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+        // XWayland may have started its window manager after we looked.
+        findWindowManager();
         if (m_windowManagerClient && notify->owner != XCB_WINDOW_NONE &&
             (notify->owner & ~xcb_get_setup(c)->resource_id_mask) == *m_windowManagerClient)
             continue;

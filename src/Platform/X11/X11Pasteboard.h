@@ -71,11 +71,15 @@ private:
     // Takes the owner-change events the server has sent so far, without waiting for more.
     void takeOwnerEvents(bool roundTrip);
     void readLoop();
+    // Learns which client is the window manager, once it has announced itself.
+    void findWindowManager();
 
     XcbConnection m_watch;
     bool m_valid = false;
     uint8_t m_xfixesFirstEvent = 0;
-    // The client-id bits of the window manager's windows; none unless ignoreWindowManagerOwner().
+    // Set by ignoreWindowManagerOwner(), with the client-id bits of the window manager's windows
+    // once found.
+    bool m_ignoresWindowManager = false;
     std::optional<uint32_t> m_windowManagerClient;
     QSocketNotifier* m_notifier = nullptr;
     qint64 m_changeCount = 0;

@@ -389,6 +389,21 @@ TEST_F(WaylandCaptureTest, X11CopiesAreStoredOnce) {
     }
 }
 
+// The compositor copies a Wayland copy into the X11 clipboard for the X11 window in front: the X11
+// watcher does not count that copy, which data control has shown already.
+TEST_F(WaylandCaptureTest, TheCompositorsCopyIntoX11IsNoChangeThere) {
+    focusX11Window();
+    const qint64 before = x11->changeCount();
+    wlCopy("text/plain;charset=utf-8", "handed to X11 by the compositor");
+    ASSERT_TRUE(waitUntil([&] { return xclipPaste() == "handed to X11 by the compositor"; }))
+        << "the compositor did not hand the copy to X11";
+    x11->refreshChangeCount();
+    EXPECT_EQ(x11->changeCount(), before);
+    ASSERT_TRUE(waitForCaptures(1));
+    settle();
+    EXPECT_EQ(capturedTexts(), QStringList{QStringLiteral("handed to X11 by the compositor")});
+}
+
 // Secrets are skipped as on X11: marked by a password manager, concealed or transient.
 TEST_F(WaylandCaptureTest, MarkedSecretsAreSkipped) {
     const QList<QByteArray> marks{"x-kde-passwordManagerHint", "org.nspasteboard.ConcealedType",
