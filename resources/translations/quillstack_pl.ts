@@ -91,8 +91,12 @@
         <translation>Nie udało się ponownie uruchomić Quillstack.</translation>
     </message>
     <message>
-        <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
-        <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
+        <source>In this Wayland session Quillstack keeps every app&apos;s copies but pastes automatically only into X11 apps (XWayland); elsewhere, you paste.</source>
+        <translation>W tej sesji Wayland Quillstack zapisuje kopie ze wszystkich aplikacji, ale wkleja sam tylko w aplikacjach X11 (XWayland); w innych wklejasz ty.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack sees copies only via XWayland&apos;s clipboard and pastes automatically only into X11 apps; elsewhere, you paste.</source>
+        <translation>W tej sesji Wayland Quillstack widzi kopie tylko przez schowek XWayland i wkleja sam tylko w aplikacjach X11; w innych wklejasz ty.</translation>
     </message>
     <message>
         <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus. To open your history from anywhere, bind the command quillstack --show-history to a shortcut in your desktop&apos;s keyboard settings.</source>
@@ -149,14 +153,6 @@
     <message>
         <source>Continue</source>
         <translation>Dalej</translation>
-    </message>
-    <message>
-        <source>Quillstack keeps what you copy in any app, through the desktop&apos;s data control.</source>
-        <translation>Quillstack zapisuje kopie z każdej aplikacji dzięki protokołowi data control pulpitu.</translation>
-    </message>
-    <message>
-        <source>Quillstack keeps what reaches XWayland&apos;s clipboard; this desktop offers no other way to see what Wayland apps copy.</source>
-        <translation>Quillstack zapisuje kopie ze schowka XWayland; ten pulpit nie pozwala inaczej śledzić aplikacji Wayland.</translation>
     </message>
 </context>
 <context>

@@ -637,14 +637,12 @@ private:
 // fires only while an X11 window has the focus, with the command to bind in the desktop's own
 // settings. Elsewhere neither shows.
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
-    const QString pasting = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
-                            "(XWayland). In other apps the item is copied, and you paste it yourself.";
     const QString throughXWayland =
-        "Quillstack keeps what reaches XWayland's clipboard; this desktop offers no "
-        "other way to see what Wayland apps copy. " +
-        pasting;
+        "In this Wayland session Quillstack sees copies only via XWayland's "
+        "clipboard and pastes automatically only into X11 apps; elsewhere, you paste.";
     const QString throughDataControl =
-        "Quillstack keeps what you copy in any app, through the desktop's data control. " + pasting;
+        "In this Wayland session Quillstack keeps every app's copies but pastes "
+        "automatically only into X11 apps (XWayland); elsewhere, you paste.";
     const QString shortcutNote =
         "In this Wayland session, Shift+Super+V works only while a window of an X11 "
         "app has the focus. To open your history from anywhere, bind the command "
