@@ -65,7 +65,7 @@ cat >"$runtime/ready.sh" <<'EOF'
 i=0
 until xhost +si:localuser:root >/dev/null 2>&1; do
   i=$((i + 1))
-  [ "$i" -ge 300 ] && break
+  [ "$i" -ge 900 ] && break
   sleep 0.1
 done
 echo "$WAYLAND_DISPLAY" >"$XDG_RUNTIME_DIR/wayland-name.tmp"
@@ -99,7 +99,7 @@ esac
 setsid "${as_user[@]}" "${command[@]}" >"$runtime/compositor.log" 2>&1 &
 compositor_pid=$!
 
-for _ in $(seq 1 300); do
+for _ in $(seq 1 900); do
   [ -s "$runtime/x-display" ] && break
   if ! kill -0 "$compositor_pid" 2>/dev/null; then
     break
@@ -119,7 +119,7 @@ export QS_WAYLAND_COMPOSITOR="$compositor"
 export QS_WAYLAND_COMPOSITOR_LOG="$runtime/compositor.log"
 
 # XWayland takes a moment after the compositor announced it; wait until it answers.
-for _ in $(seq 1 300); do
+for _ in $(seq 1 900); do
   xprop -root >/dev/null 2>&1 && break
   sleep 0.1
 done
