@@ -32,3 +32,9 @@ if [ ! -f "$stamp" ] || ! cmp -s "$root/package-lock.json" "$stamp"; then
   (cd "$root" && npm ci --no-audit --no-fund --loglevel=error)
   cp "$root/package-lock.json" "$stamp"
 fi
+
+# The headless compositors of the Wayland tests (scripts/with-wayland-session.sh) refuse to run as
+# root, so a root run (CI) starts them as this system user.
+if [ "$(id -u)" -eq 0 ] && ! id quillstack-compositor >/dev/null 2>&1; then
+  useradd --system --no-create-home --shell /usr/sbin/nologin quillstack-compositor
+fi

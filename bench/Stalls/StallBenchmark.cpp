@@ -139,7 +139,10 @@ public:
         ++pastes;
         return true;
     }
-    void copyText(const QString&) override { ++pastes; }
+    bool copyText(const QString&) override {
+        ++pastes;
+        return true;
+    }
     void autoPasteIfEnabled() override {}
     void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
     void startQueue(const QList<ClipboardItemPtr>&) override {}

@@ -91,8 +91,12 @@
         <translation>Nie udało się ponownie uruchomić Quillstack.</translation>
     </message>
     <message>
-        <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
-        <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
+        <source>In this Wayland session Quillstack keeps every app&apos;s copies but pastes automatically only into X11 apps (XWayland); elsewhere, you paste.</source>
+        <translation>W tej sesji Wayland Quillstack zapisuje kopie ze wszystkich aplikacji, ale wkleja sam tylko w aplikacjach X11 (XWayland); w innych wklejasz ty.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack sees copies only via XWayland&apos;s clipboard and pastes automatically only into X11 apps; elsewhere, you paste.</source>
+        <translation>W tej sesji Wayland Quillstack widzi kopie tylko przez schowek XWayland i wkleja sam tylko w aplikacjach X11; w innych wklejasz ty.</translation>
     </message>
     <message>
         <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus. To open your history from anywhere, bind the command quillstack --show-history to a shortcut in your desktop&apos;s keyboard settings.</source>
@@ -1001,6 +1005,18 @@
         <source>Erase all app data…</source>
         <translation>Wymaż wszystkie dane aplikacji…</translation>
     </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard through the desktop&apos;s data control, and the desktop tells which app copied.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek dzięki protokołowi data control pulpitu, a pulpit podaje, która aplikacja skopiowała.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard through the desktop&apos;s data control, but the desktop does not tell which Wayland app copied: the list applies to X11 apps only.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek dzięki protokołowi data control pulpitu, ale pulpit nie podaje, która aplikacja Wayland skopiowała: lista dotyczy tylko aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard of X11 apps (XWayland) and cannot tell which Wayland app copied: the list applies to X11 apps only.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek aplikacji X11 (XWayland) i nie wie, która aplikacja Wayland skopiowała: lista dotyczy tylko aplikacji X11.</translation>
+    </message>
 </context>
 <context>
     <name>UI::LanguageSettingsTab</name>
@@ -1064,6 +1080,10 @@
     <message>
         <source>The picture was not pasted: its file is missing or damaged.</source>
         <translation>Obraz nie został wklejony: jego plik zaginął lub jest uszkodzony.</translation>
+    </message>
+    <message>
+        <source>The item was not copied: the system did not give Quillstack the clipboard. Try again.</source>
+        <translation>Element nie został skopiowany: system nie oddał schowka programowi Quillstack. Spróbuj ponownie.</translation>
     </message>
 </context>
 <context>

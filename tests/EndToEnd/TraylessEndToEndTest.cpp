@@ -324,10 +324,17 @@ TEST_F(TraylessEndToEnd, ARequestTheStoppedInstanceDidNotAnswerIsCarriedOutOnceW
         ++togglesAsked;
         EXPECT_EQ(request({"--toggle-monitoring"}),
                   paused ? QStringLiteral("Monitoring paused.\n") : QStringLiteral("Monitoring resumed.\n"));
-        // The log of everything before the toggle has come with the toggle's own.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().count(toggleDone) >= togglesAsked; }, 5000))
+        // The toggle is answered after everything sent before it; what a request does may still be
+        // logged a moment later (the history is shown after a last capture check).
+        const qsizetype carriedOut = toggle ? 2 : 1;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return quillstack.log().count(toggleDone) >= togglesAsked &&
+                       quillstack.log().count(c.done) - before >= carriedOut;
+            },
+            10000))
             << qPrintable(quillstack.log());
-        EXPECT_EQ(quillstack.log().count(c.done) - before, toggle ? 2 : 1) << qPrintable(quillstack.log());
+        EXPECT_EQ(quillstack.log().count(c.done) - before, carriedOut) << qPrintable(quillstack.log());
         EXPECT_EQ(nameOwnerPid(), uint(pid())) << "the name stays with the running instance";
         if (c.flag == std::string_view("--clear-history"))
             answerQuestion("Escape");

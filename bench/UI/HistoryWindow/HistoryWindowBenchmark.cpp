@@ -38,7 +38,7 @@ namespace {
 class NoPasting : public HistoryPasting {
 public:
     bool copyToPasteboard(const ClipboardItemPtr&, bool) override { return true; }
-    void copyText(const QString&) override {}
+    bool copyText(const QString&) override { return true; }
     void autoPasteIfEnabled() override {}
     void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
     void startQueue(const QList<ClipboardItemPtr>&) override {}

@@ -306,8 +306,13 @@ void OnboardingView::retranslate() {
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
     // Under Wayland, Quillstack is an X11 client of XWayland: its synthetic keys reach X11 windows only.
-    m_pasteNote->setText(tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
-                            "(XWayland). In other apps the item is copied, and you paste it yourself."));
+    // What it sees of the clipboard depends on whether the compositor offers data control.
+    m_pasteNote->setText(
+        Platform::clipboardSession().path == Platform::ClipboardPath::DataControl
+            ? tr("In this Wayland session Quillstack keeps every app's copies but pastes automatically only "
+                 "into X11 apps (XWayland); elsewhere, you paste.")
+            : tr("In this Wayland session Quillstack sees copies only via XWayland's clipboard and pastes "
+                 "automatically only into X11 apps; elsewhere, you paste."));
 
     m_keyCard->setKeys(keys);
     m_keyCard->setVisible(!keys.isEmpty());

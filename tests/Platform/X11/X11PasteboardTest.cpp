@@ -240,7 +240,7 @@ TEST_F(X11PasteboardTest, ReadsRichTextBesideTheString) {
 }
 
 TEST(HtmlAsUtf8, DecodesByTheMarkOrTheMetaCharsetAndSaysUtf8Afterwards) {
-    using Platform::X11::htmlAsUtf8;
+    using Platform::htmlAsUtf8;
     const QString text = QStringLiteral("<p>Gdańsk – café</p>");
     const QByteArray utf8 = text.toUtf8();
     const QByteArray latin1Meta = "<meta charset=\"iso-8859-1\"><p>caf\xe9</p>";
@@ -345,6 +345,25 @@ TEST_F(X11PasteboardTest, RepeatedChecksOfASilentOwnerDoNotQueueTimeouts) {
     // At most one read runs while the others wait for the next one together: one or two timeouts
     // (at most 1 s), never five (2.5 s); the bound leaves a loaded machine a second of slack.
     EXPECT_LT(timer.elapsed(), 2000);
+}
+
+// Requests for the same clip share one read, yet each caller's continuation runs: a future takes
+// one continuation, so a shared future would answer only the last caller.
+TEST_F(X11PasteboardTest, EveryReaderOfASharedReadIsAnswered) {
+    pasteboard.setReadTimeout(std::chrono::milliseconds(500));
+    copyWithTestOwner({{QStringLiteral("UTF8_STRING"), "never sent"}}, Answers::Nothing);
+    QList<QFuture<bool>> answered;
+    for (int i = 0; i < 4; ++i)
+        answered << pasteboard.read().then([](const PasteboardClip& clip) { return clip.timedOut; });
+    copyWithXclip(QStringLiteral("UTF8_STRING"), "after the silent owner");
+    QList<QFuture<QString>> texts;
+    for (int i = 0; i < 3; ++i)
+        texts << pasteboard.read().then(
+            [](const PasteboardClip& clip) { return clip.string.value_or(QString()); });
+    for (const auto& future : answered)
+        EXPECT_EQ(TestSession::result(future), std::optional(true));
+    for (const auto& future : texts)
+        EXPECT_EQ(TestSession::result(future), std::optional(QStringLiteral("after the silent owner")));
 }
 
 TEST_F(X11PasteboardTest, OwnerThatStopsAnsweringAfterItsTargetsStillShowsItsMarkers) {

@@ -31,6 +31,8 @@
 #include <QTranslator>
 #include <QVariantAnimation>
 
+#include <Platform/SessionType.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -630,12 +632,17 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
-// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says that automatic
-// pasting reaches X11 apps only, and the last step that the shortcut fires only while an X11 window
-// has the focus, with the command to bind in the desktop's own settings. Elsewhere neither shows.
+// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says which clipboard
+// it watches and that automatic pasting reaches X11 apps only, and the last step that the shortcut
+// fires only while an X11 window has the focus, with the command to bind in the desktop's own
+// settings. Elsewhere neither shows.
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
-    const QString pasteNote = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
-                              "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    const QString throughXWayland =
+        "In this Wayland session Quillstack sees copies only via XWayland's "
+        "clipboard and pastes automatically only into X11 apps; elsewhere, you paste.";
+    const QString throughDataControl =
+        "In this Wayland session Quillstack keeps every app's copies but pastes "
+        "automatically only into X11 apps (XWayland); elsewhere, you paste.";
     const QString shortcutNote =
         "In this Wayland session, Shift+Super+V works only while a window of an X11 "
         "app has the focus. To open your history from anywhere, bind the command "
@@ -655,6 +662,14 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
                          Case{"x11", nullptr, false}, Case{nullptr, nullptr, false}}) {
         SessionVariables session(c.sessionType, c.waylandDisplay);
         for (const bool withShortcut : {true, false}) {
+            // Start-up found data control in the Wayland session with a shortcut, none in the other.
+            Platform::ClipboardSession found;
+            found.path = !c.wayland     ? Platform::ClipboardPath::X11
+                         : withShortcut ? Platform::ClipboardPath::DataControl
+                                        : Platform::ClipboardPath::XWayland;
+            Platform::setClipboardSession(found);
+            const QString pasteNote =
+                found.path == Platform::ClipboardPath::DataControl ? throughDataControl : throughXWayland;
             keys = withShortcut ? shortcut : QStringList();
             trusted = true;
             auto controller = makeController();
@@ -672,6 +687,7 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
         }
     }
     keys = shortcut;
+    Platform::setClipboardSession({});
 }
 
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
@@ -873,6 +889,8 @@ TEST_F(OnboardingTest, Screenshots) {
         bool trusted;
         bool tray = true;
         bool wayland = false;
+        // What start-up found of the Wayland clipboard.
+        bool dataControl = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -901,6 +919,7 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"ready", 2, true},
                           {"ready-no-tray", 2, true, false},
                           {"permission-wayland", 1, true, true, true},
+                          {"permission-wayland-data-control", 1, true, true, true, true},
                           {"ready-wayland", 2, true, true, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
@@ -913,6 +932,11 @@ TEST_F(OnboardingTest, Screenshots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
+            Platform::ClipboardSession found;
+            found.path = !shot.wayland      ? Platform::ClipboardPath::X11
+                         : shot.dataControl ? Platform::ClipboardPath::DataControl
+                                            : Platform::ClipboardPath::XWayland;
+            Platform::setClipboardSession(found);
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
@@ -923,6 +947,7 @@ TEST_F(OnboardingTest, Screenshots) {
             QCoreApplication::removeTranslator(&polish);
     }
     trayAvailable = true;
+    Platform::setClipboardSession({});
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);

@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# Runs a command inside a headless Wayland session of a real compositor with XWayland:
+#   with-wayland-session.sh sway|kwin COMMAND [ARG...]
+# The command gets WAYLAND_DISPLAY (an absolute socket path) and DISPLAY (the compositor's XWayland),
+# plus QS_WAYLAND_COMPOSITOR (sway or kwin). It keeps its own session D-Bus when it has one, and gets
+# one otherwise; the compositor has a bus of its own.
+#
+# Both compositors refuse to run as root. Run by root (as in CI), the compositor runs as the system
+# user the setup script creates (quillstack-compositor), and XWayland is told to admit root's
+# programs. Run by anyone else, the compositor runs as that user.
+# Everything started here is ended when the command returns; the command's exit status is returned.
+set -euo pipefail
+
+if [ $# -lt 2 ] || { [ "$1" != sway ] && [ "$1" != kwin ]; }; then
+  echo "usage: $0 sway|kwin COMMAND [ARG...]" >&2
+  exit 2
+fi
+compositor="$1"
+shift
+
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QS_IN_WAYLAND_DBUS:-}" ]; then
+  export QS_IN_WAYLAND_DBUS=1
+  exec dbus-run-session -- "$0" "$compositor" "$@"
+fi
+
+compositor_user="$(id -un)"
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  compositor_user=quillstack-compositor
+  if ! id "$compositor_user" >/dev/null 2>&1; then
+    echo "with-wayland-session: user $compositor_user is missing: run scripts/setup.sh" >&2
+    exit 1
+  fi
+  as_user=(runuser -u "$compositor_user" --)
+  # XWayland's sockets live here; KWin insists on the sticky bit.
+  mkdir -p /tmp/.X11-unix
+  chmod 1777 /tmp/.X11-unix
+fi
+
+runtime="$(mktemp -d "${TMPDIR:-/tmp}/quillstack-wayland.XXXXXX")"
+chmod 700 "$runtime"
+if [ "$(id -u)" -eq 0 ]; then
+  chown "$compositor_user" "$runtime"
+fi
+
+cleanup() {
+  if [ -n "${compositor_pid:-}" ]; then
+    # The compositor runs in a process group of its own (setsid): end the whole group.
+    kill -TERM -- "-$compositor_pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+      kill -0 "$compositor_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$compositor_pid" 2>/dev/null || true
+    wait "$compositor_pid" 2>/dev/null || true
+  fi
+  rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# Run inside the session once it is up: lets root's programs into XWayland and tells us the displays.
+cat >"$runtime/ready.sh" <<'EOF'
+#!/bin/sh
+# XWayland may still be starting: retry until it answers.
+i=0
+until xhost +si:localuser:root >/dev/null 2>&1; do
+  i=$((i + 1))
+  [ "$i" -ge 900 ] && break
+  sleep 0.1
+done
+echo "$WAYLAND_DISPLAY" >"$XDG_RUNTIME_DIR/wayland-name.tmp"
+echo "$DISPLAY" >"$XDG_RUNTIME_DIR/x-display.tmp"
+mv "$XDG_RUNTIME_DIR/wayland-name.tmp" "$XDG_RUNTIME_DIR/wayland-name"
+mv "$XDG_RUNTIME_DIR/x-display.tmp" "$XDG_RUNTIME_DIR/x-display"
+EOF
+chmod 755 "$runtime/ready.sh"
+
+session_env=(env -i "PATH=/usr/local/bin:/usr/bin:/bin" "HOME=$runtime" "XDG_RUNTIME_DIR=$runtime" "XDG_CONFIG_HOME=$runtime/config"
+  "XDG_CACHE_HOME=$runtime/cache" "LANG=C.UTF-8")
+case "$compositor" in
+  sway)
+    cat >"$runtime/sway.config" <<EOF
+xwayland force
+output HEADLESS-1 resolution 1280x800
+exec $runtime/ready.sh
+EOF
+    command=("${session_env[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1
+      dbus-run-session -- sway -c "$runtime/sway.config")
+    ;;
+  kwin)
+    # The packaged binary carries a file capability that a sandbox cannot grant: run a plain copy.
+    cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
+    chmod 755 "$runtime/kwin_wayland"
+    command=("${session_env[@]}" KWIN_COMPOSE=Q dbus-run-session -- "$runtime/kwin_wayland" --virtual
+      --xwayland --socket wayland-quillstack --width 1280 --height 800 --no-lockscreen "$runtime/ready.sh")
+    ;;
+esac
+
+setsid "${as_user[@]}" "${command[@]}" >"$runtime/compositor.log" 2>&1 &
+compositor_pid=$!
+
+for _ in $(seq 1 900); do
+  [ -s "$runtime/x-display" ] && break
+  if ! kill -0 "$compositor_pid" 2>/dev/null; then
+    break
+  fi
+  sleep 0.1
+done
+if [ ! -s "$runtime/x-display" ]; then
+  echo "with-wayland-session: $compositor did not start" >&2
+  cat "$runtime/compositor.log" >&2
+  exit 1
+fi
+
+export WAYLAND_DISPLAY="$runtime/$(cat "$runtime/wayland-name")"
+export DISPLAY="$(cat "$runtime/x-display")"
+export XDG_SESSION_TYPE=wayland
+export QS_WAYLAND_COMPOSITOR="$compositor"
+export QS_WAYLAND_COMPOSITOR_LOG="$runtime/compositor.log"
+
+# XWayland takes a moment after the compositor announced it; wait until it answers.
+for _ in $(seq 1 900); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.1
+done
+
+status=0
+"$@" || status=$?
+exit "$status"
