@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL" sourcelanguage="en">
 <context>
+    <name>App::HotkeysBinding</name>
+    <message>
+        <source>Show History</source>
+        <translation>Pokaż historię</translation>
+    </message>
+    <message>
+        <source>Paste Last Item as Plain Text</source>
+        <translation>Wklej ostatni element jako zwykły tekst</translation>
+    </message>
+</context>
+<context>
     <name>App::AppDelegate</name>
     <message>
         <source>Show History</source>

@@ -269,7 +269,8 @@ QWidget* OnboardingView::buildReady() {
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
     addGap(*column, 14);
     m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
-    m_shortcutNote->setVisible(m_waylandSession);
+    m_shortcutNote->setVisible(m_waylandSession && !(m_services.shortcutsFireInEveryWindow &&
+                                                     m_services.shortcutsFireInEveryWindow()));
     column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -337,8 +338,9 @@ void OnboardingView::retranslate() {
         m_trayHint->setText(tr("In a terminal: quillstack --settings, --quit, --help"));
     }
 
-    // And its key grab fires only while an X11 window has the focus; the desktop's own shortcut
-    // settings can run the command from anywhere.
+    // And, unless the desktop's shortcut service carries the shortcuts, its key grab fires only while
+    // an X11 window has the focus; the desktop's own shortcut settings can run the command from
+    // anywhere.
     m_shortcutNote->setText(
         shortcut.isEmpty()
             ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has "

@@ -63,6 +63,9 @@ protected:
         made.systemTrayAvailable = [this] {
             return trayAvailable;
         };
+        made.shortcutsFireInEveryWindow = [this] {
+            return desktopShortcuts;
+        };
         made.relaunch = [this] {
             ++relaunches;
             return relaunchSucceeds;
@@ -124,6 +127,7 @@ protected:
     Platform::FakeAppearanceProvider appearance;
     bool trusted = false;
     bool trayAvailable = true;
+    bool desktopShortcuts = false;
     QStringList keys{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     int relaunches = 0;
     bool relaunchSucceeds = true;
@@ -632,7 +636,8 @@ private:
 
 // In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says that automatic
 // pasting reaches X11 apps only, and the last step that the shortcut fires only while an X11 window
-// has the focus, with the command to bind in the desktop's own settings. Elsewhere neither shows.
+// has the focus, with the command to bind in the desktop's own settings, unless the desktop's
+// shortcut service carries the shortcuts. Elsewhere neither shows.
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
     const QString pasteNote = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
                               "(XWayland). In other apps the item is copied, and you paste it yourself.";
@@ -649,29 +654,36 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
         const char* sessionType;
         const char* waylandDisplay;
         bool wayland;
+        bool desktopShortcuts;
     };
     const QStringList shortcut = keys;
-    for (const Case c : {Case{"wayland", nullptr, true}, Case{"x11", "wayland-0", true},
-                         Case{"x11", nullptr, false}, Case{nullptr, nullptr, false}}) {
+    for (const Case c : {Case{"wayland", nullptr, true, false}, Case{"x11", "wayland-0", true, false},
+                         Case{"wayland", nullptr, true, true}, Case{"x11", nullptr, false, false},
+                         Case{nullptr, nullptr, false, false}}) {
         SessionVariables session(c.sessionType, c.waylandDisplay);
+        desktopShortcuts = c.desktopShortcuts;
         for (const bool withShortcut : {true, false}) {
             keys = withShortcut ? shortcut : QStringList();
             trusted = true;
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             const std::string what = std::string(c.sessionType ? c.sessionType : "unset") + " / " +
-                                     (c.waylandDisplay ? c.waylandDisplay : "unset");
+                                     (c.waylandDisplay ? c.waylandDisplay : "unset") +
+                                     (c.desktopShortcuts ? " / desktop shortcuts" : "");
             EXPECT_FALSE(showsText(view, pasteNote)) << what << ": not on the welcome step";
             view.goTo(1);
             EXPECT_EQ(showsText(view, pasteNote), c.wayland) << what;
             EXPECT_TRUE(showsText(view, "Automatic pasting is available"))
                 << "X11 apps are still pasted into";
             view.goTo(2);
-            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote), c.wayland) << what;
+            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote),
+                      c.wayland && !c.desktopShortcuts)
+                << what;
             EXPECT_FALSE(showsText(view, pasteNote));
         }
     }
     keys = shortcut;
+    desktopShortcuts = false;
 }
 
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
@@ -873,6 +885,7 @@ TEST_F(OnboardingTest, Screenshots) {
         bool trusted;
         bool tray = true;
         bool wayland = false;
+        bool desktopShortcuts = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -901,7 +914,8 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"ready", 2, true},
                           {"ready-no-tray", 2, true, false},
                           {"permission-wayland", 1, true, true, true},
-                          {"ready-wayland", 2, true, true, true}};
+                          {"ready-wayland", 2, true, true, true},
+                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -912,6 +926,7 @@ TEST_F(OnboardingTest, Screenshots) {
         for (const Shot& shot : shots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
+            desktopShortcuts = shot.desktopShortcuts;
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
             auto controller = makeController();
             OnboardingView& view = open(*controller);
@@ -923,6 +938,7 @@ TEST_F(OnboardingTest, Screenshots) {
             QCoreApplication::removeTranslator(&polish);
     }
     trayAvailable = true;
+    desktopShortcuts = false;
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);
