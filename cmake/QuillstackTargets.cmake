@@ -150,3 +150,24 @@ function(qs_finish_sanitize_target)
   list(JOIN bench_files "\n" bench_lines)
   file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/benchmarks.txt" CONTENT "${bench_lines}\n")
 endfunction()
+
+# qs_add_wayland_protocols(TARGET protocol.xml ...): generates the client code of each Wayland
+# protocol description with wayland-scanner and builds it into TARGET. A description FOO.xml gives
+# the header "FOO-client.h" (on TARGET's public include path) and its interface tables.
+function(qs_add_wayland_protocols target)
+  find_program(QS_WAYLAND_SCANNER wayland-scanner REQUIRED)
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/wayland-protocols")
+  file(MAKE_DIRECTORY "${out}")
+  foreach(xml IN LISTS ARGN)
+    get_filename_component(source "${xml}" ABSOLUTE)
+    get_filename_component(name "${xml}" NAME_WE)
+    add_custom_command(OUTPUT "${out}/${name}-client.h"
+      COMMAND "${QS_WAYLAND_SCANNER}" client-header "${source}" "${out}/${name}-client.h"
+      DEPENDS "${source}" VERBATIM)
+    add_custom_command(OUTPUT "${out}/${name}-protocol.c"
+      COMMAND "${QS_WAYLAND_SCANNER}" private-code "${source}" "${out}/${name}-protocol.c"
+      DEPENDS "${source}" VERBATIM)
+    target_sources(${target} PRIVATE "${out}/${name}-client.h" "${out}/${name}-protocol.c")
+  endforeach()
+  target_include_directories(${target} PUBLIC "${out}")
+endfunction()

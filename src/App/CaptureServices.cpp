@@ -11,7 +11,13 @@
 #include <Capture/VeskIntegration.h>
 #include <Platform/Modules/ModuleTextRecognizer.h>
 #include <Platform/Relaunch/ProcessRelauncher.h>
+#include <Platform/SessionType.h>
 #include <Platform/UserDefaults.h>
+#include <Platform/Wayland/DataControlPasteboard.h>
+#include <Platform/Wayland/ForeignToplevels.h>
+#include <Platform/Wayland/WaylandConnection.h>
+#include <Platform/Wayland/WaylandSessionPasteboard.h>
+#include <Platform/Wayland/WaylandWorkspace.h>
 #include <Platform/X11/X11AccessibilityTrust.h>
 #include <Platform/X11/X11FocusedElementLocator.h>
 #include <Platform/X11/X11GlobalKeyMonitor.h>
@@ -42,8 +48,12 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     : m_defaults(defaults), m_scheduler(scheduler) {
     m_recognizer = std::make_unique<Platform::ModuleTextRecognizer>();
     Platform::TextRecognizer::setStandard(m_recognizer.get());
-    m_pasteboard = std::make_unique<Platform::X11::X11Pasteboard>();
+    makePasteboard();
     m_workspace = std::make_unique<Platform::X11::X11Workspace>();
+    if (m_wayland && (m_toplevels = Platform::Wayland::ForeignToplevels::create(*m_wayland))) {
+        m_x11Workspace = std::move(m_workspace);
+        m_workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_toplevels);
+    }
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
     m_keys = std::make_unique<Platform::X11::X11GlobalKeyMonitor>();
     m_elementLocator = std::make_unique<Platform::X11::X11FocusedElementLocator>();
@@ -74,6 +84,26 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     reset.loginItem = &m_loginItem;
     reset.registerDefaults = &registerDefaultSettings;
     m_reset = std::make_unique<ResetService>(std::move(reset));
+}
+
+void CaptureServices::makePasteboard() {
+    auto x11 = std::make_unique<Platform::X11::X11Pasteboard>();
+    if (Platform::isWaylandSession())
+        m_wayland = Platform::Wayland::WaylandConnection::open();
+    std::unique_ptr<Platform::Wayland::DataControlPasteboard> wayland;
+    if (m_wayland)
+        wayland = Platform::Wayland::DataControlPasteboard::create(*m_wayland);
+    if (!wayland) {
+        // Without data control (GNOME's mutter, weston) XWayland's clipboard is the one to watch:
+        // these compositors hand it every Wayland copy.
+        m_wayland.reset();
+        m_pasteboard = std::move(x11);
+        return;
+    }
+    x11->ignoreWindowManagerOwner();
+    m_pasteboard = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
+    m_x11Pasteboard = std::move(x11);
+    m_waylandPasteboard = std::move(wayland);
 }
 
 CaptureServices::~CaptureServices() {

@@ -27,6 +27,10 @@ class SyntheticKeyboard;
 class TextRecognizer;
 class UserDefaults;
 class Workspace;
+namespace Wayland {
+class ForeignToplevels;
+class WaylandConnection;
+} // namespace Wayland
 } // namespace Platform
 
 namespace App {
@@ -44,8 +48,9 @@ private:
     PasteService& m_paste;
 };
 
-// Capture and paste on the X11 session, put together for the running application: the clipboard,
-// workspace and keyboard of the X server, the history store, the monitor, the paste service and
+// Capture and paste, put together for the running application: the clipboard (the X server's, and in
+// a Wayland session whose compositor offers data control the Wayland one too), the workspace and
+// keyboard of the X server, the history store, the monitor, the paste service and
 // queue, the caret locator, the editor hand-off, the login item and the reset.
 class CaptureServices {
 public:
@@ -69,10 +74,22 @@ public:
 private:
     void clearHistoryAfterConfirmation();
 
+    // Chooses the clipboard by what the session offers.
+    void makePasteboard();
+
     Platform::UserDefaults& m_defaults;
     Platform::Scheduler& m_scheduler;
     std::unique_ptr<Platform::TextRecognizer> m_recognizer;
+    // In a Wayland session with data control: our connection to the compositor and both clipboards
+    // that m_pasteboard joins.
+    std::unique_ptr<Platform::Wayland::WaylandConnection> m_wayland;
+    std::unique_ptr<Platform::Pasteboard> m_waylandPasteboard;
+    std::unique_ptr<Platform::Pasteboard> m_x11Pasteboard;
     std::unique_ptr<Platform::Pasteboard> m_pasteboard;
+    // Where the compositor names the window with the focus, the X11 workspace that m_workspace
+    // completes with it.
+    std::unique_ptr<Platform::Wayland::ForeignToplevels> m_toplevels;
+    std::unique_ptr<Platform::Workspace> m_x11Workspace;
     std::unique_ptr<Platform::Workspace> m_workspace;
     std::unique_ptr<Platform::SyntheticKeyboard> m_keyboard;
     std::unique_ptr<Platform::GlobalKeyMonitor> m_keys;

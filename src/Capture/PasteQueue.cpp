@@ -116,6 +116,6 @@ void PasteQueue::pasteAll(const QList<ClipboardItemPtr>& items, const QString& s
         if (item->plainText())
             texts << *item->plainText();
     }
-    m_paste.copyText(texts.join(separator));
-    m_paste.autoPasteIfEnabled();
+    if (m_paste.copyText(texts.join(separator)))
+        m_paste.autoPasteIfEnabled();
 }

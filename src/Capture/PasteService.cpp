@@ -79,10 +79,12 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
         // An empty line names no file; it must not become an empty file URL.
         paths.removeAll(QString());
         if (paths.isEmpty()) {
-            m_pasteboard.clear();
+            if (!written(m_pasteboard.clear()))
+                return false;
             m_pastedText.reset();
         } else {
-            m_pasteboard.writeFilePaths(paths);
+            if (!written(m_pasteboard.writeFilePaths(paths)))
+                return false;
             m_pastedText = paths.join(u'\n');
         }
         offerToPrimary();
@@ -103,26 +105,40 @@ bool PasteService::copyToPasteboard(const ClipboardItem& item, bool plainTextOnl
                     "PasteService", "The picture was not pasted: its file is missing or damaged."));
             return false;
         }
-        m_pasteboard.writePng(png);
+        if (!written(m_pasteboard.writePng(png)))
+            return false;
         m_pastedText.reset();
         return true;
     }
-    default:
-        if (!plainTextOnly && item.richData())
-            m_pasteboard.writeRichText({Platform::richTextFormatOf(*item.richData()), *item.richData()},
-                                       text);
-        else
-            m_pasteboard.writeString(text);
+    default: {
+        const bool taken = !plainTextOnly && item.richData()
+                               ? m_pasteboard.writeRichText(
+                                     {Platform::richTextFormatOf(*item.richData()), *item.richData()}, text)
+                               : m_pasteboard.writeString(text);
+        if (!written(taken))
+            return false;
         m_pastedText = text;
         offerToPrimary();
         return true;
     }
+    }
 }
 
-void PasteService::copyText(const QString& text) {
-    m_pasteboard.writeString(text);
+bool PasteService::written(bool taken) {
+    // What the user copied last stays on the clipboard; pasting now would paste that instead.
+    if (!taken && m_report)
+        m_report(QCoreApplication::translate(
+            "PasteService", "The item was not copied: the system did not give Quillstack the "
+                            "clipboard. Try again."));
+    return taken;
+}
+
+bool PasteService::copyText(const QString& text) {
+    if (!written(m_pasteboard.writeString(text)))
+        return false;
     m_pastedText = text;
     offerToPrimary();
+    return true;
 }
 
 Platform::PasteKey PasteService::pasteKeyInFront() {

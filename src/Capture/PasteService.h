@@ -39,11 +39,13 @@ public:
 
     // Replaces the clipboard's content with the item, and puts its text (a file item's paths) on
     // PRIMARY too when the application in front pastes PRIMARY. An image whose file is missing or
-    // damaged is not written: the clipboard keeps what it held, the reason goes to the failure
-    // reporter, and the answer is false (nothing is to be pasted then).
+    // damaged is not written, and a write the system refuses fails: the clipboard keeps what it
+    // held, the reason goes to the failure reporter, and the answer is false (nothing is to be
+    // pasted then).
     bool copyToPasteboard(const ClipboardItem& item, bool plainTextOnly);
-    // Replaces the clipboard's content with one plain string (and PRIMARY's, as above).
-    void copyText(const QString& text);
+    // Replaces the clipboard's content with one plain string (and PRIMARY's, as above). False when
+    // the clipboard was not taken (the failure reporter has told the user why).
+    bool copyText(const QString& text);
     // When "autoPaste" is on, posts the paste key of the application in front 0.15 s from now
     // (after releasing the modifiers still held from the hot key), when the target has settled.
     // Call it right after writing the clipboard. Returns whether a paste was scheduled.
@@ -61,6 +63,8 @@ public:
     static bool isIntactPng(const QByteArray& bytes);
 
 private:
+    // Passes `taken` through, telling the user when the clipboard refused a write.
+    bool written(bool taken);
     // Puts the text of the last write on PRIMARY when the application in front pastes PRIMARY.
     void offerToPrimary();
     void postPasteKey();

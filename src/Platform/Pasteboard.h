@@ -71,17 +71,18 @@ public:
     // second even when the owner never answers.
     virtual QFuture<PasteboardClip> read() = 0;
 
-    // Writes replace the whole clipboard.
-    virtual void clear() = 0;
-    virtual void writeFilePaths(const QStringList& paths) = 0;
-    virtual void writePng(const QByteArray& png) = 0;
-    virtual void writeString(const QString& text) = 0;
+    // Writes replace the whole clipboard. Each tells whether the clipboard took it: false when the
+    // system refused the new owner or the connection to it is gone.
+    virtual bool clear() = 0;
+    virtual bool writeFilePaths(const QStringList& paths) = 0;
+    virtual bool writePng(const QByteArray& png) = 0;
+    virtual bool writeString(const QString& text) = 0;
     // The rich text in its own format, with the plain text beside it.
-    virtual void writeRichText(const RichText& richText, const QString& text) = 0;
+    virtual bool writeRichText(const RichText& richText, const QString& text) = 0;
 
     // Puts `text` on the PRIMARY selection as well, which the xterm family pastes with Shift+Insert.
     // Leaves the clipboard and its change count alone.
-    virtual void writePrimaryText(const QString& text) = 0;
+    virtual bool writePrimaryText(const QString& text) = 0;
 
 signals:
     // Emitted once per change of the count.

@@ -154,6 +154,46 @@ TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {
     EXPECT_TRUE(PasteService::isIntactPng(png));
 }
 
+// A clipboard that refuses the write (the system would not make us its owner) is no success: nothing
+// is pasted, by any of the ways to pick, and the user is told.
+TEST_F(PasteServiceTest, ARefusedWriteIsNotPastedAndTheUserIsTold) {
+    QStringList told;
+    paste.setFailureReporter([&](const QString& message) { told << message; });
+    const QByteArray png = pngBytes();
+    ASSERT_TRUE(history.images.write(QStringLiteral("A.png"), png));
+    history.defaults.setValue(App::SettingsKeys::autoPaste, true);
+    Platform::FakeGlobalKeyMonitor keys;
+    PasteQueue queue{paste, keys, scheduler};
+    const struct {
+        const char* name;
+        ClipboardItemPtr item;
+        bool plainTextOnly;
+    } cases[] = {
+        {"text", item(ItemType::text, QStringLiteral("t")), false},
+        {"rich text", item(ItemType::richText, QStringLiteral("r"), QByteArray("{\\rtf1 r}")), false},
+        {"rich text as plain text", item(ItemType::richText, QStringLiteral("r"), QByteArray("<b>r</b>")),
+         true},
+        {"a picture", item(ItemType::image, std::nullopt, std::nullopt, QStringLiteral("A.png")), false},
+        {"files", item(ItemType::file, QStringLiteral("/a\n/b")), false},
+    };
+    pasteboard.setRefusesWrites(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        told.clear();
+        EXPECT_FALSE(paste.copyToPasteboard(*c.item, c.plainTextOnly));
+        queue.start({c.item});
+        queue.pasteAll({c.item, c.item}, QStringLiteral("\n"));
+        scheduler.advance(1s);
+        EXPECT_TRUE(pasteboard.writes().isEmpty());
+        EXPECT_TRUE(keyboard.keysPosted.isEmpty()) << "nothing is pasted";
+        EXPECT_EQ(told.size(), 3);
+        EXPECT_TRUE(told.value(0).contains(QStringLiteral("not copied"))) << told.value(0).toStdString();
+        queue.stop();
+    }
+    EXPECT_FALSE(paste.copyText(QStringLiteral("edited")));
+    EXPECT_FALSE(pasteboard.primaryText().has_value());
+}
+
 TEST_F(PasteServiceTest, AutomaticPastePostsOneCtrlVAfter150msOnlyWhenOn) {
     paste.autoPasteIfEnabled();
     scheduler.advance(149ms);

@@ -28,47 +28,57 @@ QFuture<PasteboardClip> FakePasteboard::read() {
     return QtFuture::makeReadyFuture(m_clip);
 }
 
-void FakePasteboard::record(const Write& write, const PasteboardClip& content) {
+bool FakePasteboard::record(const Write& write, const PasteboardClip& content) {
+    if (m_refusesWrites)
+        return false;
     m_writes << write;
     setClip(content);
+    return true;
 }
 
-void FakePasteboard::clear() {
-    record({Write::Kind::Clear, {}, {}, {}, {}}, {});
+bool FakePasteboard::writePrimaryText(const QString& text) {
+    if (m_refusesWrites)
+        return false;
+    m_primaryText = text;
+    return true;
 }
 
-void FakePasteboard::writeFilePaths(const QStringList& paths) {
+bool FakePasteboard::clear() {
+    return record({Write::Kind::Clear, {}, {}, {}, {}}, {});
+}
+
+bool FakePasteboard::writeFilePaths(const QStringList& paths) {
     PasteboardClip content;
     content.types = {QStringLiteral("text/uri-list"), QStringLiteral("x-special/gnome-copied-files")};
     for (const QString& path : paths) {
         if (!path.isEmpty())
             content.filePaths << path;
     }
-    record({Write::Kind::FilePaths, paths, {}, {}, {}}, content);
+    return record({Write::Kind::FilePaths, paths, {}, {}, {}}, content);
 }
 
-void FakePasteboard::writePng(const QByteArray& png) {
+bool FakePasteboard::writePng(const QByteArray& png) {
     PasteboardClip content;
     content.types = {QStringLiteral("image/png")};
     content.png = png;
-    record({Write::Kind::Png, {}, png, {}, {}}, content);
+    return record({Write::Kind::Png, {}, png, {}, {}}, content);
 }
 
-void FakePasteboard::writeString(const QString& text) {
+bool FakePasteboard::writeString(const QString& text) {
     PasteboardClip content;
     content.types = {QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")};
     content.string = text;
-    record({Write::Kind::String, {}, {}, text, {}}, content);
+    return record({Write::Kind::String, {}, {}, text, {}}, content);
 }
 
-void FakePasteboard::writeRichText(const RichText& richText, const QString& text) {
+bool FakePasteboard::writeRichText(const RichText& richText, const QString& text) {
     PasteboardClip content;
     content.types = {richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf")
                                                             : QStringLiteral("text/html"),
                      QStringLiteral("UTF8_STRING"), QStringLiteral("text/plain;charset=utf-8")};
     content.string = text;
     content.richText = richText;
-    record({Write::Kind::RichText, {}, richText.data, text, richText.format}, content);
+    return record({Write::Kind::RichText, {}, richText.data, text, richText.format}, content);
 }
 
 } // namespace Platform

@@ -38,20 +38,24 @@ public:
     // Without announcements, changes only show in the count, as on a clipboard that must be polled.
     void setAnnouncesChanges(bool announces) { m_announces = announces; }
     QFuture<PasteboardClip> read() override;
-    void clear() override;
-    void writeFilePaths(const QStringList& paths) override;
-    void writePng(const QByteArray& png) override;
-    void writeString(const QString& text) override;
-    void writeRichText(const RichText& richText, const QString& text) override;
-    void writePrimaryText(const QString& text) override { m_primaryText = text; }
+    bool clear() override;
+    bool writeFilePaths(const QStringList& paths) override;
+    bool writePng(const QByteArray& png) override;
+    bool writeString(const QString& text) override;
+    bool writeRichText(const RichText& richText, const QString& text) override;
+    bool writePrimaryText(const QString& text) override;
+    // Every write from now on is refused (and leaves the clipboard alone), as by a system that
+    // will not give us the clipboard.
+    void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
 
 private:
-    void record(const Write& write, const PasteboardClip& content);
+    bool record(const Write& write, const PasteboardClip& content);
 
     PasteboardClip m_clip;
     qint64 m_changeCount = 0;
     bool m_announces = true;
     bool m_undelivered = false;
+    bool m_refusesWrites = false;
     QList<Write> m_writes;
     std::optional<QString> m_primaryText;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ClipReading.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/X11/Xcb.h"
 
@@ -10,13 +11,6 @@
 #include <optional>
 
 namespace Platform::X11 {
-
-// HTML as a clipboard owner offers it, in UTF-8 for keeping: a byte-order mark or else a <meta>
-// charset names the encoding (Firefox offers UTF-16 with a mark, Chromium UTF-8 with a <meta>), and
-// without either it is UTF-8. Trailing NULs are dropped. When a <meta> names another encoding, a
-// <meta charset="utf-8"> is put first, so the HTML still reads right where it is pasted. Nothing
-// when the HTML is blank.
-std::optional<QByteArray> htmlAsUtf8(const QByteArray& html);
 
 // Reads the CLIPBOARD selection on a connection of its own, with a deadline for every read so that an
 // owner that never answers costs at most that long. Used from one thread at a time.
@@ -47,8 +41,6 @@ public:
 
 private:
     XcbPtr<xcb_generic_event_t> waitForEvent(Clock::time_point deadline, const auto& matches);
-    std::optional<QByteArray> readFirst(const QStringList& types, std::initializer_list<const char*> targets,
-                                        Clock::time_point deadline, bool* timedOut);
 
     XcbConnection m_x;
     xcb_window_t m_window = XCB_WINDOW_NONE;
@@ -61,14 +53,7 @@ private:
     std::size_t m_nextProperty = 0;
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<xcb_atom_t, QString> m_atomNames;
-    // Only the size and digest of the last concealed clip are kept, never its content.
-    enum class ContentKind { None, Files, Image, String };
-    struct ConcealedDigest {
-        ContentKind kind = ContentKind::None;
-        qsizetype size = 0;
-        QByteArray digest;
-    };
-    std::optional<ConcealedDigest> m_lastConcealed;
+    ClipReading m_reading;
 };
 
 } // namespace Platform::X11

@@ -46,6 +46,18 @@ X11Pasteboard::~X11Pasteboard() {
         m_reader.join();
 }
 
+void X11Pasteboard::ignoreWindowManagerOwner() {
+    if (!m_valid)
+        return;
+    const std::optional<quint32> check =
+        m_watch.cardinalProperty(m_watch.root(), m_watch.atom("_NET_SUPPORTING_WM_CHECK"));
+    if (!check || *check == XCB_WINDOW_NONE)
+        return;
+    // Every resource a client makes carries that client's id in the bits outside the mask.
+    const uint32_t mask = xcb_get_setup(m_watch.get())->resource_id_mask;
+    m_windowManagerClient = *check & ~mask;
+}
+
 void X11Pasteboard::refreshChangeCount() {
     if (m_valid)
         takeOwnerEvents(true);
@@ -65,8 +77,13 @@ void X11Pasteboard::takeOwnerEvents(bool roundTrip) {
     int changes = 0;
     while (xcb_generic_event_t* raw = roundTrip ? xcb_poll_for_queued_event(c) : xcb_poll_for_event(c)) {
         XcbPtr<xcb_generic_event_t> event(raw);
-        if ((event->response_type & 0x7f) == m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)
-            ++changes;
+        if ((event->response_type & 0x7f) != m_xfixesFirstEvent + XCB_XFIXES_SELECTION_NOTIFY)
+            continue;
+        const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
+        if (m_windowManagerClient && notify->owner != XCB_WINDOW_NONE &&
+            (notify->owner & ~xcb_get_setup(c)->resource_id_mask) == *m_windowManagerClient)
+            continue;
+        ++changes;
     }
     if (changes == 0)
         return;
@@ -118,7 +135,7 @@ void X11Pasteboard::readLoop() {
     }
 }
 
-void X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
+bool X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     const qint64 before = m_changeCount;
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -128,23 +145,26 @@ void X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
         else
             clipboard->clear(QClipboard::Clipboard);
         if (!m_valid)
-            return;
+            return data ? clipboard->ownsClipboard() : true;
         // Qt has set the owner with a round trip; count our own change now rather than on a later turn.
         takeOwnerEvents(true);
         if (m_changeCount != before)
-            return;
+            return true;
         // The server refuses an owner change stamped earlier than the last one. Qt stamps with the
         // time of the last event it handled, so it must first see the change that made its time stale
         // (another owner that just set or left the selection).
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    return false;
 }
 
-void X11Pasteboard::clear() {
+bool X11Pasteboard::clear() {
+    // Giving up a clipboard we do not own changes no owner; it is not a failure.
     write([] { return nullptr; });
+    return true;
 }
 
-void X11Pasteboard::writeFilePaths(const QStringList& paths) {
+bool X11Pasteboard::writeFilePaths(const QStringList& paths) {
     QList<QUrl> urls;
     QByteArray gnomeList("copy");
     for (const QString& path : paths) {
@@ -154,7 +174,7 @@ void X11Pasteboard::writeFilePaths(const QStringList& paths) {
         urls << url;
         gnomeList += '\n' + url.toEncoded();
     }
-    write([&] {
+    return write([&] {
         auto* data = new QMimeData;
         data->setUrls(urls);
         data->setData(QStringLiteral("x-special/gnome-copied-files"), gnomeList);
@@ -162,26 +182,26 @@ void X11Pasteboard::writeFilePaths(const QStringList& paths) {
     });
 }
 
-void X11Pasteboard::writePng(const QByteArray& png) {
-    write([&] {
+bool X11Pasteboard::writePng(const QByteArray& png) {
+    return write([&] {
         auto* data = new QMimeData;
         data->setData(QStringLiteral("image/png"), png);
         return data;
     });
 }
 
-void X11Pasteboard::writeString(const QString& text) {
-    write([&] {
+bool X11Pasteboard::writeString(const QString& text) {
+    return write([&] {
         auto* data = new QMimeData;
         data->setText(text);
         return data;
     });
 }
 
-void X11Pasteboard::writeRichText(const RichText& richText, const QString& text) {
+bool X11Pasteboard::writeRichText(const RichText& richText, const QString& text) {
     const QString type =
         richText.format == RichTextFormat::Rtf ? QStringLiteral("text/rtf") : QStringLiteral("text/html");
-    write([&] {
+    return write([&] {
         auto* data = new QMimeData;
         data->setData(type, richText.data);
         data->setText(text);
@@ -189,13 +209,14 @@ void X11Pasteboard::writeRichText(const RichText& richText, const QString& text)
     });
 }
 
-void X11Pasteboard::writePrimaryText(const QString& text) {
+bool X11Pasteboard::writePrimaryText(const QString& text) {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection())
-        return;
+        return false;
     auto* data = new QMimeData;
     data->setText(text);
     clipboard->setMimeData(data, QClipboard::Selection);
+    return clipboard->ownsSelection();
 }
 
 } // namespace Platform::X11

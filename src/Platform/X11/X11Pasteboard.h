@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 class QMimeData;
@@ -35,6 +36,11 @@ public:
     // The longest a single read may take (1 s unless changed).
     void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
 
+    // In a Wayland session the compositor, which is also XWayland's window manager, copies the
+    // Wayland clipboard into the X11 one. When that clipboard is watched directly (data control),
+    // the copies are no news: selections the window manager's client takes are then not counted.
+    void ignoreWindowManagerOwner();
+
     qint64 changeCount() const override { return m_changeCount; }
     // One round trip to the server: every owner change it made before answering is counted.
     void refreshChangeCount() override;
@@ -42,12 +48,12 @@ public:
     bool announcesChanges() const override { return m_valid; }
     QFuture<PasteboardClip> read() override;
 
-    void clear() override;
-    void writeFilePaths(const QStringList& paths) override;
-    void writePng(const QByteArray& png) override;
-    void writeString(const QString& text) override;
-    void writeRichText(const RichText& richText, const QString& text) override;
-    void writePrimaryText(const QString& text) override;
+    bool clear() override;
+    bool writeFilePaths(const QStringList& paths) override;
+    bool writePng(const QByteArray& png) override;
+    bool writeString(const QString& text) override;
+    bool writeRichText(const RichText& richText, const QString& text) override;
+    bool writePrimaryText(const QString& text) override;
 
 private:
     struct ReadJob {
@@ -56,8 +62,9 @@ private:
         std::chrono::milliseconds timeout{};
     };
 
-    // Hands Qt the data `makeData` builds (nothing clears the clipboard) until the owner changed.
-    void write(const std::function<QMimeData*()>& makeData);
+    // Hands Qt the data `makeData` builds (nothing clears the clipboard) until the owner changed;
+    // false when the server would not make us the owner.
+    bool write(const std::function<QMimeData*()>& makeData);
     // Takes the owner-change events the server has sent so far, without waiting for more.
     void takeOwnerEvents(bool roundTrip);
     void readLoop();
@@ -65,6 +72,8 @@ private:
     XcbConnection m_watch;
     bool m_valid = false;
     uint8_t m_xfixesFirstEvent = 0;
+    // The client-id bits of the window manager's windows; none unless ignoreWindowManagerOwner().
+    std::optional<uint32_t> m_windowManagerClient;
     QSocketNotifier* m_notifier = nullptr;
     qint64 m_changeCount = 0;
     std::chrono::milliseconds m_readTimeout{1000};

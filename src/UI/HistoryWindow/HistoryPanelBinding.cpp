@@ -26,7 +26,7 @@ public:
     bool copyToPasteboard(const ClipboardItemPtr& item, bool plainTextOnly) override {
         return m_paste.copyToPasteboard(*item, plainTextOnly);
     }
-    void copyText(const QString& text) override { m_paste.copyText(text); }
+    bool copyText(const QString& text) override { return m_paste.copyText(text); }
     void autoPasteIfEnabled() override { m_paste.autoPasteIfEnabled(); }
     void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
         m_queue.pasteAll(items, separator);

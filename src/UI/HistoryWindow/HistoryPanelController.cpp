@@ -345,8 +345,8 @@ void HistoryPanelController::hideAndPasteText(const QString& text) {
     if (!beginHandOff())
         return;
     scheduleAfterHandOff([this, text] {
-        m_services.pasting->copyText(text);
-        m_services.pasting->autoPasteIfEnabled();
+        if (m_services.pasting->copyText(text))
+            m_services.pasting->autoPasteIfEnabled();
     });
 }
 

@@ -14,8 +14,8 @@ public:
     // Puts the item on the clipboard (only its text when `plainTextOnly`); false when it could not
     // be written, and then there is nothing to paste.
     virtual bool copyToPasteboard(const ClipboardItemPtr& item, bool plainTextOnly) = 0;
-    // Replaces the clipboard with the text.
-    virtual void copyText(const QString& text) = 0;
+    // Replaces the clipboard with the text; false when it could not be written.
+    virtual bool copyText(const QString& text) = 0;
     // Sends the synthetic paste when automatic pasting is on.
     virtual void autoPasteIfEnabled() = 0;
     // Writes the items joined by `separator` (or the first alone when the selection holds an image

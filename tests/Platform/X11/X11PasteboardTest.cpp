@@ -223,7 +223,7 @@ TEST_F(X11PasteboardTest, ReadsRichTextBesideTheString) {
 }
 
 TEST(HtmlAsUtf8, DecodesByTheMarkOrTheMetaCharsetAndSaysUtf8Afterwards) {
-    using Platform::X11::htmlAsUtf8;
+    using Platform::htmlAsUtf8;
     const QString text = QStringLiteral("<p>Gdańsk – café</p>");
     const QByteArray utf8 = text.toUtf8();
     const QByteArray latin1Meta = "<meta charset=\"iso-8859-1\"><p>caf\xe9</p>";

@@ -111,7 +111,10 @@ public:
         log << QStringLiteral("copy:%1:%2").arg(item->plainText().value_or(QString())).arg(plainTextOnly);
         return item->type() != ItemType::image || writesImages;
     }
-    void copyText(const QString& text) override { log << QStringLiteral("text:") + text; }
+    bool copyText(const QString& text) override {
+        log << QStringLiteral("text:") + text;
+        return true;
+    }
     void autoPasteIfEnabled() override { log << QStringLiteral("autoPaste"); }
     void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
         QStringList texts;

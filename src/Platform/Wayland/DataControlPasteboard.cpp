@@ -1,0 +1,419 @@
+#include "Platform/Wayland/DataControlPasteboard.h"
+
+#include "Platform/Wayland/WaylandConnection.h"
+
+#include <QThread>
+#include <QUrl>
+
+#include <wayland-client.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <ctime>
+
+namespace Platform::Wayland {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A source may stream for as long as the deadline allows; this bounds the memory it can take.
+constexpr qsizetype maximumTransferSize = 256 * 1024 * 1024;
+// A reader of our selection that takes nothing for this long is given up.
+constexpr int stalledReaderMs = 10000;
+
+int millisecondsUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? int(left) : 0;
+}
+
+// The text formats Wayland and X11 programs ask for, all served as UTF-8.
+const QList<QByteArray>& textTypes() {
+    static const QList<QByteArray> types{"text/plain;charset=utf-8", "text/plain", "UTF8_STRING", "STRING",
+                                         "TEXT"};
+    return types;
+}
+
+// Writes everything to `fd` (our pipe end) unless the reader stops taking it or `stopFd` fires. A
+// reader that closes its end early costs an EPIPE, never the signal that would end the program.
+void writeAll(int fd, const QByteArray& bytes, int stopFd) {
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            break;
+        pollfd fds[2]{{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
+        if (::poll(fds, 2, stalledReaderMs) <= 0 || fds[1].revents)
+            break;
+        if (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL))
+            break;
+    }
+    ::close(fd);
+    // A SIGPIPE raised for this thread stays pending while blocked: take it.
+    const timespec now{0, 0};
+    while (sigtimedwait(&pipeSignal, nullptr, &now) == SIGPIPE) {
+    }
+}
+
+} // namespace
+
+struct DataControlPasteboard::Source {
+    wl_proxy* proxy = nullptr;
+    Formats formats;
+    bool cancelled = false;
+};
+
+std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConnection& connection,
+                                                                     QObject* parent) {
+    const DataControlProtocol* protocol = DataControlProtocol::offeredBy(connection);
+    if (!protocol || !connection.seat())
+        return nullptr;
+    auto* manager = static_cast<wl_proxy*>(connection.bind(protocol->manager, 2));
+    if (!manager)
+        return nullptr;
+    std::unique_ptr<DataControlPasteboard> pasteboard(
+        new DataControlPasteboard(connection, *protocol, manager, parent));
+    // The current selection comes right after binding (sway says so even of an empty clipboard,
+    // KWin may say nothing): what the clipboard held before we looked is no new copy.
+    if (!connection.roundTrip(std::chrono::seconds(2)) || !pasteboard->m_device)
+        return nullptr;
+    pasteboard->m_watching = true;
+    return pasteboard;
+}
+
+DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection,
+                                             const DataControlProtocol& protocol, wl_proxy* manager,
+                                             QObject* parent)
+    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager) {
+    m_hasPrimary = wl_proxy_get_version(m_manager) >= m_protocol.primarySince;
+    static const DataControlProtocol::DeviceListener listener{&onDataOffer, &onSelection, &onFinished,
+                                                              &onPrimarySelection};
+    m_device = m_protocol.getDevice(m_manager, m_connection.seat());
+    DataControlProtocol::listen(m_device, &listener, this);
+    m_connection.flush();
+    m_servers.setMaxThreadCount(4);
+    m_servers.setObjectName(QStringLiteral("clipboard source"));
+    m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    m_reader = std::thread([this] { readLoop(); });
+}
+
+DataControlPasteboard::~DataControlPasteboard() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_stopFd, &one, sizeof one);
+    m_wake.notify_all();
+    if (m_reader.joinable())
+        m_reader.join();
+    m_servers.waitForDone();
+    ::close(m_stopFd);
+
+    m_newOffers.clear();
+    m_selection.reset();
+    m_primary.reset();
+    destroyRetiredOffers();
+    for (std::unique_ptr<Source>* source : {&m_clipboardSource, &m_primarySource}) {
+        if (*source)
+            m_protocol.destroySource((*source)->proxy);
+    }
+    if (m_device)
+        m_protocol.destroyDevice(m_device);
+    m_protocol.destroyManager(m_manager);
+    m_connection.flush();
+}
+
+DataControlPasteboard::OfferRef DataControlPasteboard::adopt(wl_proxy* offer) {
+    static const DataControlProtocol::OfferListener listener{&onOfferType};
+    auto ref = OfferRef(new Offer{offer, {}}, [this](Offer* o) {
+        retire(o->proxy);
+        delete o;
+    });
+    DataControlProtocol::listen(offer, &listener, ref.get());
+    return ref;
+}
+
+void DataControlPasteboard::retire(wl_proxy* offer) {
+    if (QThread::currentThread() == thread()) {
+        m_protocol.destroyOffer(offer);
+        return;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_retired.push_back(offer);
+    }
+    QMetaObject::invokeMethod(
+        this, [this] { destroyRetiredOffers(); }, Qt::QueuedConnection);
+}
+
+void DataControlPasteboard::destroyRetiredOffers() {
+    std::vector<wl_proxy*> retired;
+    {
+        std::lock_guard lock(m_mutex);
+        retired.swap(m_retired);
+    }
+    for (wl_proxy* offer : retired)
+        m_protocol.destroyOffer(offer);
+}
+
+void DataControlPasteboard::onDataOffer(void* data, wl_proxy*, wl_proxy* offer) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    self->m_newOffers.append(self->adopt(offer));
+}
+
+void DataControlPasteboard::onOfferType(void* data, wl_proxy*, const char* mimeType) {
+    auto* offer = static_cast<Offer*>(data);
+    // A source may announce any number of types; a clip's types are few.
+    if (offer->types.size() < 512)
+        offer->types.append(QString::fromUtf8(mimeType));
+}
+
+void DataControlPasteboard::onSelection(void* data, wl_proxy*, wl_proxy* offer) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    OfferRef named;
+    for (const OfferRef& candidate : std::as_const(self->m_newOffers)) {
+        if (candidate->proxy == offer)
+            named = candidate;
+    }
+    self->m_newOffers.removeIf([&](const OfferRef& candidate) { return candidate == named; });
+    self->m_selection = std::move(named);
+    if (!self->m_watching)
+        return;
+    ++self->m_changeCount;
+    emit self->changed();
+}
+
+void DataControlPasteboard::onPrimarySelection(void* data, wl_proxy*, wl_proxy* offer) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    // PRIMARY is not watched: its offer is only kept until the next one replaces it.
+    OfferRef named;
+    for (const OfferRef& candidate : std::as_const(self->m_newOffers)) {
+        if (candidate->proxy == offer)
+            named = candidate;
+    }
+    self->m_newOffers.removeIf([&](const OfferRef& candidate) { return candidate == named; });
+    self->m_primary = std::move(named);
+}
+
+void DataControlPasteboard::onFinished(void* data, wl_proxy* device) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    self->m_protocol.destroyDevice(device);
+    self->m_device = nullptr;
+}
+
+void DataControlPasteboard::refreshChangeCount() {
+    m_connection.roundTrip(std::chrono::milliseconds(500));
+}
+
+QFuture<PasteboardClip> DataControlPasteboard::read() {
+    ReadJob job;
+    job.changeCount = m_changeCount;
+    job.offer = m_selection;
+    job.timeout = m_readTimeout;
+    QFuture<PasteboardClip> future = job.promise.future();
+    job.promise.start();
+    if (!job.offer) {
+        PasteboardClip empty;
+        empty.changeCount = m_changeCount;
+        job.promise.addResult(empty);
+        job.promise.finish();
+        return future;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        // A read of the same clip that has not started yet answers this request too, so repeated
+        // checks cannot pile up timeouts behind a source that never answers.
+        if (!m_jobs.empty() && m_jobs.back().changeCount == job.changeCount)
+            return m_jobs.back().promise.future();
+        m_jobs.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+    return future;
+}
+
+void DataControlPasteboard::readLoop() {
+    wl_display* display = m_connection.display();
+    for (;;) {
+        ReadJob job;
+        {
+            std::unique_lock lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
+            if (m_stopping)
+                return;
+            job = std::move(m_jobs.front());
+            m_jobs.pop_front();
+        }
+        const Clock::time_point deadline = Clock::now() + job.timeout;
+        bool stopped = false;
+        const auto fetch = [&](const QString& type, bool* timedOut) -> std::optional<QByteArray> {
+            int fds[2];
+            if (stopped || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
+                return std::nullopt;
+            // Requests are safe from any thread; the offer stays alive while the job holds it.
+            m_protocol.receive(job.offer->proxy, type.toUtf8(), fds[1]);
+            wl_display_flush(display);
+            ::close(fds[1]);
+            QByteArray bytes;
+            for (;;) {
+                char chunk[65536];
+                const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+                if (n > 0) {
+                    bytes.append(chunk, n);
+                    if (bytes.size() > maximumTransferSize)
+                        break;
+                    continue;
+                }
+                if (n == 0) {
+                    ::close(fds[0]);
+                    return bytes;
+                }
+                if (errno == EINTR)
+                    continue;
+                if (errno != EAGAIN)
+                    break;
+                const int wait = millisecondsUntil(deadline);
+                pollfd p[2]{{fds[0], POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+                if (wait == 0 || ::poll(p, 2, wait) <= 0 || p[1].revents) {
+                    stopped = p[1].revents != 0;
+                    *timedOut = true;
+                    break;
+                }
+            }
+            ::close(fds[0]);
+            return std::nullopt;
+        };
+        PasteboardClip clip = m_reading.read(job.offer->types, job.offer->types, fetch);
+        clip.changeCount = job.changeCount;
+        job.offer.reset();
+        job.promise.addResult(std::move(clip));
+        job.promise.finish();
+    }
+}
+
+bool DataControlPasteboard::publish(const Formats& formats, bool primary) {
+    if (!m_device || !m_connection.isAlive() || (primary && !m_hasPrimary))
+        return false;
+    static const DataControlProtocol::SourceListener listener{&onSend, &onCancelled};
+    auto source = std::make_unique<Source>();
+    source->proxy = m_protocol.createSource(m_manager);
+    source->formats = formats;
+    DataControlProtocol::listen(source->proxy, &listener, this);
+    for (const auto& [type, bytes] : formats)
+        m_protocol.offerType(source->proxy, type);
+    if (primary)
+        m_protocol.setPrimarySelection(m_device, source->proxy);
+    else
+        m_protocol.setSelection(m_device, source->proxy);
+    std::unique_ptr<Source>& slot = primary ? m_primarySource : m_clipboardSource;
+    if (slot)
+        m_protocol.destroySource(slot->proxy);
+    slot = std::move(source);
+    Source* published = slot.get();
+    // Confirmed once the compositor has taken it without cancelling it at once (a refused or broken
+    // request ends the connection).
+    if (!m_connection.roundTrip(std::chrono::seconds(1)))
+        return false;
+    return m_device && slot.get() == published && !published->cancelled;
+}
+
+void DataControlPasteboard::onSend(void* data, wl_proxy* proxy, const char* mimeType, int32_t fd) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    for (Source* source : {self->m_clipboardSource.get(), self->m_primarySource.get()}) {
+        if (!source || source->proxy != proxy)
+            continue;
+        for (const auto& [type, bytes] : std::as_const(source->formats)) {
+            if (type == mimeType) {
+                self->serve(bytes, fd);
+                return;
+            }
+        }
+    }
+    ::close(fd);
+}
+
+void DataControlPasteboard::serve(const QByteArray& bytes, int fd) {
+    const int stopFd = m_stopFd;
+    m_servers.start([bytes, fd, stopFd] { writeAll(fd, bytes, stopFd); });
+}
+
+void DataControlPasteboard::onCancelled(void* data, wl_proxy* proxy) {
+    auto* self = static_cast<DataControlPasteboard*>(data);
+    for (std::unique_ptr<Source>* slot : {&self->m_clipboardSource, &self->m_primarySource}) {
+        if (*slot && (*slot)->proxy == proxy) {
+            (*slot)->cancelled = true;
+            self->m_protocol.destroySource(proxy);
+            slot->reset();
+            return;
+        }
+    }
+}
+
+bool DataControlPasteboard::clear() {
+    if (!m_device || !m_connection.isAlive())
+        return false;
+    m_protocol.setSelection(m_device, nullptr);
+    if (m_clipboardSource) {
+        m_protocol.destroySource(m_clipboardSource->proxy);
+        m_clipboardSource.reset();
+    }
+    return m_connection.roundTrip(std::chrono::seconds(1)) && m_device;
+}
+
+bool DataControlPasteboard::writeFilePaths(const QStringList& paths) {
+    QByteArray uriList;
+    QByteArray gnomeList("copy");
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        const QByteArray url = QUrl::fromLocalFile(path).toEncoded();
+        uriList += url + "\r\n";
+        gnomeList += '\n' + url;
+    }
+    return publish({{"text/uri-list", uriList}, {"x-special/gnome-copied-files", gnomeList}}, false);
+}
+
+bool DataControlPasteboard::writePng(const QByteArray& png) {
+    return publish({{"image/png", png}}, false);
+}
+
+bool DataControlPasteboard::writeString(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    Formats formats;
+    for (const QByteArray& type : textTypes())
+        formats.append({type, utf8});
+    return publish(formats, false);
+}
+
+bool DataControlPasteboard::writeRichText(const RichText& richText, const QString& text) {
+    Formats formats{{richText.format == RichTextFormat::Rtf ? "text/rtf" : "text/html", richText.data}};
+    const QByteArray utf8 = text.toUtf8();
+    for (const QByteArray& type : textTypes())
+        formats.append({type, utf8});
+    return publish(formats, false);
+}
+
+bool DataControlPasteboard::writePrimaryText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    Formats formats;
+    for (const QByteArray& type : textTypes())
+        formats.append({type, utf8});
+    return publish(formats, true);
+}
+
+} // namespace Platform::Wayland

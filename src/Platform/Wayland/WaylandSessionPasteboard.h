@@ -1,0 +1,86 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace Platform::Wayland {
+
+// The clipboard of a Wayland session that runs X11 programs through XWayland: two selections, the
+// X11 one and the Wayland one, which the compositor copies into each other (at once, or only when
+// an X11 window gets the focus, and not always in the order the copies were made). Both are
+// watched, and a copy is one change whichever side shows it first:
+//  - the X11 side does not count the copies the compositor itself takes of the Wayland selection
+//    (X11Pasteboard::ignoreWindowManagerOwner);
+//  - every other change is read when it comes (a sighting); a change whose content equals the last
+//    sighting on the other side that no change has matched yet is that copy seen again, and is not
+//    counted. Only a digest of each sighting is kept for that, and the clip of the current change,
+//    which answers read(): each change is read once.
+// Writes go to the Wayland selection, which the compositor hands to X11 programs as it does any
+// Wayland copy: an X11 write would need an X11 window with the focus, and would replace ours.
+class WaylandSessionPasteboard : public Pasteboard {
+    Q_OBJECT
+public:
+    WaylandSessionPasteboard(Pasteboard& x11, Pasteboard& wayland, QObject* parent = nullptr);
+
+    qint64 changeCount() const override { return m_changeCount; }
+    void refreshChangeCount() override;
+    bool announcesChanges() const override { return true; }
+    // The clip of the current change (before any, the Wayland side's).
+    QFuture<PasteboardClip> read() override;
+
+    bool clear() override { return m_wayland.clear(); }
+    bool writeFilePaths(const QStringList& paths) override { return m_wayland.writeFilePaths(paths); }
+    bool writePng(const QByteArray& png) override { return m_wayland.writePng(png); }
+    bool writeString(const QString& text) override { return m_wayland.writeString(text); }
+    bool writeRichText(const RichText& richText, const QString& text) override {
+        return m_wayland.writeRichText(richText, text);
+    }
+    bool writePrimaryText(const QString& text) override { return m_wayland.writePrimaryText(text); }
+
+    // What identifies a copy on either side, whatever type names each gives it: its files, picture
+    // or text. Nothing for a read that holds none or did not finish in time.
+    static std::optional<QByteArray> contentDigest(const PasteboardClip& clip);
+
+private:
+    enum Side { X11 = 0, Wayland = 1 };
+    // One change as read when it came. Lives on the GUI thread; the read finishes it there.
+    struct Sighting {
+        Side side = X11;
+        bool done = false;
+        // The clip until another change is counted after this one; its digest for as long as the
+        // sighting is kept.
+        PasteboardClip clip;
+        std::optional<QByteArray> digest;
+        // A change of the other side has been found to be this copy.
+        bool matched = false;
+        std::vector<std::pair<QPromise<PasteboardClip>, qint64>> readers;
+        std::vector<std::function<void()>> whenDone;
+    };
+    using SightingPtr = std::shared_ptr<Sighting>;
+
+    void changedOn(Side side);
+    void finished(const SightingPtr& sighting, PasteboardClip clip, std::optional<QByteArray> digest);
+    static void whenDone(const SightingPtr& sighting, std::function<void()> then);
+    void count(const SightingPtr& sighting);
+    Pasteboard& sidePasteboard(Side side) { return side == X11 ? m_x11 : m_wayland; }
+
+    Pasteboard& m_x11;
+    Pasteboard& m_wayland;
+    qint64 m_changeCount = 0;
+    // Per side: the changes seen, so that a comparison a newer change overtook is dropped.
+    std::array<quint64, 2> m_changes{};
+    // Per side: the last counted change.
+    std::array<SightingPtr, 2> m_sightings;
+    SightingPtr m_current;
+};
+
+} // namespace Platform::Wayland

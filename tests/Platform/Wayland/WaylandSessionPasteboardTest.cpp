@@ -1,0 +1,177 @@
+// The clipboard of a Wayland session joins the X11 and the Wayland selection, which the compositor
+// copies into each other: a copy is one change, whichever side saw it first.
+#include "Platform/Wayland/WaylandSessionPasteboard.h"
+#include "Platform/Fakes/FakePasteboard.h"
+
+#include <QCoreApplication>
+#include <QFuture>
+
+#include <gtest/gtest.h>
+
+using Platform::FakePasteboard;
+using Platform::PasteboardClip;
+using Platform::Wayland::WaylandSessionPasteboard;
+
+namespace {
+
+PasteboardClip text(const QString& value, const QStringList& types = {QStringLiteral("text/plain")}) {
+    PasteboardClip clip;
+    clip.types = types;
+    clip.string = value;
+    return clip;
+}
+
+PasteboardClip files(const QStringList& paths) {
+    PasteboardClip clip;
+    clip.filePaths = paths;
+    return clip;
+}
+
+PasteboardClip picture(const QByteArray& png) {
+    PasteboardClip clip;
+    clip.png = png;
+    return clip;
+}
+
+TEST(WaylandSessionPasteboardTest, TheDigestNamesWhatWasCopiedNotHowItWasNamed) {
+    PasteboardClip timedOut = text(QStringLiteral("a"));
+    timedOut.timedOut = true;
+    PasteboardClip richer =
+        text(QStringLiteral("a"), {QStringLiteral("UTF8_STRING"), QStringLiteral("text/html")});
+    richer.richText = Platform::RichText{Platform::RichTextFormat::Html, "<b>a</b>"};
+    const struct {
+        const char* name;
+        PasteboardClip a, b;
+        bool same;
+    } cases[] = {
+        {"the same text under other type names", text(QStringLiteral("a")),
+         text(QStringLiteral("a"), {QStringLiteral("UTF8_STRING")}), true},
+        {"the same text, one side with its HTML", text(QStringLiteral("a")), richer, true},
+        {"other text", text(QStringLiteral("a")), text(QStringLiteral("b")), false},
+        {"the same files", files({QStringLiteral("/x")}), files({QStringLiteral("/x")}), true},
+        {"other files", files({QStringLiteral("/x")}), files({QStringLiteral("/y")}), false},
+        {"a file and its path as text", files({QStringLiteral("/x")}), text(QStringLiteral("/x")), false},
+        {"the same picture", picture("png"), picture("png"), true},
+        {"another picture", picture("png"), picture("PNG"), false},
+        {"a picture and a text", picture("png"), text(QStringLiteral("png")), false},
+        {"two empty reads", PasteboardClip{}, PasteboardClip{}, false},
+        {"a read that timed out", timedOut, text(QStringLiteral("a")), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto a = WaylandSessionPasteboard::contentDigest(c.a);
+        const auto b = WaylandSessionPasteboard::contentDigest(c.b);
+        EXPECT_EQ(a.has_value() && a == b, c.same);
+    }
+}
+
+class WaylandSessionPasteboardFixture : public ::testing::Test {
+protected:
+    WaylandSessionPasteboardFixture() {
+        QObject::connect(&session, &Platform::Pasteboard::changed, [this] { ++announced; });
+    }
+
+    // What the session hands a reader now.
+    std::optional<QString> readText() {
+        QFuture<PasteboardClip> future = session.read();
+        future.waitForFinished();
+        return future.result().string;
+    }
+    // Lets comparisons finish (the fakes answer at once; the continuations go through the loop).
+    static void settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    FakePasteboard x11;
+    FakePasteboard wayland;
+    WaylandSessionPasteboard session{x11, wayland};
+    int announced = 0;
+};
+
+// Each step: which side changes to which text, and what the session shows after it. A change the
+// X11 side does not announce is the compositor copying the Wayland selection there.
+struct Step {
+    enum Side { X11, Wayland, X11Unannounced } side;
+    const char* text;
+    qint64 changesAfter;
+    const char* readAfter;
+};
+
+TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
+    const struct {
+        const char* name;
+        QList<Step> steps;
+    } cases[] = {
+        {"a Wayland copy alone", {{Step::Wayland, "w", 1, "w"}}},
+        {"an X11 copy handed to Wayland", {{Step::X11, "x", 1, "x"}, {Step::Wayland, "x", 1, "x"}}},
+        {"an X11 copy, then another Wayland copy", {{Step::X11, "x", 1, "x"}, {Step::Wayland, "w", 2, "w"}}},
+        {"an X11 copy handed to Wayland, then a Wayland copy of the same text",
+         {{Step::X11, "x", 1, "x"}, {Step::Wayland, "x", 1, "x"}, {Step::Wayland, "x", 2, "x"}}},
+        {"two X11 copies, each handed to Wayland",
+         {{Step::X11, "a", 1, "a"},
+          {Step::Wayland, "a", 1, "a"},
+          {Step::X11, "b", 2, "b"},
+          {Step::Wayland, "b", 2, "b"}}},
+        {"Wayland copies in a row", {{Step::Wayland, "a", 1, "a"}, {Step::Wayland, "b", 2, "b"}}},
+        {"an X11 copy that reaches Wayland before the X11 watcher",
+         {{Step::Wayland, "x", 1, "x"}, {Step::X11, "x", 1, "x"}}},
+        {"a Wayland copy after an X11 copy, handed to X11 before it is compared",
+         {{Step::X11, "x", 1, "x"}, {Step::X11Unannounced, "w", 1, "x"}, {Step::Wayland, "w", 2, "w"}}},
+        {"an X11 copy handed to Wayland, then copies of the same text on either side",
+         {{Step::X11, "x", 1, "x"},
+          {Step::Wayland, "x", 1, "x"},
+          {Step::X11, "x", 2, "x"},
+          {Step::Wayland, "x", 2, "x"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard x11Side;
+        FakePasteboard waylandSide;
+        WaylandSessionPasteboard pasteboard{x11Side, waylandSide};
+        int changes = 0;
+        QObject::connect(&pasteboard, &Platform::Pasteboard::changed, [&] { ++changes; });
+        for (const Step& step : c.steps) {
+            SCOPED_TRACE(step.text);
+            const PasteboardClip clip = text(QString::fromLatin1(step.text));
+            if (step.side == Step::X11Unannounced)
+                x11Side.setClipUndelivered(clip);
+            else
+                (step.side == Step::X11 ? x11Side : waylandSide).setClip(clip);
+            settle();
+            EXPECT_EQ(pasteboard.changeCount(), step.changesAfter);
+            EXPECT_EQ(changes, step.changesAfter) << "one announcement per change";
+            QFuture<PasteboardClip> read = pasteboard.read();
+            read.waitForFinished();
+            settle();
+            EXPECT_EQ(read.result().string, QString::fromLatin1(step.readAfter));
+            EXPECT_EQ(read.result().changeCount, step.changesAfter);
+        }
+    }
+}
+
+// Forced checks bring both sides up to date; writes go to the Wayland side only, which the
+// compositor hands to X11 programs.
+TEST_F(WaylandSessionPasteboardFixture, RefreshCountsBothSidesAndWritesGoToWayland) {
+    x11.setClipUndelivered(text(QStringLiteral("late X11")));
+    session.refreshChangeCount();
+    settle();
+    EXPECT_EQ(session.changeCount(), 1);
+    EXPECT_EQ(readText(), QStringLiteral("late X11"));
+
+    wayland.setClipUndelivered(text(QStringLiteral("late Wayland")));
+    session.refreshChangeCount();
+    settle();
+    EXPECT_EQ(session.changeCount(), 2);
+    EXPECT_EQ(readText(), QStringLiteral("late Wayland"));
+
+    EXPECT_TRUE(session.writeString(QStringLiteral("picked")));
+    EXPECT_TRUE(session.writePrimaryText(QStringLiteral("picked")));
+    EXPECT_TRUE(x11.writes().isEmpty());
+    ASSERT_EQ(wayland.writes().size(), 1);
+    EXPECT_EQ(wayland.primaryText(), QStringLiteral("picked"));
+    wayland.setRefusesWrites(true);
+    EXPECT_FALSE(session.writeString(QStringLiteral("refused"))) << "a refusal is no success";
+}
+
+} // namespace
