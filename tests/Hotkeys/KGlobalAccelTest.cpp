@@ -34,7 +34,8 @@ protected:
     void SetUp() override {
         KeyboardLayout::setCurrentOverride(KeyboardLayout::fromNames(QStringLiteral("us")));
         ASSERT_TRUE(bus.isRunning());
-        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), kConnectionName));
+        connection =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(bus.address(), kConnectionName));
         ASSERT_TRUE(connection->isConnected());
         freshService();
     }
@@ -87,8 +88,9 @@ TEST_F(KGlobalAccelTest, GrabsBecomeTheServiceActionsAndReleasesFreeTheirKeys) {
         {"another program's key is refused once the service answers", kShiftSuperV, true, 0, true},
         {"a keypad key has no key code for the service", Shortcut(Key::keypad1, ModifierFlag::Command), false,
          KGlobalAccelBackend::kNoKeyCodeStatus, false},
-        {"Fn is no modifier the service knows", Shortcut(Key::v, ModifierFlag::Function | ModifierFlag::Control),
-         false, KGlobalAccelBackend::kNoKeyCodeStatus, false},
+        {"Fn is no modifier the service knows",
+         Shortcut(Key::v, ModifierFlag::Function | ModifierFlag::Control), false,
+         KGlobalAccelBackend::kNoKeyCodeStatus, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -126,8 +128,12 @@ TEST_F(KGlobalAccelTest, AnInvokedActionIsOnePressAndOneReleaseOfItsOwnHotKey) {
     auto backend = makeBackend();
     ASSERT_NE(backend, nullptr);
     QList<std::pair<QString, quint64>> events;
-    QObject::connect(backend.get(), &HotkeyBackend::pressed, [&](quint64 id) { events.append({"press", id}); });
-    QObject::connect(backend.get(), &HotkeyBackend::released, [&](quint64 id) { events.append({"release", id}); });
+    QObject::connect(backend.get(), &HotkeyBackend::pressed, [&](quint64 id) {
+        events.append({"press", id});
+    });
+    QObject::connect(backend.get(), &HotkeyBackend::released, [&](quint64 id) {
+        events.append({"release", id});
+    });
     ASSERT_EQ(backend->grab(1, kShiftSuperV, QStringLiteral("showHistory")), 0);
     ASSERT_EQ(backend->grab(2, kCtrlAltK, QStringLiteral("pastePlainText")), 0);
     ASSERT_TRUE(waitForKeys(QStringLiteral("pastePlainText"), {kCtrlAltKCode}));
@@ -139,7 +145,8 @@ TEST_F(KGlobalAccelTest, AnInvokedActionIsOnePressAndOneReleaseOfItsOwnHotKey) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 2; }, kDeadlineMs));
     ASSERT_TRUE(service->invoke(kComponent, QStringLiteral("showHistory")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return events.size() >= 4; }, kDeadlineMs));
-    const QList<std::pair<QString, quint64>> expected{{"press", 2}, {"release", 2}, {"press", 1}, {"release", 1}};
+    const QList<std::pair<QString, quint64>> expected{
+        {"press", 2}, {"release", 2}, {"press", 1}, {"release", 1}};
     EXPECT_EQ(events, expected);
 }
 

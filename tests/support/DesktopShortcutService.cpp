@@ -57,8 +57,8 @@ bool DesktopShortcutService::isOnBus() {
     return m_connection.interface()->isServiceRegistered(serviceName).value();
 }
 
-QDBusMessage DesktopShortcutService::call(const QString& path, const QString& interface, const QString& method,
-                                          const QVariantList& arguments) {
+QDBusMessage DesktopShortcutService::call(const QString& path, const QString& interface,
+                                          const QString& method, const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createMethodCall(serviceName, path, interface, method);
     message.setArguments(arguments);
     return m_connection.call(message, QDBus::Block, kDeadlineMs);
@@ -78,7 +78,8 @@ QList<int> DesktopShortcutService::keysOf(const QString& component, const QStrin
     return keys;
 }
 
-bool DesktopShortcutService::waitForKeys(const QString& component, const QString& action, const QList<int>& keys) {
+bool DesktopShortcutService::waitForKeys(const QString& component, const QString& action,
+                                         const QList<int>& keys) {
     return QTest::qWaitFor([&] { return keysOf(component, action) == keys; }, kDeadlineMs);
 }
 
@@ -97,7 +98,7 @@ bool DesktopShortcutService::invoke(const QString& component, const QString& act
     if (path.type() != QDBusMessage::ReplyMessage || path.arguments().isEmpty())
         return false;
     const QString objectPath = qdbus_cast<QDBusObjectPath>(path.arguments().constFirst()).path();
-    const QDBusMessage answer =
-        call(objectPath, QStringLiteral("org.kde.kglobalaccel.Component"), QStringLiteral("invokeShortcut"), {action});
+    const QDBusMessage answer = call(objectPath, QStringLiteral("org.kde.kglobalaccel.Component"),
+                                     QStringLiteral("invokeShortcut"), {action});
     return answer.type() == QDBusMessage::ReplyMessage;
 }

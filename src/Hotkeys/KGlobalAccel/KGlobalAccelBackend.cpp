@@ -32,7 +32,8 @@ std::optional<int> keyCodeFor(const Shortcut& shortcut) {
 
 } // namespace
 
-std::unique_ptr<KGlobalAccelBackend> KGlobalAccelBackend::create(const Component& component, QDBusConnection bus) {
+std::unique_ptr<KGlobalAccelBackend> KGlobalAccelBackend::create(const Component& component,
+                                                                 QDBusConnection bus) {
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(serviceName))
         return nullptr;
     return std::make_unique<KGlobalAccelBackend>(component, bus);
@@ -45,8 +46,8 @@ KGlobalAccelBackend::KGlobalAccelBackend(const Component& component, QDBusConnec
     // name in the signal tells ours from others'.
     m_bus.connect(QString(), QString(), kComponentInterface, QStringLiteral("globalShortcutPressed"), this,
                   SLOT(onShortcutPressed(QString, QString, qlonglong)));
-    m_serviceWatcher = std::make_unique<QDBusServiceWatcher>(serviceName, m_bus,
-                                                             QDBusServiceWatcher::WatchForRegistration);
+    m_serviceWatcher =
+        std::make_unique<QDBusServiceWatcher>(serviceName, m_bus, QDBusServiceWatcher::WatchForRegistration);
     connect(m_serviceWatcher.get(), &QDBusServiceWatcher::serviceRegistered, this, [this] {
         // A restarted service has forgotten what was active: register every live action again.
         for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
@@ -62,7 +63,8 @@ KGlobalAccelBackend::~KGlobalAccelBackend() {
     // The keys stay the application's in the service, inactive, so the desktop's settings keep
     // showing them and the next start gets them back.
     for (const Action& action : std::as_const(m_actions)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setInactive"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setInactive"));
         call << actionId(action.actionName);
         m_bus.send(call);
     }
@@ -78,7 +80,8 @@ int KGlobalAccelBackend::grab(quint64 id, const Shortcut& shortcut, const QStrin
     const std::optional<int> keyCode = keyCodeFor(shortcut);
     if (!keyCode)
         return kNoKeyCodeStatus;
-    const Action action{name.isEmpty() ? QStringLiteral("hotkey-%1").arg(id) : name, *keyCode, m_nextGeneration++};
+    const Action action{name.isEmpty() ? QStringLiteral("hotkey-%1").arg(id) : name, *keyCode,
+                        m_nextGeneration++};
     m_actions.insert(id, action);
     sendRegistration(id, action);
     return 0;
@@ -90,17 +93,18 @@ void KGlobalAccelBackend::sendRegistration(quint64 id, const Action& action) {
     registration << actionId(action.actionName);
     m_bus.send(registration);
 
-    QDBusMessage keys = QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setShortcut"));
+    QDBusMessage keys =
+        QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setShortcut"));
     keys << actionId(action.actionName) << QVariant::fromValue(QList<int>{action.keyCode})
          << uint(kSetPresent | kNoAutoloading);
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(keys), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, id, generation = action.generation, keyCode = action.keyCode](QDBusPendingCallWatcher* call) {
-                handleAnswer(id, generation, keyCode, call);
-            });
+            [this, id, generation = action.generation, keyCode = action.keyCode](
+                QDBusPendingCallWatcher* call) { handleAnswer(id, generation, keyCode, call); });
 }
 
-void KGlobalAccelBackend::handleAnswer(quint64 id, quint64 generation, int keyCode, QDBusPendingCallWatcher* watcher) {
+void KGlobalAccelBackend::handleAnswer(quint64 id, quint64 generation, int keyCode,
+                                       QDBusPendingCallWatcher* watcher) {
     watcher->deleteLater();
     const auto it = m_actions.constFind(id);
     if (it == m_actions.cend() || it->generation != generation)
@@ -124,7 +128,8 @@ void KGlobalAccelBackend::ungrab(quint64 id) {
             return;
     }
     // No keys: the key is free for others; the action stays listed with none.
-    QDBusMessage keys = QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setShortcut"));
+    QDBusMessage keys =
+        QDBusMessage::createMethodCall(serviceName, kPath, kInterface, QStringLiteral("setShortcut"));
     keys << actionId(actionName) << QVariant::fromValue(QList<int>{}) << uint(kNoAutoloading);
     m_bus.send(keys);
 }

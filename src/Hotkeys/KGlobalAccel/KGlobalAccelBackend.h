@@ -62,7 +62,8 @@ public:
     bool isTakenElsewhere(const Shortcut& shortcut) override;
 
 private slots:
-    void onShortcutPressed(const QString& componentUnique, const QString& shortcutUnique, qlonglong timestamp);
+    void onShortcutPressed(const QString& componentUnique, const QString& shortcutUnique,
+                           qlonglong timestamp);
 
 private:
     struct Action {
