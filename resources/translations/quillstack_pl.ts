@@ -161,6 +161,14 @@
         <source>Continue</source>
         <translation>Dalej</translation>
     </message>
+    <message>
+        <source>Quillstack keeps what you copy in any app, through the desktop&apos;s data control.</source>
+        <translation>Quillstack zapisuje kopie z każdej aplikacji dzięki protokołowi data control pulpitu.</translation>
+    </message>
+    <message>
+        <source>Quillstack keeps what reaches XWayland&apos;s clipboard; this desktop offers no other way to see what Wayland apps copy.</source>
+        <translation>Quillstack zapisuje kopie ze schowka XWayland; ten pulpit nie pozwala inaczej śledzić aplikacji Wayland.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsWindowController</name>
@@ -1012,6 +1020,18 @@
         <source>Erase all app data…</source>
         <translation>Wymaż wszystkie dane aplikacji…</translation>
     </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard through the desktop&apos;s data control, and the desktop tells which app copied.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek dzięki protokołowi data control pulpitu, a pulpit podaje, która aplikacja skopiowała.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard through the desktop&apos;s data control, but the desktop does not tell which Wayland app copied: the list applies to X11 apps only.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek dzięki protokołowi data control pulpitu, ale pulpit nie podaje, która aplikacja Wayland skopiowała: lista dotyczy tylko aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack reads the clipboard of X11 apps (XWayland) and cannot tell which Wayland app copied: the list applies to X11 apps only.</source>
+        <translation>W tej sesji Wayland Quillstack odczytuje schowek aplikacji X11 (XWayland) i nie wie, która aplikacja Wayland skopiowała: lista dotyczy tylko aplikacji X11.</translation>
+    </message>
 </context>
 <context>
     <name>UI::LanguageSettingsTab</name>
@@ -1075,6 +1095,10 @@
     <message>
         <source>The picture was not pasted: its file is missing or damaged.</source>
         <translation>Obraz nie został wklejony: jego plik zaginął lub jest uszkodzony.</translation>
+    </message>
+    <message>
+        <source>The item was not copied: the system did not give Quillstack the clipboard. Try again.</source>
+        <translation>Element nie został skopiowany: system nie oddał schowka programowi Quillstack. Spróbuj ponownie.</translation>
     </message>
 </context>
 <context>

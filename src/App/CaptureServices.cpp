@@ -56,6 +56,14 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
         m_x11Workspace = std::move(m_workspace);
         m_workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_toplevels);
     }
+    // What the onboarding and the settings tell the user about this session.
+    Platform::ClipboardSession session;
+    if (m_wayland)
+        session.path = Platform::ClipboardPath::DataControl;
+    else if (Platform::isWaylandSession())
+        session.path = Platform::ClipboardPath::XWayland;
+    session.namesWaylandApps = m_toplevels != nullptr;
+    Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
     // Where the compositor names the window in front and offers a virtual keyboard, Wayland windows
     // get their paste keys typed on it; X11 windows keep XTest.

@@ -114,8 +114,8 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
         }
         if (timedOut)
             return;
-        if (const auto utf8 = readFirst({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"},
-                                        &timedOut)) {
+        if (const auto utf8 =
+                readFirst({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}, &timedOut)) {
             clip.string = QString::fromUtf8(*utf8);
             kind = ContentKind::String;
             content = *utf8;

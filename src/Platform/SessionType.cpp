@@ -1,11 +1,34 @@
 #include "SessionType.h"
 
+#include <optional>
+
 namespace Platform {
+
+namespace {
+
+std::optional<ClipboardSession>& chosenSession() {
+    static std::optional<ClipboardSession> session;
+    return session;
+}
+
+} // namespace
 
 bool isWaylandSession(const QProcessEnvironment& environment) {
     return environment.value(QStringLiteral("XDG_SESSION_TYPE")).compare(u"wayland", Qt::CaseInsensitive) ==
                0 ||
            !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
+}
+
+ClipboardSession clipboardSession() {
+    if (chosenSession())
+        return *chosenSession();
+    ClipboardSession session;
+    session.path = isWaylandSession() ? ClipboardPath::XWayland : ClipboardPath::X11;
+    return session;
+}
+
+void setClipboardSession(const ClipboardSession& session) {
+    chosenSession() = session;
 }
 
 } // namespace Platform

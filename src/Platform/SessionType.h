@@ -9,4 +9,25 @@ namespace Platform {
 // while an X11 window has the focus and synthetic keys reach only X11 windows.
 bool isWaylandSession(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
+// How this session's clipboard is reached.
+enum class ClipboardPath {
+    // The X server's clipboard, in an X11 session.
+    X11,
+    // XWayland's clipboard, in a Wayland session whose compositor offers no data control: it holds
+    // a Wayland app's copy when the compositor hands it over.
+    XWayland,
+    // The Wayland clipboard through the compositor's data control, beside XWayland's.
+    DataControl,
+};
+
+struct ClipboardSession {
+    ClipboardPath path = ClipboardPath::X11;
+    // The compositor names the Wayland window in front, so a Wayland copy has a source app.
+    bool namesWaylandApps = false;
+};
+
+// What start-up found; until it is set, what the environment suggests (no data control).
+ClipboardSession clipboardSession();
+void setClipboardSession(const ClipboardSession& session);
+
 } // namespace Platform

@@ -307,7 +307,15 @@ void OnboardingView::retranslate() {
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
     // Under Wayland, Quillstack is an X11 client of XWayland: its synthetic keys reach X11 windows only.
-    m_pasteNote->setText(tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
+    // What it sees of the clipboard depends on whether the compositor offers data control.
+    const QString clipboard =
+        Platform::clipboardSession().path == Platform::ClipboardPath::DataControl
+            ? tr("Quillstack keeps what you copy in any app, through the desktop's data control.")
+            : tr("Quillstack keeps what reaches XWayland's clipboard; this desktop offers no other way to "
+                 "see "
+                 "what Wayland apps copy.");
+    m_pasteNote->setText(clipboard + u' ' +
+                         tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
                             "(XWayland). In other apps the item is copied, and you paste it yourself."));
 
     m_keyCard->setKeys(keys);

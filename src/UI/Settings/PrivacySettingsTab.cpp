@@ -3,6 +3,7 @@
 #include "ApplicationPicker.h"
 
 #include <Capture/DefaultSettings.h>
+#include <Platform/SessionType.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/HistoryStore.h>
 #include <UI/Design/AppIconCache.h>
@@ -170,7 +171,20 @@ void PrivacySettingsTab::retranslate() {
     m_ignoreConcealed->setAccessibleName(m_ignoreConcealedLabel->text());
     m_concealedSection->footer()->setText(
         tr("Skips content marked secret by 1Password, Bitwarden and similar apps."));
-    m_appsSection->footer()->setText(tr("Clipboard changes from these apps are never stored."));
+    // In a Wayland session the list can only name the apps the session tells copies apart by.
+    QString apps = tr("Clipboard changes from these apps are never stored.");
+    const Platform::ClipboardSession session = Platform::clipboardSession();
+    if (session.path == Platform::ClipboardPath::DataControl && session.namesWaylandApps)
+        apps += u' ' + tr("In this Wayland session Quillstack reads the clipboard through the desktop's data "
+                          "control, and the desktop tells which app copied.");
+    else if (session.path == Platform::ClipboardPath::DataControl)
+        apps += u' ' + tr("In this Wayland session Quillstack reads the clipboard through the desktop's data "
+                          "control, but the desktop does not tell which Wayland app "
+                          "copied: the list applies to X11 apps only.");
+    else if (session.path == Platform::ClipboardPath::XWayland)
+        apps += u' ' + tr("In this Wayland session Quillstack reads the clipboard of X11 apps (XWayland) and "
+                          "cannot tell which Wayland app copied: the list applies to X11 apps only.");
+    m_appsSection->footer()->setText(apps);
     m_add->setText(tr("Add…"));
     m_remove->setText(tr("Remove"));
     m_clear->setText(tr("Clear entire history now"));

@@ -31,6 +31,8 @@
 #include <QTranslator>
 #include <QVariantAnimation>
 
+#include <Platform/SessionType.h>
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -634,13 +636,19 @@ private:
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
 };
 
-// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says that automatic
-// pasting reaches X11 apps only, and the last step that the shortcut fires only while an X11 window
-// has the focus, with the command to bind in the desktop's own settings, unless the desktop's
-// shortcut service carries the shortcuts. Elsewhere neither shows.
+// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says which clipboard
+// it watches and that automatic pasting reaches X11 apps only, and the last step that the shortcut
+// fires only while an X11 window has the focus, with the command to bind in the desktop's own
+// settings, unless the desktop's shortcut service carries the shortcuts. Elsewhere neither shows.
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
-    const QString pasteNote = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
-                              "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    const QString pasting = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
+                            "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    const QString throughXWayland =
+        "Quillstack keeps what reaches XWayland's clipboard; this desktop offers no "
+        "other way to see what Wayland apps copy. " +
+        pasting;
+    const QString throughDataControl =
+        "Quillstack keeps what you copy in any app, through the desktop's data control. " + pasting;
     const QString shortcutNote =
         "In this Wayland session, Shift+Super+V works only while a window of an X11 "
         "app has the focus. To open your history from anywhere, bind the command "
@@ -663,6 +671,14 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
         SessionVariables session(c.sessionType, c.waylandDisplay);
         desktopShortcuts = c.desktopShortcuts;
         for (const bool withShortcut : {true, false}) {
+            // Start-up found data control in the Wayland session with a shortcut, none in the other.
+            Platform::ClipboardSession found;
+            found.path = !c.wayland     ? Platform::ClipboardPath::X11
+                         : withShortcut ? Platform::ClipboardPath::DataControl
+                                        : Platform::ClipboardPath::XWayland;
+            Platform::setClipboardSession(found);
+            const QString pasteNote =
+                found.path == Platform::ClipboardPath::DataControl ? throughDataControl : throughXWayland;
             keys = withShortcut ? shortcut : QStringList();
             trusted = true;
             auto controller = makeController();
@@ -684,6 +700,7 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
     }
     keys = shortcut;
     desktopShortcuts = false;
+    Platform::setClipboardSession({});
 }
 
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
@@ -885,6 +902,8 @@ TEST_F(OnboardingTest, Screenshots) {
         bool trusted;
         bool tray = true;
         bool wayland = false;
+        // What start-up found of the Wayland clipboard.
+        bool dataControl = false;
         bool desktopShortcuts = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
@@ -914,8 +933,9 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"ready", 2, true},
                           {"ready-no-tray", 2, true, false},
                           {"permission-wayland", 1, true, true, true},
+                          {"permission-wayland-data-control", 1, true, true, true, true},
                           {"ready-wayland", 2, true, true, true},
-                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true}};
+                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -928,6 +948,11 @@ TEST_F(OnboardingTest, Screenshots) {
             trayAvailable = shot.tray;
             desktopShortcuts = shot.desktopShortcuts;
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
+            Platform::ClipboardSession found;
+            found.path = !shot.wayland      ? Platform::ClipboardPath::X11
+                         : shot.dataControl ? Platform::ClipboardPath::DataControl
+                                            : Platform::ClipboardPath::XWayland;
+            Platform::setClipboardSession(found);
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
@@ -939,6 +964,7 @@ TEST_F(OnboardingTest, Screenshots) {
     }
     trayAvailable = true;
     desktopShortcuts = false;
+    Platform::setClipboardSession({});
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);

@@ -10,6 +10,7 @@
 #include <Hotkeys/Hotkeys.h>
 #include <Platform/Fakes/FakeSingleInstance.h>
 #include <Platform/Fakes/FakeSystemTray.h>
+#include <Platform/SessionType.h>
 #include <UI/Settings/ApplicationPicker.h>
 #include <UI/Settings/PrivacySettingsTab.h>
 #include <UI/Settings/SettingsTabButton.h>
@@ -220,6 +221,57 @@ TEST_F(SettingsWindow, EachSwitchBuildsTheNewPageAfreshWhileClosingKeepsIt) {
     EXPECT_EQ(store->snippets().first()->snippetTitle(), "Signature");
 }
 
+// The ignore list matches the app in front when a copy is made. In a Wayland session the page says
+// how Quillstack reads the clipboard there, and that the list sees X11 apps only where the desktop
+// does not name the Wayland window in front; the longer footer still fits, in Polish too.
+TEST_F(SettingsWindow, PrivacySaysWhatTheIgnoreListSeesInThisSession) {
+    appearanceProvider.setReduceMotion(true);
+    const QString always = "Clipboard changes from these apps are never stored.";
+    const struct {
+        const char* name;
+        Platform::ClipboardPath path;
+        bool namesWaylandApps;
+        QString footer;
+    } cases[] = {
+        {"an X11 session", Platform::ClipboardPath::X11, false, always},
+        {"data control, the app in front named", Platform::ClipboardPath::DataControl, true,
+         always + " In this Wayland session Quillstack reads the clipboard through the desktop's data "
+                  "control, and the desktop tells which app copied."},
+        {"data control, no app named", Platform::ClipboardPath::DataControl, false,
+         always + " In this Wayland session Quillstack reads the clipboard through the desktop's data "
+                  "control, but the desktop does not tell which Wayland app copied: the "
+                  "list applies to X11 apps only."},
+        {"XWayland's clipboard only", Platform::ClipboardPath::XWayland, false,
+         always + " In this Wayland session Quillstack reads the clipboard of X11 apps (XWayland) and cannot "
+                  "tell which Wayland app copied: the list applies to X11 apps only."},
+    };
+    open(SettingsTab::General);
+    for (const bool inPolish : {false, true}) {
+        if (inPolish) {
+            controller->view()->selectTab(SettingsTab::Language);
+            finishMotion();
+            find(QStringLiteral("language.pl"))->click();
+            finishMotion();
+        }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (inPolish ? " (Polish)" : ""));
+            Platform::setClipboardSession({c.path, c.namesWaylandApps});
+            // Each switch builds the page afresh.
+            controller->view()->selectTab(SettingsTab::General);
+            controller->view()->selectTab(SettingsTab::Privacy);
+            finishMotion();
+            QStringList texts;
+            for (const QLabel* label : controller->window()->findChildren<QLabel*>())
+                texts << label->text();
+            if (!inPolish) {
+                EXPECT_TRUE(texts.contains(c.footer)) << texts.join(u'|').toStdString();
+            }
+            EXPECT_EQ(LiveRestyle::clippedTexts(*controller->window()).join(u'\n').toStdString(), "");
+        }
+    }
+    Platform::setClipboardSession({});
+}
+
 // Every page in light and dark, for a person to look at.
 // Polish words are longer: after a live switch every text on every page still fits its label,
 // the Language page's three-line card included.
@@ -314,6 +366,21 @@ TEST_F(SettingsWindow, Screenshots) {
         EXPECT_TRUE(
             question->grab().save(QStringLiteral("%1/settings-privacy-erase-%2.png").arg(directory, suffix)));
         answer(QStringLiteral("cancel"));
+
+        // The Privacy page of Wayland sessions, which says what the ignore list can see there.
+        for (const auto& [name, path, named] :
+             {std::tuple{"data-control", Platform::ClipboardPath::DataControl, true},
+              std::tuple{"data-control-unnamed", Platform::ClipboardPath::DataControl, false},
+              std::tuple{"xwayland", Platform::ClipboardPath::XWayland, false}}) {
+            Platform::setClipboardSession({path, named});
+            controller->view()->selectTab(SettingsTab::General);
+            controller->view()->selectTab(SettingsTab::Privacy);
+            QTest::qWait(150);
+            const QString wayland = QStringLiteral("%1/settings-privacy-wayland-%2-%3.png")
+                                        .arg(directory, QLatin1String(name), suffix);
+            EXPECT_TRUE(controller->window()->grab().save(wayland)) << wayland.toStdString();
+        }
+        Platform::setClipboardSession({});
 
         // A save refused while another program holds the history's write lock.
         controller->view()->selectTab(SettingsTab::Snippets);
