@@ -169,6 +169,10 @@
         <source>Quillstack keeps what reaches XWayland&apos;s clipboard; this desktop offers no other way to see what Wayland apps copy.</source>
         <translation>Quillstack zapisuje kopie ze schowka XWayland; ten pulpit nie pozwala inaczej śledzić aplikacji Wayland.</translation>
     </message>
+    <message>
+        <source>In this Wayland session, automatic pasting reaches Wayland and X11 apps alike.</source>
+        <translation>W tej sesji Wayland automatyczne wklejanie działa zarówno w aplikacjach Wayland, jak i X11.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsWindowController</name>
@@ -839,6 +843,10 @@
     <message>
         <source>It needs an X11 session with the XTest extension. Picked items are still copied to the clipboard.</source>
         <translation>Wymaga sesji X11 z rozszerzeniem XTest. Wybrane elementy nadal są kopiowane do schowka.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
+        <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
     </message>
 </context>
 <context>

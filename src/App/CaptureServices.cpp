@@ -75,6 +75,7 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
                     const auto front = m_workspace->frontmostApplication();
                     return front && front->window == 0;
                 });
+            Platform::setPastesIntoWaylandWindows(true);
         }
     }
     m_keys = std::make_unique<Platform::X11::X11GlobalKeyMonitor>();

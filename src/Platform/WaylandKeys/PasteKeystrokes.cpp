@@ -23,7 +23,8 @@ struct KeyInLayout {
     xkb_layout_index_t layout;
 };
 
-bool typesAtLevelZero(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout, xkb_keysym_t keysym) {
+bool typesAtLevelZero(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_index_t layout,
+                      xkb_keysym_t keysym) {
     if (layout >= xkb_keymap_num_layouts_for_key(keymap, keycode))
         return false;
     const xkb_keysym_t* syms = nullptr;
@@ -39,8 +40,8 @@ bool typesAtLevelZero(xkb_keymap* keymap, xkb_keycode_t keycode, xkb_layout_inde
 std::optional<KeyInLayout> findKey(xkb_keymap* keymap, xkb_keysym_t keysym) {
     const xkb_layout_index_t layouts = std::max<xkb_layout_index_t>(xkb_keymap_num_layouts(keymap), 1);
     for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
-        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap); keycode <= xkb_keymap_max_keycode(keymap);
-             ++keycode) {
+        for (xkb_keycode_t keycode = xkb_keymap_min_keycode(keymap);
+             keycode <= xkb_keymap_max_keycode(keymap); ++keycode) {
             if (keycode >= kEvdevOffset && typesAtLevelZero(keymap, keycode, layout, keysym))
                 return KeyInLayout{keycode, layout};
         }
@@ -56,16 +57,17 @@ struct Modifier {
 } // namespace
 
 std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keymapText, PasteKey key) {
-    std::unique_ptr<xkb_context, ContextDeleter> context(
-        xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
+    std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(
+        xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context || keymapText.isEmpty())
         return std::nullopt;
     // The compositor's text may end with the NUL it was sent with.
     QByteArray text = keymapText;
     while (text.endsWith('\0'))
         text.chop(1);
-    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap(xkb_keymap_new_from_buffer(
-        context.get(), text.constData(), size_t(text.size()), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
+    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap(
+        xkb_keymap_new_from_buffer(context.get(), text.constData(), size_t(text.size()),
+                                   XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS));
     if (!keymap)
         return std::nullopt;
 

@@ -100,9 +100,11 @@ const wl_seat_listener kSeatListener{onCapabilities, onSeatName};
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
     auto* state = static_cast<State*>(data);
     if (!state->seat && std::strcmp(interface, wl_seat_interface.name) == 0) {
-        state->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
+        state->seat = static_cast<wl_seat*>(
+            wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, 5u)));
         wl_seat_add_listener(state->seat, &kSeatListener, state);
-    } else if (!state->manager && std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
+    } else if (!state->manager &&
+               std::strcmp(interface, zwp_virtual_keyboard_manager_v1_interface.name) == 0) {
         state->manager = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
     }
@@ -197,7 +199,8 @@ bool uploadKeymap(State& state, QByteArray keymap) {
         written += count;
     }
     fcntl(fd, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL);
-    zwp_virtual_keyboard_v1_keymap(state.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd, uint32_t(keymap.size()));
+    zwp_virtual_keyboard_v1_keymap(state.keyboard, WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, fd,
+                                   uint32_t(keymap.size()));
     close(fd);
     return true;
 }
@@ -217,7 +220,8 @@ std::unique_ptr<VirtualKeyboard> VirtualKeyboard::create(wl_display* display) {
     state->registry = wl_display_get_registry(state->displayOnQueue);
     wl_registry_add_listener(state->registry, &kRegistryListener, state.get());
     // The globals, then the seat's capabilities and its keyboard's keymap.
-    if (!roundTrip(*state, kBindBoundMs) || !state->manager || !state->seat || !roundTrip(*state, kBindBoundMs))
+    if (!roundTrip(*state, kBindBoundMs) || !state->manager || !state->seat ||
+        !roundTrip(*state, kBindBoundMs))
         return nullptr;
     state->keyboard = zwp_virtual_keyboard_manager_v1_create_virtual_keyboard(state->manager, state->seat);
     // A compositor that refuses the keyboard ends the connection here.
@@ -256,7 +260,8 @@ bool VirtualKeyboard::postPaste(PasteKey key) {
     for (const KeyboardEvent& event : *events) {
         if (event.kind == KeyboardEvent::Kind::key) {
             zwp_virtual_keyboard_v1_key(state.keyboard, time, event.evdevKey,
-                                        event.pressed ? WL_KEYBOARD_KEY_STATE_PRESSED : WL_KEYBOARD_KEY_STATE_RELEASED);
+                                        event.pressed ? WL_KEYBOARD_KEY_STATE_PRESSED
+                                                      : WL_KEYBOARD_KEY_STATE_RELEASED);
         } else {
             zwp_virtual_keyboard_v1_modifiers(state.keyboard, event.depressedModifiers, 0, 0, event.layout);
         }

@@ -306,7 +306,6 @@ void OnboardingView::retranslate() {
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
-    // Under Wayland, Quillstack is an X11 client of XWayland: its synthetic keys reach X11 windows only.
     // What it sees of the clipboard depends on whether the compositor offers data control.
     const QString clipboard =
         Platform::clipboardSession().path == Platform::ClipboardPath::DataControl
@@ -314,9 +313,13 @@ void OnboardingView::retranslate() {
             : tr("Quillstack keeps what reaches XWayland's clipboard; this desktop offers no other way to "
                  "see "
                  "what Wayland apps copy.");
-    m_pasteNote->setText(clipboard + u' ' +
-                         tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
-                            "(XWayland). In other apps the item is copied, and you paste it yourself."));
+    // Where the compositor offers a keyboard for it, the paste keys reach Wayland windows too.
+    const QString pasting =
+        Platform::pastesIntoWaylandWindows()
+            ? tr("In this Wayland session, automatic pasting reaches Wayland and X11 apps alike.")
+            : tr("In this Wayland session, automatic pasting reaches only apps that run on X11 "
+                 "(XWayland). In other apps the item is copied, and you paste it yourself.");
+    m_pasteNote->setText(clipboard + u' ' + pasting);
 
     m_keyCard->setKeys(keys);
     m_keyCard->setVisible(!keys.isEmpty());

@@ -56,7 +56,8 @@ protected:
                 const auto front = workspace->frontmostApplication();
                 return front && front->window == 0;
             });
-        paste = std::make_unique<PasteService>(*pasteboard, *keyboard, *workspace, scheduler, defaults, images);
+        paste =
+            std::make_unique<PasteService>(*pasteboard, *keyboard, *workspace, scheduler, defaults, images);
     }
 
     void pick(const QString& text) {
@@ -97,9 +98,10 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
         SCOPED_TRACE(c.what);
         if (c.waylandTerminal) {
             const QString output = dir.filePath(QStringLiteral("terminal-%1").arg(&c - cases));
-            Child terminal(QStringLiteral("foot"),
-                           {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("exec cat > \"$0\""), output});
-            ASSERT_TRUE(waitUntil([&] { return toplevels->activeAppId() == QStringLiteral("foot"); }, kDeadlineMs));
+            Child terminal(QStringLiteral("foot"), {QStringLiteral("sh"), QStringLiteral("-c"),
+                                                    QStringLiteral("exec cat > \"$0\""), output});
+            ASSERT_TRUE(
+                waitUntil([&] { return toplevels->activeAppId() == QStringLiteral("foot"); }, kDeadlineMs));
             pick(c.text);
             EXPECT_TRUE(waitUntil(
                 [&] {

@@ -57,7 +57,8 @@ QString focusedAppId(const QJsonObject& node) {
 class VirtualKeyboardTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) << "run under with-wayland-session.sh sway";
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            << "run under with-wayland-session.sh sway";
         ASSERT_FALSE(swaySocket().isEmpty());
         display = wl_display_connect(nullptr);
         ASSERT_NE(display, nullptr);
@@ -77,8 +78,9 @@ protected:
 
     // foot running cat into a file, with the focus.
     void openTerminal(const QString& output) {
-        terminal.start(QStringLiteral("foot"), {QStringLiteral("--app-id=quillstack-test-foot"), QStringLiteral("sh"),
-                                                QStringLiteral("-c"), QStringLiteral("exec cat > \"$0\""), output});
+        terminal.start(QStringLiteral("foot"),
+                       {QStringLiteral("--app-id=quillstack-test-foot"), QStringLiteral("sh"),
+                        QStringLiteral("-c"), QStringLiteral("exec cat > \"$0\""), output});
         ASSERT_TRUE(terminal.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [] {
@@ -90,7 +92,8 @@ protected:
 
     // The clipboard holds the text, offered by wl-copy until the test ends.
     void copy(const QByteArray& text) {
-        clipboardOwner.start(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), QString::fromUtf8(text)});
+        clipboardOwner.start(QStringLiteral("wl-copy"),
+                             {QStringLiteral("--foreground"), QString::fromUtf8(text)});
         ASSERT_TRUE(clipboardOwner.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {

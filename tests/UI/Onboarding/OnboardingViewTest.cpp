@@ -703,6 +703,25 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
     Platform::setClipboardSession({});
 }
 
+// Where the compositor offers a keyboard for Wayland windows, the pasting step says that automatic
+// pasting reaches Wayland and X11 apps alike.
+TEST_F(OnboardingTest, WhereWaylandWindowsArePastedIntoThePastingNoteSaysSo) {
+    SessionVariables session("wayland", nullptr);
+    Platform::ClipboardSession found;
+    found.path = Platform::ClipboardPath::DataControl;
+    Platform::setClipboardSession(found);
+    Platform::setPastesIntoWaylandWindows(true);
+    trusted = true;
+    auto controller = makeController();
+    OnboardingView& view = open(*controller);
+    view.goTo(1);
+    EXPECT_TRUE(showsText(view,
+                          "Quillstack keeps what you copy in any app, through the desktop's data control. "
+                          "In this Wayland session, automatic pasting reaches Wayland and X11 apps alike."));
+    Platform::setPastesIntoWaylandWindows(false);
+    Platform::setClipboardSession({});
+}
+
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
     auto controller = makeController();
     OnboardingView& view = open(*controller);
@@ -905,6 +924,7 @@ TEST_F(OnboardingTest, Screenshots) {
         // What start-up found of the Wayland clipboard.
         bool dataControl = false;
         bool desktopShortcuts = false;
+        bool pastesIntoWaylandWindows = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -935,7 +955,8 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"permission-wayland", 1, true, true, true},
                           {"permission-wayland-data-control", 1, true, true, true, true},
                           {"ready-wayland", 2, true, true, true},
-                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true}};
+                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true},
+                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -947,6 +968,7 @@ TEST_F(OnboardingTest, Screenshots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
             desktopShortcuts = shot.desktopShortcuts;
+            Platform::setPastesIntoWaylandWindows(shot.pastesIntoWaylandWindows);
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
             Platform::ClipboardSession found;
             found.path = !shot.wayland      ? Platform::ClipboardPath::X11
@@ -965,6 +987,7 @@ TEST_F(OnboardingTest, Screenshots) {
     trayAvailable = true;
     desktopShortcuts = false;
     Platform::setClipboardSession({});
+    Platform::setPastesIntoWaylandWindows(false);
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);
