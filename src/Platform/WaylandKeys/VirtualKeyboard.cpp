@@ -130,17 +130,20 @@ QByteArray defaultKeymap() {
     return text;
 }
 
-// Takes in what the compositor has sent, without waiting for more.
-void readPending(State& state) {
-    while (wl_display_prepare_read_queue(state.display, state.queue) != 0)
-        wl_display_dispatch_queue_pending(state.display, state.queue);
+// Takes in what the compositor has sent, without waiting for more. False once the connection is
+// closed (a protocol error on any object of it ends it).
+bool readPending(State& state) {
+    while (wl_display_prepare_read_queue(state.display, state.queue) != 0) {
+        if (wl_display_dispatch_queue_pending(state.display, state.queue) < 0)
+            return false;
+    }
     wl_display_flush(state.display);
     pollfd descriptor{wl_display_get_fd(state.display), POLLIN, 0};
     if (poll(&descriptor, 1, 0) > 0)
         wl_display_read_events(state.display);
     else
         wl_display_cancel_read(state.display);
-    wl_display_dispatch_queue_pending(state.display, state.queue);
+    return wl_display_dispatch_queue_pending(state.display, state.queue) >= 0;
 }
 
 void onSyncDone(void* data, wl_callback*, uint32_t) {
@@ -156,11 +159,11 @@ bool roundTrip(State& state, int boundMs) {
     QElapsedTimer elapsed;
     elapsed.start();
     while (!done) {
-        while (wl_display_prepare_read_queue(state.display, state.queue) != 0)
-            wl_display_dispatch_queue_pending(state.display, state.queue);
-        if (done) {
-            wl_display_cancel_read(state.display);
-            break;
+        if (wl_display_prepare_read_queue(state.display, state.queue) != 0) {
+            // Events are waiting on our queue (or the connection is closed, when they cannot go).
+            if (wl_display_dispatch_queue_pending(state.display, state.queue) < 0)
+                break;
+            continue;
         }
         if (wl_display_flush(state.display) < 0 && errno != EAGAIN) {
             wl_display_cancel_read(state.display);
@@ -172,9 +175,9 @@ bool roundTrip(State& state, int boundMs) {
             wl_display_cancel_read(state.display);
             break;
         }
-        if (wl_display_read_events(state.display) < 0)
+        if (wl_display_read_events(state.display) < 0 ||
+            wl_display_dispatch_queue_pending(state.display, state.queue) < 0)
             break;
-        wl_display_dispatch_queue_pending(state.display, state.queue);
     }
     wl_callback_destroy(callback);
     return done;
@@ -242,7 +245,8 @@ QByteArray VirtualKeyboard::seatKeymap() const {
 
 bool VirtualKeyboard::postPaste(PasteKey key) {
     State& state = *m_state;
-    readPending(state);
+    if (!readPending(state))
+        return false;
     // Once typed on, the virtual keyboard is the seat's keyboard and its keymap the seat's: keep
     // the one uploaded until the compositor announces another.
     QByteArray keymap = state.seatKeymap.isEmpty() ? state.uploadedKeymap : state.seatKeymap;

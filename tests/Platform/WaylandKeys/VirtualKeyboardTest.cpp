@@ -152,4 +152,19 @@ TEST_F(VirtualKeyboardTest, APasteTypedIntoATerminalReachesIt) {
     }
 }
 
+// A connection the compositor has closed (here after a protocol error of another object on it)
+// pastes nothing, and says so at once instead of waiting on it.
+TEST_F(VirtualKeyboardTest, AClosedConnectionPastesNothing) {
+    keyboard = VirtualKeyboard::create(display);
+    ASSERT_NE(keyboard, nullptr);
+    wl_registry* registry = wl_display_get_registry(display);
+    // A global that does not exist: the compositor answers with an error and closes the connection.
+    auto* missing = static_cast<wl_seat*>(wl_registry_bind(registry, 0xFFFFFF, &wl_seat_interface, 1));
+    wl_display_roundtrip(display);
+    ASSERT_NE(wl_display_get_error(display), 0);
+    EXPECT_FALSE(keyboard->postPaste(PasteKey::controlV));
+    wl_seat_destroy(missing);
+    wl_registry_destroy(registry);
+}
+
 } // namespace

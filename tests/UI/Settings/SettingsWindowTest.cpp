@@ -390,7 +390,8 @@ TEST_F(SettingsWindow, Screenshots) {
             controller->view()->selectTab(SettingsTab::Privacy);
             controller->view()->selectTab(SettingsTab::General);
             QTest::qWait(150);
-            const QString general = QStringLiteral("%1/settings-general-wayland-%2.png").arg(directory, suffix);
+            const QString general =
+                QStringLiteral("%1/settings-general-wayland-%2.png").arg(directory, suffix);
             EXPECT_TRUE(controller->window()->grab().save(general)) << general.toStdString();
             qputenv("XDG_SESSION_TYPE", savedType);
         }
