@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="pl_PL" sourcelanguage="en">
 <context>
+    <name>App::HotkeysBinding</name>
+    <message>
+        <source>Show History</source>
+        <translation>Pokaż historię</translation>
+    </message>
+    <message>
+        <source>Paste Last Item as Plain Text</source>
+        <translation>Wklej ostatni element jako zwykły tekst</translation>
+    </message>
+</context>
+<context>
     <name>App::AppDelegate</name>
     <message>
         <source>Show History</source>
@@ -153,6 +164,14 @@
     <message>
         <source>Continue</source>
         <translation>Dalej</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack keeps every app&apos;s copies and pastes automatically into Wayland and X11 apps alike.</source>
+        <translation>W tej sesji Wayland Quillstack zapisuje kopie ze wszystkich aplikacji i sam wkleja zarówno w aplikacjach Wayland, jak i X11.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session Quillstack sees copies only via XWayland&apos;s clipboard; it pastes automatically into Wayland and X11 apps alike.</source>
+        <translation>W tej sesji Wayland Quillstack widzi kopie tylko przez schowek XWayland; sam wkleja zarówno w aplikacjach Wayland, jak i X11.</translation>
     </message>
 </context>
 <context>
@@ -824,6 +843,10 @@
     <message>
         <source>It needs an X11 session with the XTest extension. Picked items are still copied to the clipboard.</source>
         <translation>Wymaga sesji X11 z rozszerzeniem XTest. Wybrane elementy nadal są kopiowane do schowka.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
+        <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
     </message>
 </context>
 <context>

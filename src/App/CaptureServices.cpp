@@ -18,6 +18,8 @@
 #include <Platform/Wayland/WaylandConnection.h>
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
+#include <Platform/WaylandKeys/FrontWindowKeyboard.h>
+#include <Platform/WaylandKeys/VirtualKeyboard.h>
 #include <Platform/X11/X11AccessibilityTrust.h>
 #include <Platform/X11/X11FocusedElementLocator.h>
 #include <Platform/X11/X11GlobalKeyMonitor.h>
@@ -63,6 +65,19 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     session.namesWaylandApps = m_toplevels != nullptr;
     Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
+    // Where the compositor names the window in front and offers a virtual keyboard, Wayland windows
+    // get their paste keys typed on it; X11 windows keep XTest.
+    if (m_toplevels) {
+        if (auto virtualKeyboard = Platform::WaylandKeys::VirtualKeyboard::create(m_wayland->display())) {
+            m_keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
+                std::move(m_keyboard), std::move(virtualKeyboard), [this] {
+                    // A Wayland window has no X11 window behind it.
+                    const auto front = m_workspace->frontmostApplication();
+                    return front && front->window == 0;
+                });
+            Platform::setPastesIntoWaylandWindows(true);
+        }
+    }
     m_keys = std::make_unique<Platform::X11::X11GlobalKeyMonitor>();
     m_elementLocator = std::make_unique<Platform::X11::X11FocusedElementLocator>();
     m_trust = std::make_unique<Platform::X11::X11AccessibilityTrust>();

@@ -2,10 +2,14 @@
 
 #include "LanguageManager.h"
 
+#include <Hotkeys/GlobalHotkeys.h>
+#include <Hotkeys/KGlobalAccel/KGlobalAccelBackend.h>
 #include <Hotkeys/Localization.h>
 #include <Hotkeys/Registry.h>
 #include <Hotkeys/Shortcut.h>
 #include <Platform/UserDefaults.h>
+
+#include <QCoreApplication>
 
 namespace App {
 
@@ -13,6 +17,26 @@ Hotkeys::Name libraryName(const ShortcutName& name) {
     const Hotkeys::Shortcut defaultShortcut(Hotkeys::Key(name.defaultKeyCode),
                                             Hotkeys::ModifierFlags::fromInt(name.defaultModifiers));
     return Hotkeys::Name(name.name, defaultShortcut);
+}
+
+bool useDesktopShortcutService(bool waylandSession) {
+    if (!waylandSession)
+        return false;
+    // The component is named as the desktop entry, so the desktop's settings show it with its icon.
+    auto service = Hotkeys::KGlobalAccelBackend::create(
+        {QStringLiteral("quillstack"),
+         QStringLiteral("Quillstack"),
+         {{Shortcuts::showHistory.name, QCoreApplication::translate("App::HotkeysBinding", "Show History")},
+          {Shortcuts::pastePlainText.name,
+           QCoreApplication::translate("App::HotkeysBinding", "Paste Last Item as Plain Text")}}});
+    if (!service)
+        return false;
+    Hotkeys::GlobalHotkeys::setBackend(std::move(service));
+    return true;
+}
+
+bool desktopServesShortcuts() {
+    return dynamic_cast<Hotkeys::KGlobalAccelBackend*>(Hotkeys::GlobalHotkeys::backend()) != nullptr;
 }
 
 QJsonValue UserDefaultsHotkeyStorage::value(const QString& key) const {

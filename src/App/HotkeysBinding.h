@@ -19,6 +19,15 @@ class LanguageManager;
 // The shortcut library's name for one of the shell's shortcuts, with its default.
 Hotkeys::Name libraryName(const ShortcutName& name);
 
+// In a Wayland session whose bus has the desktop's shortcut service (KDE's kglobalaccel), hands the
+// library's hot keys to it, so they fire in Wayland windows too; answers whether it did. Elsewhere,
+// and in every X11 session, the library keeps its X11 key grabs. Called before the first name is
+// declared.
+bool useDesktopShortcutService(bool waylandSession);
+// Whether the hot keys are the desktop's shortcut service's (they fire whichever window has the
+// focus) rather than X11 grabs.
+bool desktopServesShortcuts();
+
 // The shortcut library's storage bound to the application's settings: each name's entry lives in
 // the settings file under "Hotkeys_" + name, beside the application's own keys.
 class UserDefaultsHotkeyStorage final : public Hotkeys::SettingsStorage {

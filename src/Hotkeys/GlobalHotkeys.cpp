@@ -20,6 +20,7 @@ enum class Grab { live, released, refused };
 
 struct HotKey {
     Shortcut shortcut;
+    QString name;
     Grab grab;
     Action onKeyDown;
     Action onKeyUp;
@@ -64,7 +65,7 @@ void reportRefusal(const Shortcut& shortcut, int status) {
 
 void grab(quint64 id, HotKey& hotKey) {
     HotkeyBackend* service = backend();
-    const int status = service ? service->grab(id, hotKey.shortcut) : kNoBackendStatus;
+    const int status = service ? service->grab(id, hotKey.shortcut, hotKey.name) : kNoBackendStatus;
     hotKey.grab = status == 0 ? Grab::live : Grab::refused;
     if (status != 0)
         reportRefusal(hotKey.shortcut, status);
@@ -112,6 +113,15 @@ void releaseBackendAtExit() {
         hotKey.grab = Grab::released;
 }
 
+// A service that answers later took a grab back.
+void handleLateRefusal(quint64 id, int status) {
+    const auto it = state().hotKeys.find(id);
+    if (it == state().hotKeys.end() || it->grab != Grab::live)
+        return;
+    it->grab = Grab::refused;
+    reportRefusal(it->shortcut, status);
+}
+
 void connectBackend(HotkeyBackend* service) {
     State& s = state();
     if (!s.releaseRoutineAdded) {
@@ -123,6 +133,7 @@ void connectBackend(HotkeyBackend* service) {
     QObject::connect(service, &HotkeyBackend::released, service,
                      [](quint64 id) { deliver(id, &HotKey::onKeyUp); });
     QObject::connect(service, &HotkeyBackend::mappingChanged, service, &handleMappingChange);
+    QObject::connect(service, &HotkeyBackend::grabRefused, service, &handleLateRefusal);
 }
 
 bool handleMenuKeyEvent(QEvent* event) {
@@ -196,7 +207,7 @@ HotkeyBackend* backend() {
     return s.backend.get();
 }
 
-bool registerHotkey(const Shortcut& shortcut, Action onKeyDown, Action onKeyUp) {
+bool registerHotkey(const Shortcut& shortcut, Action onKeyDown, Action onKeyUp, const QString& name) {
     State& s = state();
     for (auto it = s.hotKeys.begin(); it != s.hotKeys.end(); ++it) {
         if (it->shortcut != shortcut)
@@ -207,7 +218,7 @@ bool registerHotkey(const Shortcut& shortcut, Action onKeyDown, Action onKeyUp) 
     }
     const quint64 id = ++s.hotKeyId;
     HotKey& hotKey =
-        s.hotKeys.insert(id, HotKey{shortcut, Grab::released, std::move(onKeyDown), std::move(onKeyUp)})
+        s.hotKeys.insert(id, HotKey{shortcut, name, Grab::released, std::move(onKeyDown), std::move(onKeyUp)})
             .value();
     if (shouldBeLive())
         grab(id, hotKey);

@@ -15,14 +15,17 @@ namespace Hotkeys::GlobalHotkeys {
 
 using Action = std::function<void(const Shortcut&)>;
 
-// Installs the backend (tests install a fake; otherwise the X11 backend is created on first use
-// when the application runs on X11). Existing records are re-grabbed through the new backend.
+// Installs the backend (tests install a fake, an application in a desktop with a shortcut service
+// installs that one; otherwise the X11 backend is created on first use when the application runs
+// on X11). Existing records are re-grabbed through the new backend.
 void setBackend(std::unique_ptr<HotkeyBackend> backend);
 HotkeyBackend* backend();
 
 // Registers the shortcut, or retries its grab when it is already registered. Answers whether the
-// hot key is live now. A refusal prints "Error registering hotkey <shortcut>: <status>".
-bool registerHotkey(const Shortcut& shortcut, Action onKeyDown, Action onKeyUp);
+// hot key is live now (a service that answers later may still refuse it). A refusal prints
+// "Error registering hotkey <shortcut>: <status>". `name` is what a desktop service that lists
+// hot keys by name shows and invokes.
+bool registerHotkey(const Shortcut& shortcut, Action onKeyDown, Action onKeyUp, const QString& name = {});
 void unregisterHotkey(const Shortcut& shortcut);
 bool isLive(const Shortcut& shortcut);
 

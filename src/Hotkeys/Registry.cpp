@@ -115,7 +115,7 @@ void registerShortcut(const QString& rawValue, const Shortcut& shortcut) {
     if (!GlobalHotkeys::isLive(shortcut)) {
         GlobalHotkeys::registerHotkey(
             shortcut, [](const Shortcut& pressed) { dispatch(pressed, EventType::keyDown); },
-            [](const Shortcut& released) { dispatch(released, EventType::keyUp); });
+            [](const Shortcut& released) { dispatch(released, EventType::keyUp); }, rawValue);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <Platform/Appearance/DesktopAppearance.h>
 #include <Platform/DBus/DBusSingleInstance.h>
 #include <Platform/Scheduling/QtScheduler.h>
+#include <Platform/SessionType.h>
 #include <Platform/Tray/QtSystemTray.h>
 #include <Platform/UserDefaults.h>
 
@@ -148,6 +149,7 @@ std::optional<int> Application::start(const QStringList& arguments) {
 
     // The shortcut library keeps its shortcuts in these settings and speaks the in-app language;
     // both are bound before the launch sequence declares the first name.
+    useDesktopShortcutService(Platform::isWaylandSession());
     m_hotkeys = std::make_unique<HotkeysBinding>(*m_defaults, *m_language);
 
     m_appearanceProvider = std::make_unique<Platform::DesktopAppearance>(QApplication::palette());

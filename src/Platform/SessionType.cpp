@@ -31,4 +31,19 @@ void setClipboardSession(const ClipboardSession& session) {
     chosenSession() = session;
 }
 
+namespace {
+bool& waylandWindowsPasted() {
+    static bool reached = false;
+    return reached;
+}
+} // namespace
+
+bool pastesIntoWaylandWindows() {
+    return waylandWindowsPasted();
+}
+
+void setPastesIntoWaylandWindows(bool reached) {
+    waylandWindowsPasted() = reached;
+}
+
 } // namespace Platform

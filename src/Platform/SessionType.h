@@ -30,4 +30,9 @@ struct ClipboardSession {
 ClipboardSession clipboardSession();
 void setClipboardSession(const ClipboardSession& session);
 
+// Whether automatic pasting reaches Wayland windows too (the compositor offers a keyboard for it and
+// names the window in front), as start-up found; false until set.
+bool pastesIntoWaylandWindows();
+void setPastesIntoWaylandWindows(bool reached);
+
 } // namespace Platform

@@ -1,5 +1,6 @@
 // Runs the built quillstack binary under the test session's X server, each test with its own
 // session bus and XDG directories.
+#include <DesktopShortcutService.h>
 #include <PrivateSessionBus.h>
 
 #include <QDBusConnection>
@@ -282,6 +283,59 @@ TEST_F(EndToEnd, GlobalShortcutsReachTheirHandlers) {
     xdotoolKey("Num_Lock");
     EXPECT_TRUE(seenWithNumLock) << qPrintable(first->log());
     EXPECT_FALSE(first->log().contains(refusedHotkey)) << qPrintable(first->log());
+}
+
+// In a Wayland session the shortcuts are the desktop's shortcut service's (KDE's kglobalaccel,
+// which fires them whichever window has the focus); in an X11 session they stay X11 grabs even where
+// the service runs.
+TEST_F(EndToEnd, TheDesktopShortcutServiceCarriesTheShortcutsOfAWaylandSession) {
+    const int shiftMetaV = (Qt::SHIFT | Qt::META | Qt::Key_V).toCombined();
+    const int altShiftMetaV = (Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_V).toCombined();
+    struct Case {
+        const char* what;
+        QString sessionType;
+        bool otherProgramHoldsShiftSuperV;
+    };
+    const Case cases[] = {
+        {"Wayland session", "wayland", false},
+        {"Wayland session, Shift+Super+V taken", "wayland", true},
+        {"X11 session", "x11", false},
+    };
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), "shortcut-observer");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DesktopShortcutService service(bus, connection);
+        ASSERT_TRUE(service.start());
+        if (c.otherProgramHoldsShiftSuperV) {
+            ASSERT_TRUE(service.registerHeldKey("other-program", "act", shiftMetaV));
+        }
+        QProcessEnvironment env = environment();
+        env.insert("XDG_SESSION_TYPE", c.sessionType);
+        env.remove("WAYLAND_DISPLAY");
+        Instance first(env);
+        ASSERT_TRUE(first.waitForLog("launch finished")) << qPrintable(first.log());
+
+        if (c.sessionType == "x11") {
+            xdotoolKey("shift+super+v");
+            EXPECT_TRUE(seenExactly(first, toggle, 1)) << qPrintable(first.log());
+            EXPECT_TRUE(service.keysOf("quillstack", "showHistory").isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(service.waitForKeys("quillstack", "pastePlainText", {altShiftMetaV}));
+        ASSERT_TRUE(service.invoke("quillstack", "pastePlainText"));
+        EXPECT_TRUE(seenExactly(first, plainTextPaste, 1)) << qPrintable(first.log());
+        if (c.otherProgramHoldsShiftSuperV) {
+            EXPECT_TRUE(first.waitForLog(refusedHotkey)) << qPrintable(first.log());
+            EXPECT_TRUE(service.keysOf("quillstack", "showHistory").isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(service.waitForKeys("quillstack", "showHistory", {shiftMetaV}));
+        ASSERT_TRUE(service.invoke("quillstack", "showHistory"));
+        EXPECT_TRUE(seenExactly(first, toggle, 1)) << qPrintable(first.log());
+        EXPECT_EQ(first.count("show the history panel"), 1);
+        EXPECT_FALSE(first.log().contains(refusedHotkey)) << qPrintable(first.log());
+    }
+    QDBusConnection::disconnectFromBus("shortcut-observer");
 }
 
 TEST_F(EndToEnd, SecondLaunchHandsOverWithoutTryingTheShortcuts) {

@@ -11,8 +11,9 @@ class FakeHotkeyBackend : public Hotkeys::HotkeyBackend {
 public:
     static constexpr int kBadAccess = 10;
 
-    int grab(quint64 id, const Hotkeys::Shortcut& shortcut) override {
+    int grab(quint64 id, const Hotkeys::Shortcut& shortcut, const QString& name) override {
         grabIds.append(id);
+        names.insert(id, name);
         if (refused.contains(shortcut))
             return kBadAccess;
         grabs.insert(id, shortcut);
@@ -34,10 +35,17 @@ public:
         release(shortcut);
     }
     void changeMapping(bool grabsStale = false) { emit mappingChanged(grabsStale); }
+    // The service takes back a grab it had answered 0.
+    void refuseLater(const Hotkeys::Shortcut& shortcut) {
+        const quint64 id = idOf(shortcut);
+        grabs.remove(id);
+        emit grabRefused(id, kBadAccess);
+    }
 
     QHash<quint64, Hotkeys::Shortcut> grabs;
     QSet<Hotkeys::Shortcut> refused;
     QSet<Hotkeys::Shortcut> takenElsewhere;
     QList<Hotkeys::Shortcut> probed;
-    QList<quint64> grabIds; // every grab asked for, refused ones too
+    QList<quint64> grabIds;        // every grab asked for, refused ones too
+    QHash<quint64, QString> names; // the name each grab was asked for under
 };

@@ -239,6 +239,28 @@ TEST_F(HotkeysRegistryTest, RefusedGrabIsReportedNotEnabledAndRetried) {
     EXPECT_TRUE(isEnabled(showHistory));
 }
 
+// A service that answers later (the desktop's shortcut service) may take a grab back: reported and
+// not enabled as an immediate refusal is, and retried as one is. Each grab carries the name it was
+// registered under, which such a service shows.
+TEST_F(HotkeysRegistryTest, ALateRefusalCountsAsARefusal) {
+    const Name showHistory = name("showHistory", kShowHistory);
+    ASSERT_TRUE(isEnabled(showHistory));
+    EXPECT_EQ(backend->names.value(backend->idOf(kShowHistory)), "showHistory");
+
+    testing::internal::CaptureStdout();
+    backend->refuseLater(kShowHistory);
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), HasSubstr("Error registering hotkey ⇧⌘V: 10\n"));
+    EXPECT_FALSE(isEnabled(showHistory));
+
+    backend->changeMapping();
+    EXPECT_TRUE(isEnabled(showHistory));
+    // A late answer for a grab that is gone changes nothing.
+    testing::internal::CaptureStdout();
+    emit backend->grabRefused(backend->idOf(kShowHistory) + 100, FakeHotkeyBackend::kBadAccess);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(isEnabled(showHistory));
+}
+
 TEST_F(HotkeysRegistryTest, MappingChangeRedoesLiveGrabsOnlyWhenStale) {
     name("showHistory", kShowHistory);
     const qsizetype grabs = backend->grabIds.size();

@@ -137,7 +137,7 @@ void X11HotkeyBackend::ungrabAllCombinations(const KeyGrab& keyGrab) {
         xcb_ungrab_key(m_connection, keyGrab.keycode, m_root, keyGrab.modifiers | locks);
 }
 
-int X11HotkeyBackend::grab(quint64 id, const Shortcut& shortcut) {
+int X11HotkeyBackend::grab(quint64 id, const Shortcut& shortcut, const QString&) {
     auto keyGrab = keyGrabFor(shortcut);
     if (!keyGrab)
         return XCB_VALUE;

@@ -29,7 +29,7 @@ public:
     X11HotkeyBackend(xcb_connection_t* connection, xcb_window_t root);
     ~X11HotkeyBackend() override;
 
-    int grab(quint64 id, const Shortcut& shortcut) override;
+    int grab(quint64 id, const Shortcut& shortcut, const QString& name) override;
     void ungrab(quint64 id) override;
     bool isTakenElsewhere(const Shortcut& shortcut) override;
 

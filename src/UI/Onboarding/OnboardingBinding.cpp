@@ -3,6 +3,7 @@
 #include "OnboardingWindowController.h"
 
 #include <App/CaptureServices.h>
+#include <App/HotkeysBinding.h>
 #include <Hotkeys/Hotkeys.h>
 #include <Platform/AccessibilityTrust.h>
 #include <Platform/X11/X11Compositing.h>
@@ -33,6 +34,7 @@ std::unique_ptr<App::OnboardingWindow> makeOnboardingWindow(std::function<void()
     };
     services.systemTrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     services.showHistoryKeys = &showHistoryKeys;
+    services.shortcutsFireInEveryWindow = &App::desktopServesShortcuts;
     services.relaunch = [&capture] {
         return capture.reset().relaunch();
     };

@@ -269,7 +269,8 @@ QWidget* OnboardingView::buildReady() {
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
     addGap(*column, 14);
     m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
-    m_shortcutNote->setVisible(m_waylandSession);
+    m_shortcutNote->setVisible(m_waylandSession && !(m_services.shortcutsFireInEveryWindow &&
+                                                     m_services.shortcutsFireInEveryWindow()));
     column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -305,14 +306,22 @@ void OnboardingView::retranslate() {
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
-    // Under Wayland, Quillstack is an X11 client of XWayland: its synthetic keys reach X11 windows only.
-    // What it sees of the clipboard depends on whether the compositor offers data control.
-    m_pasteNote->setText(
-        Platform::clipboardSession().path == Platform::ClipboardPath::DataControl
-            ? tr("In this Wayland session Quillstack keeps every app's copies but pastes automatically only "
-                 "into X11 apps (XWayland); elsewhere, you paste.")
-            : tr("In this Wayland session Quillstack sees copies only via XWayland's clipboard and pastes "
-                 "automatically only into X11 apps; elsewhere, you paste."));
+    // What it sees of the clipboard depends on whether the compositor offers data control, and where
+    // it pastes on whether the compositor offers a keyboard for Wayland windows.
+    const bool dataControl = Platform::clipboardSession().path == Platform::ClipboardPath::DataControl;
+    if (Platform::pastesIntoWaylandWindows())
+        m_pasteNote->setText(
+            dataControl ? tr("In this Wayland session Quillstack keeps every app's copies and pastes "
+                             "automatically into Wayland and X11 apps alike.")
+                        : tr("In this Wayland session Quillstack sees copies only via XWayland's "
+                             "clipboard; it pastes automatically into Wayland and X11 apps alike."));
+    else
+        m_pasteNote->setText(dataControl ? tr("In this Wayland session Quillstack keeps every app's copies "
+                                              "but pastes automatically only "
+                                              "into X11 apps (XWayland); elsewhere, you paste.")
+                                         : tr("In this Wayland session Quillstack sees copies only via "
+                                              "XWayland's clipboard and pastes "
+                                              "automatically only into X11 apps; elsewhere, you paste."));
 
     m_keyCard->setKeys(keys);
     m_keyCard->setVisible(!keys.isEmpty());
@@ -342,8 +351,9 @@ void OnboardingView::retranslate() {
         m_trayHint->setText(tr("In a terminal: quillstack --settings, --quit, --help"));
     }
 
-    // And its key grab fires only while an X11 window has the focus; the desktop's own shortcut
-    // settings can run the command from anywhere.
+    // And, unless the desktop's shortcut service carries the shortcuts, its key grab fires only while
+    // an X11 window has the focus; the desktop's own shortcut settings can run the command from
+    // anywhere.
     m_shortcutNote->setText(
         shortcut.isEmpty()
             ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has "

@@ -57,6 +57,9 @@ struct OnboardingServices {
     // The keys of the show-history shortcut as the user has it, one entry per key ("Shift", "Super",
     // "V"); empty when no shortcut is set.
     std::function<QStringList()> showHistoryKeys;
+    // Whether the shortcuts are the desktop's own shortcut service's, which fires them whichever
+    // window has the focus, Wayland or X11; absent counts as not (X11 key grabs).
+    std::function<bool()> shortcutsFireInEveryWindow;
     // Starts a new instance in place of this one; false when it could not be started.
     std::function<bool()> relaunch;
 };

@@ -1,5 +1,7 @@
 #include "GeneralSettingsTab.h"
 
+#include <Platform/SessionType.h>
+
 #include <App/LanguageManager.h>
 #include <Capture/DefaultSettings.h>
 #include <Platform/UserDefaults.h>
@@ -112,6 +114,7 @@ GeneralSettingsTab::GeneralSettingsTab(const SettingsServices& services, QWidget
 
     // Paste or only copy.
     FormSection* behaviour = addSection(QT_TRANSLATE_NOOP("QSSectionHeader", "After selecting an item"));
+    m_behaviourSection = behaviour;
     auto* radios = new QWidget(this);
     auto* radioColumn = new QVBoxLayout(radios);
     radioColumn->setContentsMargins(12, 8, 12, 8);
@@ -219,6 +222,13 @@ void GeneralSettingsTab::retranslate() {
     m_positionSection->footer()->setText(tr("Where the history panel appears when you press the shortcut."));
     m_paste->setText(tr("Paste automatically"));
     m_copyOnly->setText(tr("Only copy to clipboard"));
+    // In a Wayland session whose compositor offers no keyboard for Wayland windows, XTest reaches X11
+    // windows only.
+    if (Platform::isWaylandSession() && !Platform::pastesIntoWaylandWindows()) {
+        m_behaviourSection->footer()->setText(
+            tr("In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In "
+               "other apps the item is copied, and you paste it yourself."));
+    }
     m_trustTitle->setText(tr("Automatic pasting is unavailable in this session."));
     m_trustDetail->setText(
         tr("It needs an X11 session with the XTest extension. Picked items are still copied "

@@ -54,6 +54,7 @@ private:
     QList<PositionCard> m_positions;
     QRadioButton* m_paste;
     QRadioButton* m_copyOnly;
+    FormSection* m_behaviourSection;
     FormSection* m_trustWarning;
     TextLabel* m_trustTitle;
     TextLabel* m_trustDetail;

@@ -65,6 +65,9 @@ protected:
         made.systemTrayAvailable = [this] {
             return trayAvailable;
         };
+        made.shortcutsFireInEveryWindow = [this] {
+            return desktopShortcuts;
+        };
         made.relaunch = [this] {
             ++relaunches;
             return relaunchSucceeds;
@@ -126,6 +129,7 @@ protected:
     Platform::FakeAppearanceProvider appearance;
     bool trusted = false;
     bool trayAvailable = true;
+    bool desktopShortcuts = false;
     QStringList keys{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     int relaunches = 0;
     bool relaunchSucceeds = true;
@@ -635,7 +639,7 @@ private:
 // In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says which clipboard
 // it watches and that automatic pasting reaches X11 apps only, and the last step that the shortcut
 // fires only while an X11 window has the focus, with the command to bind in the desktop's own
-// settings. Elsewhere neither shows.
+// settings, unless the desktop's shortcut service carries the shortcuts. Elsewhere neither shows.
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
     const QString throughXWayland =
         "In this Wayland session Quillstack sees copies only via XWayland's "
@@ -656,11 +660,14 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
         const char* sessionType;
         const char* waylandDisplay;
         bool wayland;
+        bool desktopShortcuts;
     };
     const QStringList shortcut = keys;
-    for (const Case c : {Case{"wayland", nullptr, true}, Case{"x11", "wayland-0", true},
-                         Case{"x11", nullptr, false}, Case{nullptr, nullptr, false}}) {
+    for (const Case c : {Case{"wayland", nullptr, true, false}, Case{"x11", "wayland-0", true, false},
+                         Case{"wayland", nullptr, true, true}, Case{"x11", nullptr, false, false},
+                         Case{nullptr, nullptr, false, false}}) {
         SessionVariables session(c.sessionType, c.waylandDisplay);
+        desktopShortcuts = c.desktopShortcuts;
         for (const bool withShortcut : {true, false}) {
             // Start-up found data control in the Wayland session with a shortcut, none in the other.
             Platform::ClipboardSession found;
@@ -675,18 +682,40 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             const std::string what = std::string(c.sessionType ? c.sessionType : "unset") + " / " +
-                                     (c.waylandDisplay ? c.waylandDisplay : "unset");
+                                     (c.waylandDisplay ? c.waylandDisplay : "unset") +
+                                     (c.desktopShortcuts ? " / desktop shortcuts" : "");
             EXPECT_FALSE(showsText(view, pasteNote)) << what << ": not on the welcome step";
             view.goTo(1);
             EXPECT_EQ(showsText(view, pasteNote), c.wayland) << what;
             EXPECT_TRUE(showsText(view, "Automatic pasting is available"))
                 << "X11 apps are still pasted into";
             view.goTo(2);
-            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote), c.wayland) << what;
+            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote),
+                      c.wayland && !c.desktopShortcuts)
+                << what;
             EXPECT_FALSE(showsText(view, pasteNote));
         }
     }
     keys = shortcut;
+    desktopShortcuts = false;
+    Platform::setClipboardSession({});
+}
+
+// Where the compositor offers a keyboard for Wayland windows, the pasting step says that automatic
+// pasting reaches Wayland and X11 apps alike.
+TEST_F(OnboardingTest, WhereWaylandWindowsArePastedIntoThePastingNoteSaysSo) {
+    SessionVariables session("wayland", nullptr);
+    Platform::ClipboardSession found;
+    found.path = Platform::ClipboardPath::DataControl;
+    Platform::setClipboardSession(found);
+    Platform::setPastesIntoWaylandWindows(true);
+    trusted = true;
+    auto controller = makeController();
+    OnboardingView& view = open(*controller);
+    view.goTo(1);
+    EXPECT_TRUE(showsText(view, "In this Wayland session Quillstack keeps every app's copies and pastes "
+                                "automatically into Wayland and X11 apps alike."));
+    Platform::setPastesIntoWaylandWindows(false);
     Platform::setClipboardSession({});
 }
 
@@ -891,6 +920,8 @@ TEST_F(OnboardingTest, Screenshots) {
         bool wayland = false;
         // What start-up found of the Wayland clipboard.
         bool dataControl = false;
+        bool desktopShortcuts = false;
+        bool pastesIntoWaylandWindows = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -920,7 +951,9 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"ready-no-tray", 2, true, false},
                           {"permission-wayland", 1, true, true, true},
                           {"permission-wayland-data-control", 1, true, true, true, true},
-                          {"ready-wayland", 2, true, true, true}};
+                          {"ready-wayland", 2, true, true, true},
+                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true},
+                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -931,6 +964,8 @@ TEST_F(OnboardingTest, Screenshots) {
         for (const Shot& shot : shots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
+            desktopShortcuts = shot.desktopShortcuts;
+            Platform::setPastesIntoWaylandWindows(shot.pastesIntoWaylandWindows);
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
             Platform::ClipboardSession found;
             found.path = !shot.wayland      ? Platform::ClipboardPath::X11
@@ -947,7 +982,9 @@ TEST_F(OnboardingTest, Screenshots) {
             QCoreApplication::removeTranslator(&polish);
     }
     trayAvailable = true;
+    desktopShortcuts = false;
     Platform::setClipboardSession({});
+    Platform::setPastesIntoWaylandWindows(false);
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);

@@ -4,6 +4,7 @@
 // pasting cannot work.
 #include "SettingsFixture.h"
 
+#include <Platform/SessionType.h>
 #include <UI/Design/QSChoiceCard.h>
 #include <UI/Design/WheelGuard.h>
 #include <UI/Settings/AppearanceSettingsTab.h>
@@ -131,6 +132,39 @@ TEST_F(SettingsGeneral, TheWarningShowsExactlyWhileSyntheticInputIsUnavailable) 
     find(QStringLiteral("autoPaste.paste"))->click();
     EXPECT_FALSE(warning()->isVisible());
     EXPECT_TRUE(defaults.boolValue(App::SettingsKeys::autoPaste, false));
+}
+
+// In a Wayland session whose compositor offers no keyboard for Wayland windows, the paste choice
+// says that automatic pasting reaches X11 apps only; where it does, and in an X11 session, it says
+// nothing of the kind.
+TEST_F(SettingsGeneral, TheWaylandNoteShowsWhereOnlyX11AppsArePastedInto) {
+    const QString note = "In this Wayland session, automatic pasting reaches only apps that run on X11 "
+                         "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    struct Case {
+        const char* sessionType;
+        bool pastesIntoWaylandWindows;
+        bool noted;
+    };
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("WAYLAND_DISPLAY");
+    for (const Case c :
+         {Case{"wayland", false, true}, Case{"wayland", true, false}, Case{"x11", false, false}}) {
+        SCOPED_TRACE(std::string(c.sessionType) +
+                     (c.pastesIntoWaylandWindows ? ", Wayland windows pasted into" : ""));
+        qputenv("XDG_SESSION_TYPE", c.sessionType);
+        Platform::setPastesIntoWaylandWindows(c.pastesIntoWaylandWindows);
+        controller.reset();
+        open(SettingsTab::General);
+        bool shown = false;
+        for (const QLabel* label : controller->window()->findChildren<QLabel*>())
+            shown = shown || (label->isVisible() && label->text() == note);
+        EXPECT_EQ(shown, c.noted);
+    }
+    Platform::setPastesIntoWaylandWindows(false);
+    qputenv("XDG_SESSION_TYPE", savedType);
+    if (!savedDisplay.isEmpty())
+        qputenv("WAYLAND_DISPLAY", savedDisplay);
 }
 
 TEST_F(SettingsGeneral, PositionCardsShowAndStoreTheStoredChoice) {

@@ -382,6 +382,20 @@ TEST_F(SettingsWindow, Screenshots) {
         }
         Platform::setClipboardSession({});
 
+        // The General page of a Wayland session whose compositor offers no keyboard for Wayland
+        // windows, which says that automatic pasting reaches X11 apps only.
+        {
+            const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+            qputenv("XDG_SESSION_TYPE", "wayland");
+            controller->view()->selectTab(SettingsTab::Privacy);
+            controller->view()->selectTab(SettingsTab::General);
+            QTest::qWait(150);
+            const QString general =
+                QStringLiteral("%1/settings-general-wayland-%2.png").arg(directory, suffix);
+            EXPECT_TRUE(controller->window()->grab().save(general)) << general.toStdString();
+            qputenv("XDG_SESSION_TYPE", savedType);
+        }
+
         // A save refused while another program holds the history's write lock.
         controller->view()->selectTab(SettingsTab::Snippets);
         finishMotion();

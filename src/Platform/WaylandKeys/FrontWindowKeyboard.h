@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Platform/SyntheticKeyboard.h"
+
+#include <functional>
+#include <memory>
+
+namespace Platform::WaylandKeys {
+
+// Synthetic paste keys in a Wayland session whose compositor offers a keyboard for them: typed on
+// that keyboard while a Wayland window is in front, through X11 (XTest) while an X11 window is, as
+// each reaches only its own kind of window.
+class FrontWindowKeyboard final : public SyntheticKeyboard {
+public:
+    FrontWindowKeyboard(std::unique_ptr<SyntheticKeyboard> x11, std::unique_ptr<SyntheticKeyboard> wayland,
+                        std::function<bool()> waylandWindowInFront)
+        : m_x11(std::move(x11)), m_wayland(std::move(wayland)),
+          m_waylandWindowInFront(std::move(waylandWindowInFront)) {}
+
+    bool postPaste(PasteKey key) override {
+        return (m_waylandWindowInFront() ? *m_wayland : *m_x11).postPaste(key);
+    }
+
+private:
+    std::unique_ptr<SyntheticKeyboard> m_x11;
+    std::unique_ptr<SyntheticKeyboard> m_wayland;
+    std::function<bool()> m_waylandWindowInFront;
+};
+
+} // namespace Platform::WaylandKeys
