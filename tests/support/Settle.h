@@ -2,6 +2,7 @@
 
 #include <QAbstractAnimation>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QObject>
 #include <QTest>
 
@@ -31,12 +32,14 @@ inline bool animationsEnded(const QObject& root) {
     return true;
 }
 
-// Spins the event loop until the posted events (layouts, language and style changes) are handled
-// and the animations under each of `roots` have ended. False if that takes past the deadline.
+// Spins the event loop until the posted events (layouts, language and style changes, widgets let go
+// with deleteLater()) are handled and the animations under each of `roots` have ended. False if that
+// takes past the deadline.
 inline bool untilAtRest(std::initializer_list<const QObject*> roots, int deadlineMs = kDeadlineMs) {
     return QTest::qWaitFor(
         [&] {
             QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             for (const QObject* root : roots) {
                 if (!animationsEnded(*root))
                     return false;
