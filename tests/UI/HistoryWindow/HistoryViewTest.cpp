@@ -1122,6 +1122,8 @@ TEST_F(HistoryViewTest, ALiveLanguageSwitchRewritesThePanelAsOneBuiltAfterIt) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return live->quickLook() != nullptr; }, 2000));
     ASSERT_TRUE(Settle::untilAtRest({live.get()}));
     EXPECT_EQ(LiveRestyle::clippedTexts(*live->quickLook()).join(u'\n').toStdString(), "");
+    // The folder may not be there yet: in a fresh build this can be the first picture taken.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QS_TEST_BINARY_DIR "/screenshots")));
     const QString shot = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots/quicklook-live-light-pl.png");
     EXPECT_TRUE(live->grab().save(shot)) << shot.toStdString();
     QCoreApplication::removeTranslator(&polish);
