@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -50,6 +51,8 @@
 #include <numbers>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcHistoryView, "quillstack.panel.view", QtInfoMsg)
 
 using QS::Color::Scheme;
 
@@ -1464,6 +1467,8 @@ void HistoryView::openContextMenu(const ClipboardItemPtr& item, const QPoint& vi
     QMenu* menu = makeContextMenu(item, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_list->viewport()->mapToGlobal(viewportPos));
+    // Open, it takes the keys: for tests that drive it through the X server.
+    qCDebug(lcHistoryView, "context menu shown with %d entries", static_cast<int>(menu->actions().size()));
 }
 
 void HistoryView::pasteWhenReady(const QFuture<QString>& text) {
