@@ -1,9 +1,9 @@
-// What an input method costs the large-text editor per keystroke on a 20 MB text of one line, against
-// the same on a line of the same content 330 times shorter (64 K units), measured in the same run: the GUI thread's processor time for a
-// preedit that grows by one character, then the queries an input method makes after being told of
-// it (surrounding text, cursor and anchor positions and rectangles, current selection, the text
-// before and after the caret), and a commit at the end; and against typing the same word on the
-// keyboard on the same long line, which the input method's way must not make dearer.
+// What an input method costs the large-text editor per keystroke on a 20 MB text of one line: the
+// GUI thread's processor time for a preedit that grows by one character, then the queries an input
+// method makes after being told of it (surrounding text, cursor and anchor positions and rectangles,
+// current selection, the text before and after the caret), and a commit at the end. Measured in the
+// same run against the same on a line of the same content 330 times shorter (64 K units), and
+// against typing the word on the keyboard on the long line.
 //
 //   build/bin/UILargeTextInputMethodBenchmark
 #include <UI/LargeText/LargeTextEditor.h>
