@@ -42,7 +42,8 @@ trap cleanup EXIT
 Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
-for _ in $(seq 1 100); do
+# Polled with a deadline a loaded machine still meets: 30 s.
+for _ in $(seq 1 300); do
   [ -s "$runtime/display" ] && display="$(tr -dc '0-9' <"$runtime/display")"
   [ -n "$display" ] && break
   sleep 0.1
@@ -64,7 +65,7 @@ else
 fi
 matchbox-window-manager "${wm_options[@]}" >"$runtime/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 1 50); do
+for _ in $(seq 1 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.1
 done

@@ -219,6 +219,7 @@ TEST(ContentClassifier, PasteFormattedJSONPastesOrSaysWhyNot) {
     auto gone = std::make_unique<Answers>();
     ContentClassifier::perform({Kind::pastePrettyJSON, QStringLiteral("[1]")}, gone->replies(), opener);
     gone.reset();
+    // A while for a wrongly delivered answer to reach the gone object (and the sanitizer to see it).
     QTest::qWait(100);
 }
 

@@ -148,6 +148,8 @@ TEST_F(OCRServiceQueueTest, WaitingForAQueuedRecognitionNeverRunsItOnTheWaitingT
     ThreadNotingRecognizer noting;
     QFuture<std::optional<QString>> queued = OCRService::recognize(image, &noting);
     std::thread opener([this] {
+        // The gate opens a while after this thread is already waiting for the queued result: the
+        // delay is part of the setting, and a late wait only makes the case easier.
         QThread::msleep(200);
         gated.gate.release(4);
     });

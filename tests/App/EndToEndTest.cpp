@@ -372,6 +372,7 @@ TEST_F(EndToEnd, CorruptSettingsFileIsReportedKeptAndNotOverwritten) {
 TEST_F(EndToEnd, RelaunchedInstanceWaitsForTheOldOneInsteadOfHandingOver) {
     auto old = startFirst();
     Instance replacement(environment(), {"--relaunched", "--show-history"});
+    // That the replacement neither starts nor hands over for a while is what is checked.
     QTest::qWait(700);
     EXPECT_TRUE(replacement.isRunning());
     EXPECT_FALSE(replacement.log().contains("launch finished"));

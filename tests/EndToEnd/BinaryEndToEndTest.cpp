@@ -83,6 +83,7 @@ TEST_F(BinaryEndToEnd, ASilentClipboardOwnerDoesNotFreezeTheApplication) {
         EXPECT_FALSE(pending.isError()) << qPrintable(pending.error().message());
         // Generous: the point is that the request is not held up by the owner's 1 s deadline each time.
         EXPECT_LT(timer.elapsed(), 5000);
+        // Requests a user's pace apart, each one meeting the silent owner afresh.
         QTest::qWait(300);
     }
     QDBusConnection::disconnectFromBus(QStringLiteral("requester"));
@@ -276,7 +277,7 @@ TEST_F(BinaryEndToEnd, ADamagedPictureIsNotPastedAndTheUserIsTold) {
         << qPrintable(quillstack.log());
     EXPECT_TRUE(notifications.bodies.value(0).contains(QStringLiteral("missing or damaged")))
         << qPrintable(notifications.bodies.join(u'|'));
-    // The clipboard still holds the picture as it was copied.
+    // The clipboard still holds the picture as it was copied, also a while after the failure.
     QTest::qWait(300);
     EXPECT_EQ(clipboardContent(QStringLiteral("image/png")), png);
     QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));

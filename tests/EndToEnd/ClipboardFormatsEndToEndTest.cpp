@@ -150,8 +150,11 @@ TEST_F(ClipboardFormatsEndToEnd, ADeletedClipStaysDeletedThroughRequestsToShowTh
     // Deleted from the panel as the user does: the context menu of the selected (newest) item,
     // whose last entry is Delete.
     requestHistory();
+    const qsizetype menus = quillstack.log().count(QStringLiteral("context menu shown"));
     xdotool({"key", "shift+F10"});
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.log().count(QStringLiteral("context menu shown")) > menus; }, 30000))
+        << qPrintable(quillstack.log());
     xdotool({"key", "Up", "Return"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts() == QStringList{"kept words"}; }, 5000))
         << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());

@@ -67,6 +67,7 @@ protected:
         // The panel is built in idle time after the start; then the program is at rest.
         ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("phase panel built"); }, 15000))
             << qPrintable(quillstack.log());
+        // Idle a while: what the tests then find not loaded must not be loaded by the start either.
         QTest::qWait(500);
     }
 

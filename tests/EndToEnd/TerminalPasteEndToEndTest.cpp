@@ -98,6 +98,7 @@ TEST_F(TerminalPasteByHandEndToEnd, ShiftInsertInXtermPastesThePick) {
     select.closeWriteChannel();
     ASSERT_TRUE(select.waitForFinished(5000));
     ASSERT_NO_FATAL_FAILURE(pickNewest(terminal.window));
+    // That nothing arrives within a while is what is checked.
     QTest::qWait(500);
     EXPECT_TRUE(terminal.receives("", 0)) << "nothing is pasted without automatic pasting";
     xdotool({"key", "shift+Insert"});

@@ -160,6 +160,7 @@ TEST_F(TraylessEndToEnd, AShowAndToggleRequestShowsTheHistoryAndTogglesOnce) {
     EXPECT_EQ(request({"--show-history", "--toggle-monitoring"}), QStringLiteral("Monitoring paused.\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("show the history panel"); }, 5000))
         << qPrintable(quillstack.log());
+    // A while for a wrong second toggle or showing to arrive: that none does is the check.
     QTest::qWait(300);
     EXPECT_EQ(quillstack.log().count(QStringLiteral("monitoring paused")), 1) << qPrintable(quillstack.log());
     EXPECT_FALSE(quillstack.log().contains(QStringLiteral("monitoring resumed")));
@@ -178,6 +179,7 @@ TEST_F(TraylessEndToEnd, AnUnknownOptionLeavesTheRunningInstanceAlone) {
                       .arg(arguments.last()));
         EXPECT_TRUE(outcome.standardOutput.isEmpty());
     }
+    // That no request reaches the running program within a while is what is checked.
     QTest::qWait(300);
     EXPECT_EQ(quillstack.process().state(), QProcess::Running);
     EXPECT_FALSE(quillstack.log().contains(QStringLiteral("request"))) << qPrintable(quillstack.log());
@@ -193,6 +195,7 @@ TEST_F(TraylessEndToEnd, TheClearRequestAsksFirstWithoutHoldingTheCommand) {
     request({"--clear-history"});
     ASSERT_NE(waitForWindow(pid(), questionTitle), 0u) << qPrintable(quillstack.log());
     request({"--clear-history"});
+    // That no second question comes up within a while is what is checked.
     QTest::qWait(500);
     EXPECT_EQ(visibleWindows(pid(), questionTitle).size(), 1);
     answerQuestion("Escape");
@@ -219,6 +222,7 @@ TEST_F(TraylessEndToEnd, HelpListsTheRequestsAndAsksNothingOfTheRunningInstance)
     for (const char* flag :
          {"--show-history", "--settings", "--toggle-monitoring", "--clear-history", "--quit", "--help"})
         EXPECT_TRUE(help.standardOutput.contains(QStringLiteral("  %1 ").arg(flag))) << flag;
+    // That no request reaches the running program within a while is what is checked.
     QTest::qWait(300);
     EXPECT_EQ(quillstack.process().state(), QProcess::Running);
     EXPECT_FALSE(quillstack.log().contains(QStringLiteral("request"))) << qPrintable(quillstack.log());

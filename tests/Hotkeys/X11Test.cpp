@@ -152,6 +152,7 @@ TEST_F(HotkeysX11Test, HoldingTheKeyGivesOneKeyUp) {
     // Modifiers are let go first: the release still ends the press.
     xdotool({"keyup", "shift+super+v"});
     ASSERT_TRUE(waitForUps(1));
+    // A while for a wrong second key-up to arrive: that none does is the check.
     QTest::qWait(100);
     EXPECT_EQ(ups, 1);
     EXPECT_EQ(downs, 1);

@@ -321,7 +321,7 @@ TEST_F(LauncherHandOver, CommandsArriveAfterTheShowRequestAndTheirAnswersDoNotWa
     instance->observeCommands([this](Platform::InstanceCommand command) {
         journal << QString::fromLatin1(Platform::flagOf(command));
         // A command may hold the instance a long while (clearing asks the user first): the caller
-        // has its answer before.
+        // has its answer before. The sleep stands for that while.
         if (command == Platform::InstanceCommand::ClearHistory)
             QTest::qWait(6000);
         return Platform::CommandAnswer{};
@@ -356,6 +356,7 @@ TEST_F(LauncherHandOver, AnUnknownOptionIsRefusedBeforeAnythingIsAskedOrStarted)
         EXPECT_EQ(stderrText, refusal);
         EXPECT_TRUE(stdoutText.isEmpty()) << qPrintable(stdoutText);
     }
+    // That no request reaches the instance within a while is what is checked.
     QTest::qWait(200);
     EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(u'|'));
 
@@ -563,6 +564,7 @@ TEST_F(LauncherHandOver, HelpListsTheRequestsOnStandardOutputAndHandsNothingOver
         for (const QString& flag : flags)
             EXPECT_TRUE(stdoutText.contains(QStringLiteral("  ") + flag + u' ')) << qPrintable(flag);
     }
+    // That no request reaches the instance within a while is what is checked.
     QTest::qWait(200);
     EXPECT_TRUE(journal.isEmpty()) << qPrintable(journal.join(u'|'));
 }

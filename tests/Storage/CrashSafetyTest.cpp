@@ -66,6 +66,7 @@ protected:
         while (lineCount(log) < linesBefore + 8 && !started.hasExpired() &&
                writer.state() == QProcess::Running)
             QTest::qWait(10);
+        // The kill comes at a random moment on purpose.
         QTest::qWait(random.bounded(300));
         ASSERT_EQ(writer.state(), QProcess::Running) << "the writer ended by itself";
         ::kill(static_cast<pid_t>(writer.processId()), SIGKILL);

@@ -541,6 +541,7 @@ TEST_F(HistoryStoreTest, LargeItemsAreWrittenInTheBackgroundInOrder) {
     addText(large);
     EXPECT_TRUE(store->items().isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->items().size() == 2; }, 10000));
+    // A while for a wrongly filed third item to turn up: that none does is part of the check.
     QTest::qWait(20);
     EXPECT_EQ(texts(), (QStringList{large, "after the large one"}));
     EXPECT_EQ(store->items().first(), big);
@@ -762,6 +763,7 @@ TEST_F(HistoryStoreQueueTest, ListReadInTheBackground) {
     addText(QStringLiteral("b"));
     addText(QStringLiteral("c"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return store->items().size() == 4; }, 10000));
+    // A while for a wrongly listed fifth item to turn up: that none does is part of the check.
     QTest::qWait(20);
     EXPECT_EQ(names(), (QStringList{"c", "b", "@", "A*"}));
     EXPECT_GE(listChanges.count(), 1);
@@ -919,6 +921,7 @@ TEST_F(HistoryStoreTest, RecognisedTextTagsAnUntaggedImage) {
     EXPECT_EQ(image->contentTagsRaw(), QStringLiteral("date"));
     // A copy of the same picture is not recognised again.
     addImage(pngBytes({30, 30}));
+    // That no second recognition starts within a while is what is checked.
     QTest::qWait(50);
     EXPECT_EQ(recognizer.callCount(), 1);
 }
@@ -961,6 +964,7 @@ TEST(HistoryStoreRecognition, ItemDeletedWhileRecognisingIsLeftAlone) {
     QSignalSpy changed(history.store.get(), &HistoryStore::itemChanged);
     history.gated.gate.release();
     history.store->waitForRecognitions();
+    // That no change of the deleted item is delivered within a while is what is checked.
     QTest::qWait(50);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(history.store->items().isEmpty());
@@ -987,6 +991,7 @@ TEST(HistoryStoreRecognition, StoppingDropsQueuedRecognitionsAndNeverWaits) {
     EXPECT_EQ(OCRService::recognize(history.images.path(*pictures[0]->imageFilename()), &after).result(),
               QStringLiteral("after"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return history.gated.running == 0; }, 10000));
+    // A while for a wrongly started further recognition to show: that none does is the check.
     QTest::qWait(50);
     // At most one picture per thread of the small recognition pool was under way.
     EXPECT_LE(history.gated.calls, 2);

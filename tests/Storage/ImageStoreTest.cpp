@@ -180,6 +180,7 @@ TEST_F(ImageStoreTest, AsyncResultForAGoneContextIsDropped) {
         QObject context;
         store.imageAsync(QStringLiteral("drop.png"), &context, [&](QImage) { called = true; });
     }
+    // That the answer never comes, in a while it would have taken, is what is checked.
     QTest::qWait(200);
     EXPECT_FALSE(called);
 }

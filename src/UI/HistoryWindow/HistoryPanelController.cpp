@@ -1,5 +1,6 @@
 #include "HistoryPanelController.h"
 
+#include "HistoryListModel.h"
 #include "HistoryPasting.h"
 
 #include <Platform/UserDefaults.h>
@@ -123,6 +124,19 @@ void HistoryPanelController::makePanel() {
         if (m_available && m_panel->isVisible())
             m_panel->move(ScreenFit::clampInto(m_panel->geometry(), *m_available, PanelPlacement::kMargin));
     });
+
+    // What the list shows and what is picked in it, as keys and clicks change it (for diagnosing, and
+    // for tests that drive the panel through the X server and wait until it has taken their input).
+    const auto reportState = [this] {
+        if (!lcPanel().isDebugEnabled() || !m_panel || !m_panel->isVisible())
+            return;
+        const HistoryListModel& model = m_view->model();
+        const std::optional<QUuid>& selected = model.selectedID();
+        qCDebug(lcPanel, "panel state: %d rows; selected row %d; %d multi-selected", model.visibleCount(),
+                selected ? model.rowOf(*selected) : -1, static_cast<int>(model.multiSelected().size()));
+    };
+    connect(&m_view->model(), &HistoryListModel::listChanged, this, reportState);
+    connect(&m_view->model(), &HistoryListModel::stateChanged, this, reportState);
 
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", this);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {

@@ -35,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLoggingCategory>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -46,7 +47,12 @@
 #include <QVariantAnimation>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <cmath>
+#include <numbers>
+
 namespace {
+
+Q_LOGGING_CATEGORY(lcHistoryView, "quillstack.panel.view", QtInfoMsg)
 
 using QS::Color::Scheme;
 
@@ -939,25 +945,22 @@ QWidget* HistoryView::buildFooter() {
             m_services.openGeneralSettings();
     });
     m_warning = warning;
+    // To the peak and back in one loop (each way eased in and out over 1.2 s), looping for as long
+    // as the permission is missing.
     m_pulseAnimation = new QVariantAnimation(this);
     m_pulseAnimation->setStartValue(kWarningTintRest);
     m_pulseAnimation->setEndValue(kWarningTintPeak);
-    m_pulseAnimation->setDuration(1200);
-    m_pulseAnimation->setEasingCurve(QEasingCurve::InOutSine);
+    m_pulseAnimation->setDuration(2 * 1200);
+    QEasingCurve thereAndBack;
+    thereAndBack.setCustomType(
+        [](qreal t) -> qreal { return 0.5 - 0.5 * std::cos(2 * std::numbers::pi * t); });
+    m_pulseAnimation->setEasingCurve(thereAndBack);
+    m_pulseAnimation->setLoopCount(-1);
     connect(m_pulseAnimation, &QVariantAnimation::valueChanged, this, &HistoryView::styleWarning);
     QS::Color::follow(*warning, [this, warning](Scheme scheme) {
         warning->setIcon(SymbolIcon::icon(QStringLiteral("exclamationmark.triangle.fill"),
                                           QS::Color::system(QS::Color::System::Orange, scheme)));
         styleWarning();
-    });
-    // Back and forth for as long as the permission is missing.
-    connect(m_pulseAnimation, &QVariantAnimation::finished, this, [this] {
-        if (!m_axPulse && m_axTrusted)
-            return;
-        m_pulseAnimation->setDirection(m_pulseAnimation->direction() == QAbstractAnimation::Forward
-                                           ? QAbstractAnimation::Backward
-                                           : QAbstractAnimation::Forward);
-        m_pulseAnimation->start();
     });
     layout->addWidget(warning);
 
@@ -1065,13 +1068,12 @@ void HistoryView::checkPermission() {
 void HistoryView::setPulse(bool pulse, bool animated) {
     m_axPulse = pulse;
     m_pulseAnimation->stop();
-    m_pulseAnimation->setDirection(QAbstractAnimation::Forward);
     if (pulse && animated && !QS::Motion::reduceMotion()) {
         m_pulseAnimation->start();
         return;
     }
-    // The look of the state, without movement.
-    m_pulseAnimation->setCurrentTime(pulse ? m_pulseAnimation->duration() : 0);
+    // The look of the state, without movement: the peak is half way through the loop.
+    m_pulseAnimation->setCurrentTime(pulse ? m_pulseAnimation->duration() / 2 : 0);
     emit m_pulseAnimation->valueChanged(pulse ? kWarningTintPeak : kWarningTintRest);
 }
 
@@ -1525,6 +1527,8 @@ void HistoryView::openContextMenu(const ClipboardItemPtr& item, const QPoint& vi
     QMenu* menu = makeContextMenu(item, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(m_list->viewport()->mapToGlobal(viewportPos));
+    // Open, it takes the keys: for tests that drive it through the X server.
+    qCDebug(lcHistoryView, "context menu shown with %d entries", static_cast<int>(menu->actions().size()));
 }
 
 void HistoryView::pasteWhenReady(const QFuture<QString>& text) {

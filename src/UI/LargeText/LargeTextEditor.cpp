@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -68,6 +69,7 @@ LargeTextEditor::LargeTextEditor(QWidget* parent)
     : QAbstractScrollArea(parent), m_document(std::make_shared<LargeTextDocument>()) {
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setInputMethodHints(Qt::ImhMultiLine);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -96,12 +98,20 @@ void LargeTextEditor::setText(const QString& text) {
     m_loading = true;
     m_undo.clear();
     m_redo.clear();
+    if (!m_preedit.isEmpty()) {
+        // What was being composed belongs to the old text.
+        QGuiApplication::inputMethod()->reset();
+        m_preedit.clear();
+        m_preeditFormats.clear();
+    }
     if (text.size() <= kInlineLoadLimit) {
         finishLoading(std::make_shared<LargeTextDocument>(text));
         return;
     }
     m_document = std::make_shared<LargeTextDocument>();
+    m_caret = m_anchor = 0;
     textChanged();
+    notifyInputMethod(Qt::ImQueryAll);
     QFuture<std::shared_ptr<LargeTextDocument>> future =
         QtConcurrent::run([text] { return std::make_shared<LargeTextDocument>(text); });
     deliverOnContextThread(future, this, [this, generation](const std::shared_ptr<LargeTextDocument>& made) {
@@ -118,6 +128,7 @@ void LargeTextEditor::finishLoading(std::shared_ptr<LargeTextDocument> document)
     m_top = {};
     m_preferredX.reset();
     textChanged();
+    notifyInputMethod(Qt::ImQueryAll);
     emit loaded();
 }
 
@@ -180,8 +191,23 @@ QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
     if (m_layouts.size() >= kLayoutCacheLimit)
         m_layouts.clear();
     const qsizetype start = pieceStart(line, piece);
-    auto layout = std::make_shared<QTextLayout>(
-        shownPiece(m_document->text(start, pieceEnd(line, piece) - start)), font());
+    QString text = m_document->text(start, pieceEnd(line, piece) - start);
+    QList<QTextLayout::FormatRange> formats;
+    if (holdsPreedit(line, piece)) {
+        // The text being composed sits at the caret, underlined whatever else the input method
+        // asks for.
+        const int at = static_cast<int>(m_caret - start);
+        text.insert(at, m_preedit);
+        QTextCharFormat underlined;
+        underlined.setUnderlineStyle(QTextCharFormat::SingleUnderline);
+        formats.append({at, static_cast<int>(m_preedit.size()), underlined});
+        for (QTextLayout::FormatRange range : m_preeditFormats) {
+            range.start += at;
+            formats.append(range);
+        }
+    }
+    auto layout = std::make_shared<QTextLayout>(shownPiece(std::move(text)), font());
+    layout->setFormats(formats);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
@@ -240,25 +266,83 @@ qreal LargeTextEditor::rowHeight(const RowPosition& position) const {
     return layout.lineCount() > 0 ? layout.lineAt(position.row).height() : QFontMetricsF(font()).height();
 }
 
-LargeTextEditor::RowPosition LargeTextEditor::rowOf(qsizetype position) const {
+std::pair<qsizetype, qsizetype> LargeTextEditor::pieceOf(qsizetype position) const {
     const qsizetype line = m_document->lineOf(position);
     position = std::min(position, m_document->lineEnd(line));
     qsizetype piece = std::min(pieceCount(line) - 1, (position - m_document->lineStart(line)) / kPieceLength);
     if (piece > 0 && pieceStart(line, piece) > position)
         --piece;
-    const QTextLayout& layout = layoutOf(line, piece);
-    QTextLine row = layout.lineForTextPosition(static_cast<int>(position - pieceStart(line, piece)));
+    return {line, piece};
+}
+
+bool LargeTextEditor::holdsPreedit(qsizetype line, qsizetype piece) const {
+    return !m_preedit.isEmpty() && pieceOf(m_caret) == std::pair{line, piece};
+}
+
+int LargeTextEditor::layoutAt(qsizetype line, qsizetype piece, qsizetype position, bool afterPreedit) const {
+    const qsizetype start = pieceStart(line, piece);
+    qsizetype at = std::min(position, m_document->lineEnd(line)) - start;
+    const qsizetype caret = m_caret - start;
+    if (holdsPreedit(line, piece) && (at > caret || (afterPreedit && at == caret)))
+        at += m_preedit.size();
+    return static_cast<int>(at);
+}
+
+LargeTextEditor::Spot LargeTextEditor::spotOf(qsizetype position) const {
+    const auto [line, piece] = pieceOf(position);
+    return {line, piece, layoutAt(line, piece, position, false)};
+}
+
+qsizetype LargeTextEditor::positionOf(qsizetype line, qsizetype piece, int at) const {
+    const qsizetype start = pieceStart(line, piece);
+    qsizetype offset = at;
+    if (holdsPreedit(line, piece)) {
+        // A place inside the text being composed is the caret's.
+        const qsizetype caret = m_caret - start;
+        if (offset > caret)
+            offset = std::max(caret, offset - m_preedit.size());
+    }
+    return start + offset;
+}
+
+LargeTextEditor::Spot LargeTextEditor::caretSpot() const {
+    Spot spot = spotOf(m_caret);
+    if (!m_preedit.isEmpty())
+        spot.at += m_preeditCursor;
+    return spot;
+}
+
+LargeTextEditor::RowPosition LargeTextEditor::rowOf(const Spot& spot) const {
+    const QTextLayout& layout = layoutOf(spot.line, spot.piece);
+    QTextLine row = layout.lineForTextPosition(spot.at);
     if (!row.isValid())
         row = layout.lineAt(std::max(0, layout.lineCount() - 1));
-    return {line, piece, row.isValid() ? row.lineNumber() : 0};
+    return {spot.line, spot.piece, row.isValid() ? row.lineNumber() : 0};
+}
+
+QRectF LargeTextEditor::spotRect(const Spot& spot) const {
+    const RowPosition target = rowOf(spot);
+    if (target < m_top)
+        return QRectF(kInset, 0, 1, 0);
+    // Only a screenful of rows is looked at.
+    qreal y = kInset;
+    RowPosition row = m_top;
+    while (row < target) {
+        y += rowHeight(row);
+        if (y >= viewport()->height() || !nextRow(row))
+            return QRectF(kInset, viewport()->height(), 1, 0);
+    }
+    const QTextLine line = layoutOf(spot.line, spot.piece).lineAt(target.row);
+    if (!line.isValid())
+        return QRectF(kInset, y, 1, QFontMetricsF(font()).height());
+    return QRectF(kInset + line.cursorToX(spot.at), y, 1, line.height());
 }
 
 qsizetype LargeTextEditor::positionInRow(const RowPosition& row, qreal x) const {
     const QTextLayout& layout = layoutOf(row.line, row.piece);
-    const qsizetype start = pieceStart(row.line, row.piece);
     if (layout.lineCount() == 0)
-        return start;
-    return start + layout.lineAt(row.row).xToCursor(x);
+        return pieceStart(row.line, row.piece);
+    return positionOf(row.line, row.piece, layout.lineAt(row.row).xToCursor(x));
 }
 
 qsizetype LargeTextEditor::positionAt(QPointF point) const {
@@ -275,11 +359,12 @@ qsizetype LargeTextEditor::positionAt(QPointF point) const {
 }
 
 qreal LargeTextEditor::caretX() const {
-    const RowPosition row = rowOf(m_caret);
+    const Spot caret = spotOf(m_caret);
+    const RowPosition row = rowOf(caret);
     const QTextLayout& layout = layoutOf(row.line, row.piece);
     if (layout.lineCount() == 0)
         return 0;
-    return layout.lineAt(row.row).cursorToX(static_cast<int>(m_caret - pieceStart(row.line, row.piece)));
+    return layout.lineAt(row.row).cursorToX(caret.at);
 }
 
 QStringList LargeTextEditor::visibleRows() const {
@@ -420,6 +505,7 @@ void LargeTextEditor::scrollToValue(int value) {
     settleTop();
     syncScrollBar();
     viewport()->update();
+    notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void LargeTextEditor::scrollRows(qsizetype rows) {
@@ -430,6 +516,7 @@ void LargeTextEditor::scrollRows(qsizetype rows) {
     settleTop();
     syncScrollBar();
     viewport()->update();
+    notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void LargeTextEditor::settleTop() {
@@ -457,7 +544,7 @@ void LargeTextEditor::settleTop() {
 }
 
 void LargeTextEditor::ensureCaretVisible() {
-    const RowPosition caret = rowOf(m_caret);
+    const RowPosition caret = rowOf(caretSpot());
     if (caret < m_top) {
         m_top = caret;
         return;
@@ -521,7 +608,7 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
     selected.setBackground(colours.brush(QPalette::Highlight));
     selected.setForeground(colours.brush(QPalette::HighlightedText));
     const auto [selectionStart, selectionEnd] = selection();
-    const RowPosition caret = rowOf(m_caret);
+    const Spot caret = caretSpot();
 
     RowPosition row = m_top;
     qreal y = kInset;
@@ -533,20 +620,22 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
         const qreal origin = y - (layout.lineCount() > 0 ? layout.lineAt(row.row).y() : 0);
         QList<QTextLayout::FormatRange> selections;
         if (selectionStart < end && selectionEnd > start) {
-            const qsizetype from = std::max(selectionStart, start) - start;
-            selections.append({static_cast<int>(from),
-                               static_cast<int>(std::min(selectionEnd, end) - start - from), selected});
+            // The text being composed is never shown selected.
+            const int from = layoutAt(row.line, row.piece, std::max(selectionStart, start), true);
+            const int to = layoutAt(row.line, row.piece, std::min(selectionEnd, end), false);
+            if (to > from)
+                selections.append({from, to - from, selected});
         }
         const QPointF at(kInset, origin);
         layout.draw(&painter, at, selections, QRectF(event->rect()));
         if (caret.line == row.line && caret.piece == row.piece) {
-            const QTextLine line = layout.lineAt(caret.row);
+            const QTextLine line = layout.lineForTextPosition(caret.at);
             if (line.isValid()) {
-                const qreal x = kInset + line.cursorToX(static_cast<int>(m_caret - start));
+                const qreal x = kInset + line.cursorToX(caret.at);
                 m_caretRect = QRectF(x, origin + line.y(), 1, line.height());
             }
-            if (m_caretShown && hasFocus())
-                layout.drawCursor(&painter, at, static_cast<int>(m_caret - start), 1);
+            if (m_caretShown && hasFocus() && (m_preedit.isEmpty() || m_preeditCursorShown))
+                layout.drawCursor(&painter, at, caret.at, 1);
         }
         const qreal bottom = layout.lineCount() > 0 ? origin + layout.lineAt(layout.lineCount() - 1).y() +
                                                           layout.lineAt(layout.lineCount() - 1).height()
@@ -560,13 +649,15 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
 void LargeTextEditor::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     textChanged();
+    notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
 
 void LargeTextEditor::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
         textChanged();
-    else if (event->type() == QEvent::PaletteChange)
+        notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImFont);
+    } else if (event->type() == QEvent::PaletteChange)
         viewport()->update();
 }
 
@@ -588,9 +679,7 @@ void LargeTextEditor::replace(qsizetype start, qsizetype end, const QString& tex
     m_caret = m_anchor = start + text.size();
     m_preferredX.reset();
     textChanged();
-    ensureCaretVisible();
-    syncScrollBar();
-    restartBlink();
+    caretMoved();
 }
 
 void LargeTextEditor::apply(const Edit& edit, bool forward) {
@@ -602,9 +691,7 @@ void LargeTextEditor::apply(const Edit& edit, bool forward) {
     m_anchor = edit.position;
     m_preferredX.reset();
     textChanged();
-    ensureCaretVisible();
-    syncScrollBar();
-    restartBlink();
+    caretMoved();
 }
 
 void LargeTextEditor::insertText(const QString& text) {
@@ -634,11 +721,8 @@ void LargeTextEditor::redo() {
 void LargeTextEditor::selectAll() {
     if (m_loading)
         return;
-    m_anchor = 0;
-    m_caret = m_document->length();
-    ensureCaretVisible();
-    syncScrollBar();
-    viewport()->update();
+    moveCaret(0, false);
+    moveCaret(m_document->length(), true);
 }
 
 void LargeTextEditor::copy() {
@@ -671,13 +755,25 @@ void LargeTextEditor::moveCaret(qsizetype position, bool keepAnchor) {
     // The caret never stands inside a "\r\n".
     const qsizetype line = m_document->lineOf(position);
     position = std::min(position, m_document->lineEnd(line));
+    // The text being composed follows the caret: the pieces it leaves and enters are laid out again.
+    const bool composing = !m_preedit.isEmpty();
+    if (composing)
+        m_layouts.remove(pieceOf(m_caret));
     m_caret = position;
     if (!keepAnchor)
         m_anchor = position;
+    if (composing) {
+        m_layouts.remove(pieceOf(m_caret));
+        settleTop();
+    }
+    caretMoved();
+}
+
+void LargeTextEditor::caretMoved() {
     ensureCaretVisible();
     syncScrollBar();
     restartBlink();
-    viewport()->update();
+    notifyInputMethod(Qt::ImQueryInput);
 }
 
 qsizetype LargeTextEditor::previousPosition(qsizetype position) const {
@@ -858,16 +954,15 @@ void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
         }
         const RowPosition row = rowOf(m_caret);
         const QTextLayout& layout = layoutOf(row.line, row.piece);
-        const qsizetype pieceAt = pieceStart(row.line, row.piece);
         const QTextLine line = layout.lineAt(row.row);
         if (!line.isValid()) {
-            moveCaret(pieceAt, shift);
+            moveCaret(pieceStart(row.line, row.piece), shift);
             return;
         }
         const bool lastRow = row.row + 1 >= layout.lineCount();
         // A wrapped row ends before its last unit, so that the caret stays on it.
-        const qsizetype rowEnd = pieceAt + line.textStart() + line.textLength() - (lastRow ? 0 : 1);
-        moveCaret(home ? pieceAt + line.textStart() : rowEnd, shift);
+        const int rowEnd = line.textStart() + line.textLength() - (lastRow ? 0 : 1);
+        moveCaret(positionOf(row.line, row.piece, home ? line.textStart() : rowEnd), shift);
         return;
     }
     case Qt::Key_Backspace:
@@ -907,20 +1002,145 @@ void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
     event->ignore();
 }
 
+// ---- Input methods --------------------------------------------------------------------------
+
+std::pair<qsizetype, qsizetype> LargeTextEditor::surroundingRange() const {
+    const qsizetype line = m_document->lineOf(m_caret);
+    const qsizetype lineStart = m_document->lineStart(line);
+    const qsizetype lineEnd = std::max(m_caret, m_document->lineEnd(line));
+    qsizetype start = std::max(lineStart, m_caret - kSurroundingReach);
+    qsizetype end = std::min(lineEnd, m_caret + kSurroundingReach);
+    // Never half of a surrogate pair at either end.
+    if (start > lineStart && QChar::isLowSurrogate(m_document->at(start)) &&
+        QChar::isHighSurrogate(m_document->at(start - 1)))
+        ++start;
+    if (end < lineEnd && QChar::isLowSurrogate(m_document->at(end)) &&
+        QChar::isHighSurrogate(m_document->at(end - 1)))
+        --end;
+    return {start, end};
+}
+
+void LargeTextEditor::notifyInputMethod(Qt::InputMethodQueries queries) {
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(queries);
+}
+
+void LargeTextEditor::showPreedit(const QString& text, QList<QTextLayout::FormatRange> formats, int cursor,
+                                  bool cursorShown) {
+    m_preedit = text;
+    m_preeditFormats = std::move(formats);
+    m_preeditCursor = cursor;
+    m_preeditCursorShown = cursorShown;
+    m_layouts.remove(pieceOf(m_caret));
+    settleTop();
+    caretMoved();
+}
+
+void LargeTextEditor::dropPreedit() {
+    if (!m_preedit.isEmpty())
+        showPreedit({}, {}, 0, true);
+}
+
+void LargeTextEditor::commitPreedit() {
+    if (m_preedit.isEmpty())
+        return;
+    QGuiApplication::inputMethod()->commit();
+    dropPreedit();
+}
+
 void LargeTextEditor::inputMethodEvent(QInputMethodEvent* event) {
-    if (!event->commitString().isEmpty())
-        insertText(event->commitString());
     event->accept();
+    if (m_loading)
+        return;
+    // Positions the event gives are in the text the input method was shown, as the caret was.
+    const qsizetype base = surroundingRange().first;
+    // What was being composed goes; the event brings what is composed now.
+    if (!m_preedit.isEmpty()) {
+        m_layouts.remove(pieceOf(m_caret));
+        m_preedit.clear();
+        m_preeditFormats.clear();
+        settleTop();
+    }
+
+    const QString& commit = event->commitString();
+    if (!commit.isEmpty() || event->replacementLength() > 0) {
+        const qsizetype length = m_document->length();
+        auto [from, to] = selection();
+        if (event->replacementStart() != 0 || event->replacementLength() != 0) {
+            // Replaces around the caret, whatever is selected.
+            const qsizetype start = m_caret + event->replacementStart();
+            from = std::clamp<qsizetype>(start, 0, length);
+            to = std::clamp<qsizetype>(start + event->replacementLength(), from, length);
+        }
+        replace(from, to, commit, commit.size() == 1 && from == to);
+    }
+
+    const QString& preedit = event->preeditString();
+    const int preeditLength = static_cast<int>(preedit.size());
+    QList<QTextLayout::FormatRange> formats;
+    int cursor = preeditLength;
+    bool cursorShown = true;
+    for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
+        switch (attribute.type) {
+        case QInputMethodEvent::TextFormat: {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
+            const int from = std::clamp(attribute.start, 0, preeditLength);
+            const int to = std::clamp(attribute.start + attribute.length, from, preeditLength);
+            if (format.isValid() && to > from)
+                formats.append({from, to - from, format});
+            break;
+        }
+        case QInputMethodEvent::Cursor:
+            cursor = std::clamp(attribute.start, 0, preeditLength);
+            cursorShown = attribute.length != 0;
+            break;
+        case QInputMethodEvent::Selection: {
+            const qsizetype length = m_document->length();
+            const qsizetype anchor = base + attribute.start;
+            m_anchor = std::clamp<qsizetype>(anchor, 0, length);
+            m_preferredX.reset();
+            moveCaret(std::clamp<qsizetype>(anchor + attribute.length, 0, length), true);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    showPreedit(preedit, std::move(formats), cursor, cursorShown);
 }
 
 QVariant LargeTextEditor::inputMethodQuery(Qt::InputMethodQuery query) const {
+    const auto [start, end] = surroundingRange();
     switch (query) {
     case Qt::ImEnabled:
         return !m_loading;
     case Qt::ImCursorRectangle:
-        return m_caretRect.translated(viewport()->pos());
+        return m_loading ? QRectF() : spotRect(caretSpot()).translated(viewport()->pos());
+    case Qt::ImAnchorRectangle:
+        return m_loading ? QRectF() : spotRect(spotOf(m_anchor)).translated(viewport()->pos());
     case Qt::ImFont:
         return font();
+    case Qt::ImHints:
+        return static_cast<int>(inputMethodHints());
+    case Qt::ImMaximumTextLength:
+        // No limit.
+        return QVariant();
+    case Qt::ImSurroundingText:
+        return m_document->text(start, end - start);
+    case Qt::ImCursorPosition:
+        return static_cast<int>(m_caret - start);
+    case Qt::ImAnchorPosition:
+        return static_cast<int>(std::clamp(m_anchor, start, end) - start);
+    case Qt::ImTextBeforeCursor:
+        return m_document->text(start, m_caret - start);
+    case Qt::ImTextAfterCursor:
+        return m_document->text(m_caret, end - m_caret);
+    case Qt::ImCurrentSelection: {
+        // The part of the selection the input method sees.
+        const auto [selectionStart, selectionEnd] = selection();
+        const qsizetype from = std::clamp(selectionStart, start, end);
+        return m_document->text(from, std::clamp(selectionEnd, start, end) - from);
+    }
     default:
         return QAbstractScrollArea::inputMethodQuery(query);
     }
@@ -939,6 +1159,7 @@ void LargeTextEditor::mousePressEvent(QMouseEvent* event) {
         return;
     }
     setFocus(Qt::MouseFocusReason);
+    commitPreedit();
     m_preferredX.reset();
     moveCaret(positionAt(event->position()), event->modifiers().testFlag(Qt::ShiftModifier));
     m_dragging = true;
@@ -1036,6 +1257,10 @@ void LargeTextEditor::focusInEvent(QFocusEvent* event) {
 }
 
 void LargeTextEditor::focusOutEvent(QFocusEvent* event) {
+    // The input method starts afresh when the focus moves on: what it was composing goes, unless
+    // the editor's own menu took the focus.
+    if (event->reason() != Qt::PopupFocusReason)
+        dropPreedit();
     QAbstractScrollArea::focusOutEvent(event);
     m_blink.stop();
     m_caretShown = false;

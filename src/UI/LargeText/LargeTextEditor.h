@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QKeySequence>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <functional>
@@ -14,7 +15,6 @@
 class LargeTextDocument;
 class QKeyEvent;
 class QMenu;
-class QTextLayout;
 
 // The keys of the pane's editors, whichever editor it is.
 namespace EditorKeys {
@@ -35,6 +35,10 @@ bool isSubmitOrCancel(const QKeyEvent& event);
 // for unit as it was given, with the user's edits: line breaks ("\n", "\r\n", a lone "\r"), NBSP,
 // U+2028/U+2029, tabs and characters outside the BMP are kept.
 //
+// Input methods compose at the caret: the text being composed is shown there, underlined and with
+// its own cursor, and enters the text (and the undo history) only once committed. The input method
+// sees the text around the caret: the caret's line, at most kSurroundingReach units on either side.
+//
 // Ctrl+Return emits submitted(), Escape cancelled(). Texts above a few ten thousand units are made a
 // document on a worker thread; until loaded() the editor shows nothing and takes no edits.
 class LargeTextEditor : public QAbstractScrollArea {
@@ -42,6 +46,8 @@ class LargeTextEditor : public QAbstractScrollArea {
 public:
     // Where the text starts inside the view, on every side.
     static constexpr int kInset = 8;
+    // How far the text the input method sees reaches from the caret, on either side.
+    static constexpr qsizetype kSurroundingReach = 1024;
 
     explicit LargeTextEditor(QWidget* parent = nullptr);
     ~LargeTextEditor() override;
@@ -74,8 +80,11 @@ public:
     // The editing menu the context menu shows (the plain text editor's entries and titles).
     QMenu* createContextMenu();
 
-    // The rows on screen, top to bottom, as they are shown.
+    // The rows on screen, top to bottom, as they are shown (with the text being composed).
     QStringList visibleRows() const;
+    // The text the input method is composing at the caret; not part of text().
+    QString preeditText() const { return m_preedit; }
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     void loaded();
@@ -89,7 +98,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
-    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -117,6 +125,13 @@ private:
         bool typing = false;
     };
 
+    // A place in the layout of one piece of one line; the text being composed counts there.
+    struct Spot {
+        qsizetype line = 0;
+        qsizetype piece = 0;
+        int at = 0;
+    };
+
     static const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> kCommands[6];
 
     void finishLoading(std::shared_ptr<LargeTextDocument> document);
@@ -131,7 +146,22 @@ private:
     bool nextRow(RowPosition& position) const;
     bool previousRow(RowPosition& position) const;
     qreal rowHeight(const RowPosition& position) const;
-    RowPosition rowOf(qsizetype position) const;
+    // The piece that holds a position.
+    std::pair<qsizetype, qsizetype> pieceOf(qsizetype position) const;
+    // A piece's layout holds the text being composed when the caret is in it: positions in the text
+    // and in the layout differ by its length after the caret.
+    bool holdsPreedit(qsizetype line, qsizetype piece) const;
+    // A position's place in a piece's layout; with `afterPreedit`, the caret's is after the text
+    // being composed.
+    int layoutAt(qsizetype line, qsizetype piece, qsizetype position, bool afterPreedit) const;
+    Spot spotOf(qsizetype position) const;
+    qsizetype positionOf(qsizetype line, qsizetype piece, int at) const;
+    // Where the caret is drawn: in the text being composed, its own cursor.
+    Spot caretSpot() const;
+    RowPosition rowOf(const Spot& spot) const;
+    RowPosition rowOf(qsizetype position) const { return rowOf(spotOf(position)); }
+    // Where a spot is shown in the viewport; above or below the view, a flat rectangle at its edge.
+    QRectF spotRect(const Spot& spot) const;
     // The text position under a point of the viewport.
     qsizetype positionAt(QPointF point) const;
     qsizetype positionInRow(const RowPosition& row, qreal x) const;
@@ -155,6 +185,19 @@ private:
     void ensureCaretVisible();
     void syncScrollBar();
     void textChanged();
+
+    // The text the input method sees: [start, end) around the caret.
+    std::pair<qsizetype, qsizetype> surroundingRange() const;
+    // Tells the input method what changed, if it is serving this editor.
+    void notifyInputMethod(Qt::InputMethodQueries queries);
+    // Shows the text being composed at the caret (formats and cursor within it).
+    void showPreedit(const QString& text, QList<QTextLayout::FormatRange> formats, int cursor,
+                     bool cursorShown);
+    void dropPreedit();
+    // Asks the input method to commit what it composes; what it leaves is dropped.
+    void commitPreedit();
+    // The caret moved or the text changed under it: keep it in view and tell the input method.
+    void caretMoved();
 
     void replace(qsizetype start, qsizetype end, const QString& text, bool typing);
     void apply(const Edit& edit, bool forward);
@@ -181,6 +224,12 @@ private:
     RowPosition m_top;
     std::vector<Edit> m_undo;
     std::vector<Edit> m_redo;
+
+    // The text being composed at the caret: its formats and cursor within it.
+    QString m_preedit;
+    QList<QTextLayout::FormatRange> m_preeditFormats;
+    int m_preeditCursor = 0;
+    bool m_preeditCursorShown = true;
 
     // Layouts of the pieces lately shown, keyed by line and piece.
     mutable QHash<std::pair<qsizetype, qsizetype>, std::shared_ptr<QTextLayout>> m_layouts;

@@ -45,6 +45,14 @@ ShortcutsSettingsTab::ShortcutsSettingsTab(QWidget* parent) : SettingsForm(paren
     }
     connect(&Hotkeys::NotificationCenter::instance(), &Hotkeys::NotificationCenter::posted, this,
             [this](const QString& notification, const QVariantMap& userInfo) {
+                if (notification == Hotkeys::recorderActiveStatusDidChange) {
+                    // Whether a field takes a new chord now: for reading a session's log.
+                    const bool recording =
+                        std::any_of(m_entries.cbegin(), m_entries.cend(),
+                                    [](const Entry& entry) { return entry.recorder->isRecording(); });
+                    qCDebug(lcSettings, "shortcut recording %s", recording ? "on" : "off");
+                    return;
+                }
                 if (notification != Hotkeys::shortcutByNameDidChange)
                     return;
                 refreshConflicts();

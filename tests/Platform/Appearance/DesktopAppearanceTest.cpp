@@ -68,6 +68,7 @@ protected:
 TEST_F(DesktopAppearanceTest, WithoutAPortalThePaletteDecidesAndMotionIsOn) {
     Platform::DesktopAppearance dark(paletteWithWindow(QColor(30, 30, 30)), clientConnection);
     Platform::DesktopAppearance light(paletteWithWindow(QColor(240, 240, 240)), clientConnection);
+    // A while for the unanswered portal questions to fail: that this changes nothing is the check.
     QTest::qWait(100);
     EXPECT_EQ(dark.systemColorScheme(), ColorScheme::Dark);
     EXPECT_EQ(light.systemColorScheme(), ColorScheme::Light);
@@ -113,6 +114,7 @@ TEST_F(DesktopAppearanceTest, KeysThePortalDoesNotKnowLeaveTheFallbacks) {
     Platform::DesktopAppearance appearance(paletteWithWindow(QColor(240, 240, 240)), clientConnection);
     QSignalSpy changed(&appearance, &Platform::AppearanceProvider::changed);
     ASSERT_TRUE(changed.wait(5000));
+    // A while for the answers about the other keys: that they leave the fallbacks is the check.
     QTest::qWait(100);
     EXPECT_EQ(appearance.systemColorScheme(), ColorScheme::Dark);
     EXPECT_FALSE(appearance.reduceMotion());

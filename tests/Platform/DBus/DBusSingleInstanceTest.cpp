@@ -174,6 +174,7 @@ TEST_F(DBusSingleInstanceTest, BroadcastSignalFromAnyObjectReachesTheRunningInst
     EXPECT_EQ(
         runClient({"emit", "--session", "--object-path", "/x", "--signal", "org.example.Other.showHistory"}),
         0);
+    // That no request comes of it within a while is what is checked.
     QTest::qWait(200);
     EXPECT_EQ(showRequests, 2);
 }
@@ -231,6 +232,8 @@ TEST_F(DBusSingleInstanceTest, ReplacementWaitsUntilTheOldInstanceHasGone) {
         done = true;
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.load(); }, 5000));
+    // Time for the replacement to find the name taken and start waiting; on a machine too busy for
+    // that, the case only gets easier.
     QTest::qWait(150);
     old.reset();
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));

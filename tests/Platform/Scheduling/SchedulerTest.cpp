@@ -83,6 +83,7 @@ TEST(QtScheduler, DelaysAndRepeatsOnTheEventLoop) {
     EXPECT_FALSE(orphanRan);
     timer.reset();
     const int stoppedAt = ticks;
+    // That no tick comes for a while after the timer is gone is what is checked.
     QTest::qWait(80);
     EXPECT_EQ(ticks, stoppedAt);
     EXPECT_GE(scheduler.now(), 50ms);

@@ -242,6 +242,7 @@ TEST_F(StatusNotifierTray, HostOpensTheOneExportedMenuRebuiltAtEachOpening) {
     EXPECT_EQ(ran, QStringList{"settings"});
     ASSERT_TRUE(item->call(item->menuPath(), kMenuInterface, "Event",
                            {2, QStringLiteral("clicked"), QVariant::fromValue(QDBusVariant(0)), 0u}));
+    // That nothing runs within a while is what is checked.
     QTest::qWait(50);
     EXPECT_EQ(ran, QStringList{"settings"}) << "a separator does nothing";
 }

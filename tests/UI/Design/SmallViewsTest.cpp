@@ -198,6 +198,7 @@ TEST_F(QSChoiceCardTest, UnselectedCardGrowsUnderThePointerSelectedOneDoesNot) {
     EXPECT_TRUE(unselected.isHovering());
     EXPECT_LT(unselected.currentScale(), 1.015) << "it grows over time, not at once";
     EXPECT_TRUE(settlesAt([&] { return unselected.currentScale(); }, 1.015));
+    // The selected card's scale stays put as long as the other took to grow, and then some.
     QTest::qWait(150);
     EXPECT_DOUBLE_EQ(selected.currentScale(), 1.0);
 

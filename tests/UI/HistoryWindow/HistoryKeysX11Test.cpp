@@ -121,6 +121,7 @@ TEST_F(HistoryKeysX11, CtrlWithADigitKeyPicksThatRowInEveryLayout) {
         // The digit keys alone type into the search field and pick nothing.
         picks.clear();
         ASSERT_TRUE(xdotool({"key", layout.digitRow[0]}));
+        // That no pick comes within a while is what is checked.
         QTest::qWait(200);
         EXPECT_TRUE(picks.isEmpty()) << qPrintable(picks.join(u'|'));
         view->searchField()->clear();

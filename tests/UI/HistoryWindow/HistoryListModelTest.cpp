@@ -1,5 +1,6 @@
 // The list model: filters, search, pinned-first order and the selection rules.
 #include "HistoryFixture.h"
+#include "Settle.h"
 
 #include <UI/HistoryWindow/HistoryListModel.h>
 
@@ -309,7 +310,7 @@ TEST_F(HistoryListModelTest, KeyboardMovesStartAtPreviewAndStopAtTheEnds) {
 
     // A hover preview makes the previewed row the start of the next move.
     model.pointerEntered(c->id());
-    QTest::qWait(HistoryListModel::kHoverPreviewDelayMs + 60);
+    Settle::waitUntil([&] { return model.previewID() == c->id(); });
     EXPECT_EQ(model.previewID(), c->id());
     model.moveSelection(1);
     EXPECT_EQ(model.selectedID(), b->id());
@@ -326,13 +327,14 @@ TEST_F(HistoryListModelTest, HoverPreviewsOnlyWhereThePointerRests) {
     model.pointerLeft(b->id());
     EXPECT_EQ(model.hoveredID(), a->id()) << "leaving an older row keeps the newer hover";
     EXPECT_EQ(model.previewID(), c->id());
-    QTest::qWait(HistoryListModel::kHoverPreviewDelayMs + 60);
+    Settle::waitUntil([&] { return model.previewID() == a->id(); });
     EXPECT_EQ(model.previewID(), a->id());
     EXPECT_EQ(model.selectedID(), a->id());
 
     // A commit cancels a pending switch.
     model.pointerEntered(b->id());
     model.commitSelection(c->id(), false);
+    // That the switch never comes, past its delay, is what is checked.
     QTest::qWait(HistoryListModel::kHoverPreviewDelayMs + 60);
     EXPECT_EQ(model.previewID(), c->id());
 }

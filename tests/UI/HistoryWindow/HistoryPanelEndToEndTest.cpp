@@ -13,9 +13,20 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using TestSession::Child;
+
+// What the clipboard holds as text, read as another program reads it.
+QByteArray clipboardText() {
+    QProcess xclip;
+    xclip.start(QStringLiteral("xclip"), {"-o", "-selection", "clipboard"});
+    if (!xclip.waitForFinished(5000))
+        return {};
+    return xclip.readAllStandardOutput();
+}
 
 // The panel's height while items are multi-selected, and where the bar's "Paste Queue" button sits
 // from the panel's bottom-right corner then (the bar stands above the footer).
@@ -81,12 +92,40 @@ protected:
         footer = QRect(number(12), number(13), number(14), number(15));
     }
 
+    // The panel's state as it last reported it: rows listed, the selected row, how many are
+    // multi-selected; all -1 before it has reported any.
+    struct PanelState {
+        int rows = -1;
+        int selectedRow = -1;
+        int multiSelected = -1;
+    };
+    PanelState panelState() const {
+        static const QRegularExpression report(
+            QStringLiteral("panel state: (\\d+) rows; selected row (-?\\d+); (\\d+) multi-selected"));
+        PanelState state;
+        for (auto it = report.globalMatch(quillstack.log()); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            state = {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
+        }
+        return state;
+    }
+    // Until the panel has taken the keys and clicks sent to it: its state is as `expected` says.
+    void waitForPanel(const std::function<bool(const PanelState&)>& expected) {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return expected(panelState()); }, 30000))
+            << qPrintable(quillstack.log());
+    }
+    void waitForRows(int rows) {
+        waitForPanel([rows](const PanelState& state) { return state.rows == rows; });
+    }
+
     void ctrlClickRow(int row) {
         const QPoint at = firstRow + QPoint(0, row * rowPitch);
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        // A hand's pace: the pointer rests on the row before it is clicked.
         QTest::qWait(100);
+        const int before = panelState().multiSelected;
         xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
-        QTest::qWait(150);
+        waitForPanel([before](const PanelState& state) { return state.multiSelected != before; });
     }
 
     bool panelGone() { return TestSession::waitForInputFocus(windowId); }
@@ -125,7 +164,7 @@ TEST_F(HistoryPanelEndToEnd, HotKeyFilterAndReturnPasteIntoTheWindowInFront) {
 
     showPanel();
     xdotool({"type", "--delay", "40", "banana"});
-    QTest::qWait(200);
+    waitForRows(1);
     xdotool({"key", "Return"});
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("beta banana"))) << qPrintable(fieldText);
@@ -133,10 +172,10 @@ TEST_F(HistoryPanelEndToEnd, HotKeyFilterAndReturnPasteIntoTheWindowInFront) {
     // Escape closes one layer at a time: first the multi-selection, then the panel.
     showPanel();
     xdotool({"key", "ctrl+a", "BackSpace"});
-    QTest::qWait(200);
+    waitForRows(3);
     ctrlClickRow(0);
     xdotool({"key", "Escape"});
-    QTest::qWait(300);
+    waitForPanel([](const PanelState& state) { return state.multiSelected == 0; });
     EXPECT_FALSE(TestSession::hasInputFocus(windowId)) << "the first Escape only empties the selection";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(panelGone());
@@ -178,13 +217,14 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     ctrlClickRow(1);
     const QPoint queue = panelFrame.bottomRight() + QPoint(-kQueueButtonFromRight, -kBarButtonsFromBottom);
     xdotool({"mousemove", QString::number(queue.x()), QString::number(queue.y())});
+    // A hand's pace: the pointer rests on the button before it is clicked.
     QTest::qWait(100);
     xdotool({"click", "1"});
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("second-"))) << qPrintable(fieldText);
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
     // user's one Ctrl+V pastes it and ends the run.
-    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor([] { return clipboardText() == "first-"; }, 30000));
     // Ctrl held around the V, as a user types it.
     xdotool({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"});
     EXPECT_TRUE(QTest::qWaitFor(
@@ -205,28 +245,28 @@ TEST_F(HistoryPanelEndToEnd, AReopenedPanelTakesANewSearchInPlaceOfTheKeptOne) {
     copyText("Hello two");
     openWindow();
 
-    // Typing, then a key, with the time a person takes between them.
-    const auto typeThenPress = [&](const QString& text, const QString& key) {
+    // Typing, then a key once the panel has searched for what was typed: `rows` are listed.
+    const auto typeThenPress = [&](const QString& text, int rows, const QString& key) {
         xdotool({"type", "--delay", "40", text});
-        QTest::qWait(200);
+        waitForRows(rows);
         xdotool({"key", key});
     };
     showPanel();
-    typeThenPress(QStringLiteral("Hello"), QStringLiteral("Escape"));
+    typeThenPress(QStringLiteral("Hello"), 2, QStringLiteral("Escape"));
     ASSERT_TRUE(panelGone());
     showPanel();
     // Typed onto the old query, this would be "Helloplain text", which matches nothing.
-    typeThenPress(QStringLiteral("plain text"), QStringLiteral("Return"));
+    typeThenPress(QStringLiteral("plain text"), 1, QStringLiteral("Return"));
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("plain text sample"))) << qPrintable(fieldText);
 
     showPanel();
-    typeThenPress(QStringLiteral("Hello"), QStringLiteral("Escape"));
+    typeThenPress(QStringLiteral("Hello"), 2, QStringLiteral("Escape"));
     ASSERT_TRUE(panelGone());
     showPanel();
     // Rows of the kept search: "Hello two", "Hello one". Without it the second row would be another.
     xdotool({"key", "Down"});
-    QTest::qWait(200);
+    waitForPanel([](const PanelState& state) { return state.selectedRow == 1; });
     xdotool({"key", "Return"});
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("plain text sampleHello one"))) << qPrintable(fieldText);

@@ -2,6 +2,7 @@
 // hand-off order, and screenshots of a realistic history.
 #include "HistoryFixture.h"
 #include "LiveRestyle.h"
+#include "Settle.h"
 
 #include <Analysis/TextTransform.h>
 #include <App/AppearanceManager.h>
@@ -254,6 +255,7 @@ TEST_F(HistoryViewTest, KeyboardScrollingUnderAStillPointerKeepsTheSelection) {
     ASSERT_TRUE(underPointer);
     ASSERT_NE(underPointer->plainText(), QStringLiteral("item 27")) << "the list has moved under the pointer";
     moveTo(global);
+    // That nothing is previewed after the hover delay is the point: the wait stays a fixed one.
     QTest::qWait(HistoryListModel::kHoverPreviewDelayMs + 60);
     EXPECT_EQ(view->model().selectedID(), keyboardPick);
     EXPECT_EQ(view->model().previewID(), keyboardPick);
@@ -466,7 +468,7 @@ TEST_F(HistoryViewTest, EmptyStateFooterAndShortcutCaps) {
     EXPECT_EQ(view->footerCount()->text(), QStringLiteral("0"));
 
     trusted = true;
-    QTest::qWait(HistoryView::kPermissionCheckIntervalMs + 300);
+    Settle::waitUntil([&] { return !view->isAccessibilityWarningShown() && !view->isPermissionPulsing(); });
     EXPECT_FALSE(view->isAccessibilityWarningShown());
     EXPECT_FALSE(view->isPermissionPulsing());
 }
@@ -644,8 +646,8 @@ TEST_F(HistoryViewTest, ThumbnailsLoadOnlyForRowsInView) {
     for (int i = 0; i < 60; ++i)
         addImage(QColor::fromHsv(i * 6, 200, 220), QSize(64, 48));
     auto view = makeView();
-    QTest::qWait(50);
-    QApplication::processEvents();
+    Settle::waitUntil([&] { return view->rowDelegate()->thumbnailRequests() > 0; });
+    ASSERT_TRUE(Settle::untilAtRest({view.get()}));
     const int requested = view->rowDelegate()->thumbnailRequests();
     EXPECT_GT(requested, 0);
     EXPECT_LT(requested, 20) << "only the rows in view ask for thumbnails";
@@ -670,7 +672,16 @@ protected:
         };
         controller = std::make_unique<HistoryPanelController>(services);
     }
-    void waitForHandOff() { QTest::qWait(HistoryPanelController::kFadeOutMs + 150); }
+    // Until the hand-off asked for has reached the pasting, and the panel's fade-out is over.
+    void waitForHandOff() {
+        const qsizetype before = pasting.log.size();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pasting.log.size() > before && !controller->isAnimating(); },
+                                    Settle::kDeadlineMs));
+    }
+    // Until the panel has faded in or out.
+    void waitForFade() {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isAnimating(); }, Settle::kDeadlineMs));
+    }
 
     // The services of a controller that opens the panel by the caret, on `screens`, with the pointer
     // at `pointer`.
@@ -740,7 +751,7 @@ TEST_F(HistoryPanelControllerTest, APreparedPanelStaysHiddenUntilShownAndThenLis
 TEST_F(HistoryPanelControllerTest, ShowingDuringFadeOutCancelsItAndNeverRecordsItself) {
     addText(QStringLiteral("x"));
     controller->show();
-    QTest::qWait(HistoryPanelController::kFadeInMs + 80);
+    waitForFade();
     controller->hide();
     EXPECT_FALSE(controller->isPanelVisible());
     // The panel itself is in front now: it is not where the paste would go.
@@ -750,7 +761,7 @@ TEST_F(HistoryPanelControllerTest, ShowingDuringFadeOutCancelsItAndNeverRecordsI
                                                        7,
                                                        QCoreApplication::applicationPid()};
     controller->show();
-    QTest::qWait(HistoryPanelController::kFadeOutMs + 100);
+    waitForFade();
     EXPECT_TRUE(controller->isPanelVisible()) << "the fade-out was cancelled";
     EXPECT_EQ(controller->previousApp()->pid, 4242);
     controller->view()->clickRow(store->items().first(), false);
@@ -809,7 +820,7 @@ TEST_F(HistoryPanelControllerTest, EveryShowingBringsTheSelectedRowIntoView) {
     ASSERT_GT(bar->maximum(), 0) << "a list longer than the panel";
     bar->setValue(bar->maximum());
     QTest::keyClick(view.searchField(), Qt::Key_Escape);
-    QTest::qWait(HistoryPanelController::kFadeOutMs + 100);
+    waitForFade();
     ASSERT_FALSE(controller->isPanelVisible());
 
     controller->show();
@@ -834,7 +845,7 @@ TEST_F(HistoryPanelControllerTest, AReopenedPanelReplacesTheKeptQueryAsANewOneIs
     addText(QStringLiteral("Hello again"));
     const auto reopen = [&] {
         controller->hide();
-        QTest::qWait(HistoryPanelController::kFadeOutMs + 100);
+        waitForFade();
         ASSERT_FALSE(controller->panel()->isVisible());
         controller->show();
         ASSERT_TRUE(controller->isPanelVisible());
@@ -893,6 +904,7 @@ TEST_F(HistoryPanelControllerTest, InInputModeTheCaretIsReadBeforeThePanelTakesT
     controller->show();
     ASSERT_TRUE(pending);
     EXPECT_FALSE(panelVisibleWhenAsked);
+    // Nothing shows while the caret is not known: a while without it is what is checked.
     QTest::qWait(50);
     EXPECT_FALSE(controller->panel()->isVisible()) << "the panel waits for the caret";
     // A caret is a line without width.
@@ -904,11 +916,12 @@ TEST_F(HistoryPanelControllerTest, InInputModeTheCaretIsReadBeforeThePanelTakesT
 
     // A showing called off while the caret is read does not come up when the answer does.
     controller->hide();
-    QTest::qWait(HistoryPanelController::kFadeOutMs + 80);
+    waitForFade();
     controller->show();
     controller->hide();
     pending->addResult(std::optional<QRect>(QRect(800, 600, 0, 18)));
     pending->finish();
+    // That the late answer brings nothing up within a while is what is checked.
     QTest::qWait(100);
     EXPECT_FALSE(controller->panel()->isVisible());
 }
@@ -1016,14 +1029,18 @@ TEST_F(HistoryViewTest, ALiveAppearanceSwitchRestylesThePanelAsOneBuiltAfterIt) 
     for (const auto& [from, to] : {std::pair{light, dark}, std::pair{dark, light}}) {
         QApplication::setPalette(from);
         auto live = build();
-        QTest::qWait(100);
+        ASSERT_TRUE(Settle::untilAtRest({live.get()}));
         QApplication::setPalette(to);
         auto fresh = build();
-        QTest::qWait(700);
-        // Only one of them can have the blinking caret.
-        live->searchField()->clearFocus();
-        fresh->searchField()->clearFocus();
-        EXPECT_EQ(LiveRestyle::differences(*live, *fresh).join(u'\n').toStdString(), "")
+        ASSERT_TRUE(Settle::untilAtRest({live.get(), fresh.get()}));
+        const auto differences = [&] {
+            // Only one of them can have the blinking caret.
+            live->searchField()->clearFocus();
+            fresh->searchField()->clearFocus();
+            return LiveRestyle::differences(*live, *fresh);
+        };
+        Settle::waitUntil([&] { return differences().isEmpty(); });
+        EXPECT_EQ(differences().join(u'\n').toStdString(), "")
             << (to == dark ? "light to dark" : "dark to light");
     }
     QApplication::setPalette(QApplication::style()->standardPalette());
@@ -1048,7 +1065,7 @@ TEST_F(HistoryViewTest, TheChosenFilterChipReadsInEitherScheme) {
                                         std::pair{"dark", App::AppearanceManager::darkPalette()}}) {
         QApplication::setPalette(palette);
         auto view = makeView();
-        QTest::qWait(700);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         auto* chip = view->findChild<QAbstractButton*>(QStringLiteral("chip_all"));
         ASSERT_NE(chip, nullptr);
         ASSERT_TRUE(chip->isChecked());
@@ -1083,7 +1100,7 @@ TEST_F(HistoryViewTest, ALiveLanguageSwitchRewritesThePanelAsOneBuiltAfterIt) {
     store->togglePin(pinned);
     addText(QStringLiteral("newer"));
     auto live = makeView();
-    QTest::qWait(100);
+    ASSERT_TRUE(Settle::untilAtRest({live.get()}));
     QListView* list = live->findChild<QListView*>(QStringLiteral("historyList"));
     const QRect pinnedHeader = list->visualRect(live->model().index(0));
     const QImage english = list->viewport()->grab().toImage().copy(pinnedHeader);
@@ -1092,17 +1109,23 @@ TEST_F(HistoryViewTest, ALiveLanguageSwitchRewritesThePanelAsOneBuiltAfterIt) {
     ASSERT_TRUE(polish.load(QStringLiteral(QS_TEST_BINARY_DIR "/src/App/quillstack_pl.qm")));
     QCoreApplication::installTranslator(&polish);
     auto fresh = makeView();
-    QTest::qWait(700);
+    ASSERT_TRUE(Settle::untilAtRest({live.get(), fresh.get()}));
+    const auto differences = [&] {
+        live->searchField()->clearFocus();
+        fresh->searchField()->clearFocus();
+        return LiveRestyle::differences(*live, *fresh);
+    };
+    Settle::waitUntil([&] { return differences().isEmpty(); });
     EXPECT_NE(list->viewport()->grab().toImage().copy(pinnedHeader), english) << "the header is retitled";
-    live->searchField()->clearFocus();
-    fresh->searchField()->clearFocus();
-    EXPECT_EQ(LiveRestyle::differences(*live, *fresh).join(u'\n').toStdString(), "");
+    EXPECT_EQ(differences().join(u'\n').toStdString(), "");
     EXPECT_EQ(LiveRestyle::clippedTexts(*live).join(u'\n').toStdString(), "");
     // Quick Look over it speaks Polish too, its texts uncut.
     press(*live, Qt::Key_Space, {}, QStringLiteral(" "));
     ASSERT_TRUE(QTest::qWaitFor([&] { return live->quickLook() != nullptr; }, 2000));
-    QTest::qWait(500);
+    ASSERT_TRUE(Settle::untilAtRest({live.get()}));
     EXPECT_EQ(LiveRestyle::clippedTexts(*live->quickLook()).join(u'\n').toStdString(), "");
+    // The folder may not be there yet: in a fresh build this can be the first picture taken.
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral(QS_TEST_BINARY_DIR "/screenshots")));
     const QString shot = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots/quicklook-live-light-pl.png");
     EXPECT_TRUE(live->grab().save(shot)) << shot.toStdString();
     QCoreApplication::removeTranslator(&polish);
@@ -1180,7 +1203,13 @@ TEST_F(HistoryViewTest, ASmallScreenShrinksThePanelDownToASizeWhereEverythingFit
     QCoreApplication::installTranslator(&polish);
     view->setMonitoringPaused(true);
     view->clickRow(view->model().visibleItem(0), true);
-    QTest::qWait(100);
+    ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+    // The language switch lays the panel out anew through posted events and timers: its texts fit
+    // once that is done, however long a loaded machine takes.
+    Settle::waitUntil([&] {
+        return view->isAccessibilityWarningShown() && view->multiPasteBar()->isVisibleTo(view.get()) &&
+               outsideTheirParents(*view).isEmpty() && LiveRestyle::clippedTexts(*view).isEmpty();
+    });
     ASSERT_EQ(view->size(), QSize(HistoryView::kMinimumWidth, HistoryView::kMinimumHeight));
     ASSERT_TRUE(view->isAccessibilityWarningShown());
     ASSERT_TRUE(view->multiPasteBar()->isVisibleTo(view.get()));
@@ -1308,9 +1337,9 @@ TEST_F(HistoryViewTest, ScreenshotsAfterLiveSwitches) {
         return QStringLiteral("Shift+Super+V");
     };
     auto view = makeView(services);
-    QTest::qWait(300);
+    ASSERT_TRUE(Settle::untilAtRest({view.get()}));
     const auto save = [&](const QString& name, const QColor& desktop) {
-        QTest::qWait(300);
+        EXPECT_TRUE(Settle::untilAtRest({view.get()}));
         QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(desktop);
         view->render(&shot, {}, {}, QWidget::DrawChildren);
@@ -1390,7 +1419,7 @@ TEST_F(HistoryViewTest, Screenshots) {
         };
         auto view = makeView(services);
         view->model().toggleMulti(pinned->id());
-        QTest::qWait(300);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         auto save = [&](const QString& name) {
             QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
             shot.fill(dark ? QColor(20, 20, 24) : QColor(200, 205, 215));
@@ -1406,7 +1435,8 @@ TEST_F(HistoryViewTest, Screenshots) {
         const QPoint below =
             view->appFilterButton()->mapTo(view.get(), view->appFilterButton()->rect().bottomLeft());
         menu->popup(view->mapToGlobal(below + QPoint(0, 4)));
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }, Settle::kDeadlineMs));
+        ASSERT_TRUE(Settle::untilAtRest({view.get(), menu}));
         const QPoint menuAt = view->mapFromGlobal(menu->pos());
         QImage withMenu(
             view->size().expandedTo(QSize(menuAt.x() + menu->width(), menuAt.y() + menu->height())),
@@ -1429,7 +1459,7 @@ TEST_F(HistoryViewTest, Screenshots) {
             ContentClassifier::SmartAction{ContentClassifier::SmartAction::Kind::pastePrettyJSON, {}}
                 .title()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->notice()->isVisible(); }, 10000));
-        QTest::qWait(300);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         save(QStringLiteral("history-panel-notice"));
         store->deleteItem(stale);
         // Without XTest: the footer's warning.
@@ -1437,7 +1467,7 @@ TEST_F(HistoryViewTest, Screenshots) {
             return false;
         };
         view = makeView(services);
-        QTest::qWait(300);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         save(QStringLiteral("history-panel-no-automatic-pasting"));
         if (inPolish)
             QCoreApplication::removeTranslator(&polish);

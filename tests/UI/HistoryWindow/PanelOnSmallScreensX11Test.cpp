@@ -5,6 +5,7 @@
 // it stays within the area when the multi-selection bar makes it taller. Screenshots in light, dark
 // and Polish, with the longest footer and the paused notice.
 #include "HistoryFixture.h"
+#include "Settle.h"
 #include "TestSession.h"
 
 #include <App/AppearanceManager.h>
@@ -75,7 +76,18 @@ protected:
         controller->show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return controller->isPanelVisible(); }, 5000));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(controller->panel()));
-        QTest::qWait(HistoryPanelController::kFadeInMs + 50);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->isAnimating(); }, Settle::kDeadlineMs));
+        ASSERT_TRUE(Settle::untilAtRest({controller->panel()}));
+    }
+
+    // Until the multi-selection bar shows and the panel has grown for it, as far as there is room.
+    void waitForMultiSelectionBar() {
+        Settle::waitUntil([&] {
+            return controller->view()->multiPasteBar()->isVisible() &&
+                   controller->panel()->height() ==
+                       std::min(HistoryView::kMultiSelectHeight, available.height() - 16);
+        });
+        EXPECT_TRUE(Settle::untilAtRest({controller->panel()}));
     }
 
     void hidePanel() {
@@ -162,7 +174,7 @@ TEST_F(PanelOnSmallScreens, EveryPositionSettingKeepsThePanelWithinTheScreen) {
         HistoryView& view = *controller->view();
         view.clickRow(view.model().visibleItem(0), true);
         view.clickRow(view.model().visibleItem(1), true);
-        QTest::qWait(50);
+        waitForMultiSelectionBar();
         EXPECT_EQ(controller->panel()->height(),
                   std::min(HistoryView::kMultiSelectHeight, available.height() - 16));
         EXPECT_TRUE(view.multiPasteBar()->isVisible());
@@ -197,7 +209,7 @@ TEST_F(PanelOnSmallScreens, Screenshots) {
         HistoryView& view = *controller->view();
         view.clickRow(view.model().visibleItem(1), true);
         view.clickRow(view.model().visibleItem(2), true);
-        QTest::qWait(300);
+        waitForMultiSelectionBar();
         expectUsable(variant.suffix);
         const QRect frame = controller->panel()->frameGeometry();
         const QString path =

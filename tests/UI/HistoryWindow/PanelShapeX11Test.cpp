@@ -2,6 +2,7 @@
 // transparent pixels show black, so the history panel and the onboarding window are opaque and cut
 // to their rounded shape, and what lies behind shows in their corners.
 #include "HistoryFixture.h"
+#include "Settle.h"
 #include "TestSession.h"
 
 #include <Platform/Fakes/FakeScheduler.h>
@@ -36,19 +37,31 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
     }
 
-    // The screen's pixels where `window` stands: its corner, and a point well inside it.
-    static QImage screenUnder(const QWidget& window) {
-        QTest::qWait(300);
-        return QGuiApplication::primaryScreen()
-            ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
-            .toImage();
+    // The screen's pixels where `window` stands, once the X server shows what the window last
+    // painted: its own pixel at `inside` is on the screen.
+    static QImage screenUnder(QWidget& window, QPoint inside) {
+        EXPECT_TRUE(Settle::untilAtRest({&window}));
+        const QColor painted = window.grab().toImage().pixelColor(inside);
+        QImage screen;
+        Settle::waitUntil([&] {
+            screen = QGuiApplication::primaryScreen()
+                         ->grabWindow(0, window.x(), window.y(), window.width(), window.height())
+                         .toImage();
+            if (screen.isNull())
+                return false;
+            const QColor shown = screen.pixelColor(inside);
+            return std::abs(shown.red() - painted.red()) <= 2 &&
+                   std::abs(shown.green() - painted.green()) <= 2 &&
+                   std::abs(shown.blue() - painted.blue()) <= 2;
+        });
+        return screen;
     }
 
-    static void expectRoundedAndOpaque(const QWidget& window, const QPoint& inside, const QString& name) {
+    static void expectRoundedAndOpaque(QWidget& window, const QPoint& inside, const QString& name) {
         EXPECT_FALSE(window.testAttribute(Qt::WA_TranslucentBackground));
         EXPECT_FALSE(window.mask().contains(QPoint(0, 0))) << "the corner is cut away";
         EXPECT_TRUE(window.mask().contains(inside));
-        const QImage screen = screenUnder(window);
+        const QImage screen = screenUnder(window, inside);
         ASSERT_FALSE(screen.isNull());
         const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
         QDir().mkpath(directory);
@@ -81,7 +94,7 @@ TEST_F(PanelShapeX11, TheHistoryPanelIsOpaqueAndRoundedWithoutACompositor) {
     // Quick Look dims the panel, not the desktop around its corners.
     QTest::keyClick(controller.view()->searchField(), Qt::Key_Space);
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller.view()->quickLook() != nullptr; }, 2000));
-    const QImage screen = screenUnder(*controller.panel());
+    const QImage screen = screenUnder(*controller.panel(), QPoint(HistoryView::kWidth / 2, 40));
     EXPECT_EQ(screen.pixelColor(1, 1), kBehind);
 }
 
@@ -94,7 +107,6 @@ TEST_F(PanelShapeX11, TheOnboardingWindowIsOpaqueAndRoundedWithoutACompositor) {
     QWidget* window = controller.window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     window->raise();
-    QTest::qWait(400); // the fade-in
     expectRoundedAndOpaque(*window, QPoint(window->width() / 2, window->height() / 2),
                            QStringLiteral("onboarding"));
 }

@@ -1,12 +1,14 @@
 // The large-text editor offscreen: its keys on tables of texts (line breaks of both kinds,
 // surrogate pairs, selections, the clipboard, undo), the exact text it gives back, wrapping of long
-// lines into rows of the view's width, the pointer, submit and cancel, and a long text prepared on
-// a worker thread.
+// lines into rows of the view's width, the pointer, submit and cancel, a long text prepared on a
+// worker thread, and input methods: composing, committing, and what the editor tells them.
 #include <UI/LargeText/LargeTextEditor.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFontDatabase>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -14,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -278,6 +281,7 @@ TEST(LargeTextEditor, DeliversALongTextOffTheGuiThread) {
     shown->deliverText([&](const QString& copied) { delivered << copied; });
     QTest::keyClicks(shown.get(), QStringLiteral("b"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !delivered.isEmpty(); }, 20000));
+    // A second delivery would come right after the first: a short while without one is the check.
     QTest::qWait(50);
     EXPECT_EQ(delivered, QStringList{u'a' + text}) << "once, without the key typed meanwhile";
     QTest::keyClicks(shown.get(), QStringLiteral("c"));
@@ -287,6 +291,489 @@ TEST(LargeTextEditor, DeliversALongTextOffTheGuiThread) {
     auto small = editor(QStringLiteral("short"));
     small->deliverText([&](const QString& copied) { delivered << copied; });
     EXPECT_EQ(delivered.last(), QStringLiteral("short"));
+}
+
+// ---- Input methods --------------------------------------------------------------------------
+
+// One event from an input method: what it composes, with its attributes, and what it commits in
+// place of `replaceLength` units from `replaceFrom` (relative to the caret).
+struct Composed {
+    QString preedit = {};
+    QList<QInputMethodEvent::Attribute> attributes = {};
+    QString commit = {};
+    int replaceFrom = 0;
+    int replaceLength = 0;
+};
+
+void send(LargeTextEditor& shown, const Composed& composed) {
+    QInputMethodEvent event(composed.preedit, composed.attributes);
+    event.setCommitString(composed.commit, composed.replaceFrom, composed.replaceLength);
+    QCoreApplication::sendEvent(&shown, &event);
+}
+
+QInputMethodEvent::Attribute selectionAttribute(int start, int length) {
+    return {QInputMethodEvent::Selection, start, length, QVariant()};
+}
+
+QInputMethodEvent::Attribute cursorAttribute(int at, bool shown = true) {
+    return {QInputMethodEvent::Cursor, at, shown ? 1 : 0, QVariant()};
+}
+
+// The row of the view that holds a text, or an empty text.
+QString rowWith(const LargeTextEditor& shown, const QString& part) {
+    for (const QString& row : shown.visibleRows()) {
+        if (row.contains(part))
+            return row;
+    }
+    return {};
+}
+
+TEST(LargeTextEditor, InputMethodsComposeAtTheCaretAndCommitIntoTheText) {
+    const QString longLine = QStringLiteral("x").repeated(3000) + QStringLiteral("abc");
+    const QString bigText = QStringLiteral("line of text\n").repeated(20000);
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype anchor;
+        qsizetype caret;
+        std::vector<Composed> events;
+        QString expected;
+        qsizetype expectedAnchor;
+        qsizetype expectedCaret;
+        // Shown in a row of the view, the text being composed with it.
+        QString shownRow;
+        QString expectedPreedit;
+        // The text after Ctrl+Z: what was composed never entered the history.
+        QString afterUndo;
+    } cases[] = {
+        {"a preedit is shown at the caret and is not in the text",
+         "abc",
+         1,
+         1,
+         {{"ni"}},
+         "abc",
+         1,
+         1,
+         "anibc",
+         "ni",
+         "abc"},
+        {"a preedit replaced as it grows, then committed",
+         "abc",
+         1,
+         1,
+         {{"n"}, {"ni"}, {"nih"}, {QStringLiteral("你好")}, {{}, {}, QStringLiteral("你好")}},
+         QStringLiteral("a你好bc"),
+         3,
+         3,
+         QStringLiteral("a你好bc"),
+         {},
+         "abc"},
+        {"a commit and the next preedit in one event",
+         "ab",
+         2,
+         2,
+         {{"k", {}, "X"}},
+         "abX",
+         3,
+         3,
+         "abXk",
+         "k",
+         "ab"},
+        {"a cancelled preedit leaves nothing", "ab", 1, 1, {{"zz"}, {}}, "ab", 1, 1, "ab", {}, "ab"},
+        {"a commit replaces units before the caret",
+         "hello wrld",
+         10,
+         10,
+         {{{}, {}, "world", -4, 4}},
+         "hello world",
+         11,
+         11,
+         "hello world",
+         {},
+         "hello wrld"},
+        {"a commit replaces units after the caret",
+         "ab cd",
+         0,
+         0,
+         {{{}, {}, "X", 3, 1}},
+         "ab Xd",
+         4,
+         4,
+         "ab Xd",
+         {},
+         "ab cd"},
+        {"an empty commit deletes around the caret",
+         "abcdef",
+         3,
+         3,
+         {{{}, {}, {}, -2, 2}},
+         "adef",
+         1,
+         1,
+         "adef",
+         {},
+         "abcdef"},
+        {"a replacement reaching before the text is cut at its start",
+         "abc",
+         1,
+         1,
+         {{{}, {}, "Z", -5, 6}},
+         "Zc",
+         1,
+         1,
+         "Zc",
+         {},
+         "abc"},
+        {"a replacement reaching past the text is cut at its end",
+         "abc",
+         1,
+         1,
+         {{{}, {}, "Z", 1, 9}},
+         "abZ",
+         3,
+         3,
+         "abZ",
+         {},
+         "abc"},
+        {"a commit replaces the selection", "hello", 0, 5, {{{}, {}, "hi"}}, "hi", 2, 2, "hi", {}, "hello"},
+        {"a replacement ignores the selection",
+         "hello",
+         0,
+         5,
+         {{{}, {}, "p!", -2, 2}},
+         "help!",
+         5,
+         5,
+         "help!",
+         {},
+         "hello"},
+        {"a commit in CR LF text at a line's end",
+         "one\r\ntwo",
+         3,
+         3,
+         {{{}, {}, "1"}},
+         "one1\r\ntwo",
+         4,
+         4,
+         "one1",
+         {},
+         "one\r\ntwo"},
+        {"a surrogate pair committed",
+         "ab",
+         1,
+         1,
+         {{{}, {}, kEmoji}},
+         "a" + kEmoji + "b",
+         3,
+         3,
+         "a" + kEmoji + "b",
+         {},
+         "ab"},
+        {"a selection in the caret's line",
+         "first\nsecond",
+         8,
+         8,
+         {{{}, {selectionAttribute(1, 3)}}},
+         "first\nsecond",
+         7,
+         10,
+         "second",
+         {},
+         "first\nsecond"},
+        {"a selection made backwards",
+         "first\nsecond",
+         8,
+         8,
+         {{{}, {selectionAttribute(4, -3)}}},
+         "first\nsecond",
+         10,
+         7,
+         "second",
+         {},
+         "first\nsecond"},
+        {"a selection after a commit, the preedit at its end",
+         "first\nsecond",
+         8,
+         8,
+         {{"ka", {selectionAttribute(0, 2)}, "Q"}},
+         "first\nseQcond",
+         6,
+         8,
+         "sekaQcond",
+         "ka",
+         "first\nsecond"},
+        {"a selection on a long line counts from where the text shown to the input method starts",
+         longLine,
+         3000,
+         3000,
+         {{{}, {selectionAttribute(int(LargeTextEditor::kSurroundingReach), 3)}}},
+         longLine,
+         3000,
+         3003,
+         {},
+         {},
+         longLine},
+        {"a commit at the end of a long text",
+         bigText,
+         bigText.size() - 1,
+         bigText.size() - 1,
+         {{"e"}, {{}, {}, "end"}},
+         bigText.chopped(1) + "end\n",
+         bigText.size() + 2,
+         bigText.size() + 2,
+         "line of textend",
+         {},
+         bigText},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto shown = editor(test.text);
+        shown->setCursorPosition(test.anchor);
+        shown->setCursorPosition(test.caret, true);
+        for (const Composed& event : test.events)
+            send(*shown, event);
+        EXPECT_EQ(shown->text(), test.expected);
+        EXPECT_EQ(shown->cursorPosition(), test.expectedCaret);
+        EXPECT_EQ(shown->selection(), std::pair(std::min(test.expectedAnchor, test.expectedCaret),
+                                                std::max(test.expectedAnchor, test.expectedCaret)));
+        EXPECT_EQ(shown->preeditText(), test.expectedPreedit);
+        if (!test.shownRow.isEmpty()) {
+            EXPECT_EQ(rowWith(*shown, test.shownRow), test.shownRow)
+                << "rows: " << shown->visibleRows().join(u'|').toStdString();
+        }
+        QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(shown->text(), test.afterUndo);
+    }
+}
+
+// A commit of one unit joins the typing, as a typed key does; a longer one is a step of its own.
+TEST(LargeTextEditor, UndoTakesBackACommitAsOneStep) {
+    auto shown = editor(QString());
+    QTest::keyClicks(shown.get(), QStringLiteral("ab"));
+    send(*shown, {QStringLiteral("ni")});
+    send(*shown, {{}, {}, QStringLiteral("你")});
+    send(*shown, {QStringLiteral("hao ma")});
+    send(*shown, {{}, {}, QStringLiteral("好吗")});
+    QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown->text(), QStringLiteral("ab你"));
+    QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown->text(), QString());
+    QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown->text(), QStringLiteral("ab你"));
+    QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(shown->text(), QStringLiteral("ab你好吗"));
+
+    // A replacement comes back whole.
+    send(*shown, {{}, {}, QStringLiteral("嗎"), -1, 1});
+    EXPECT_EQ(shown->text(), QStringLiteral("ab你好嗎"));
+    QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(shown->text(), QStringLiteral("ab你好吗"));
+    EXPECT_EQ(shown->cursorPosition(), 5);
+}
+
+// What the input method is told about the text: the caret's line, or a window around the caret on
+// a long line, never the whole text; positions count from the start of what it is told.
+TEST(LargeTextEditor, TheInputMethodSeesTheTextAroundTheCaret) {
+    const qsizetype reach = LargeTextEditor::kSurroundingReach;
+    const QString bigText = QStringLiteral("line of text\n").repeated(100000);
+    const QString longLine = QStringLiteral("0123456789").repeated(300);
+    // Surrogate pairs on both sides of "a", each side as long as the reach.
+    const QString pairs = kEmoji.repeated(600) + QStringLiteral("a") + kEmoji.repeated(600);
+    const struct {
+        const char* name;
+        QString text;
+        qsizetype anchor;
+        qsizetype caret;
+        // What the input method is told: [start, end) of the text.
+        qsizetype start;
+        qsizetype end;
+    } cases[] = {
+        {"the middle of a short line", "one\ntwo three\nfour", 8, 8, 4, 13},
+        {"CR LF is not part of the line", "one\r\ntwo", 2, 2, 0, 3},
+        {"a selection across lines is cut to the caret's line", "one\ntwo", 1, 6, 4, 7},
+        {"a selection within the line", "one two three", 8, 4, 0, 13},
+        {"the start of a long text", bigText, 0, 0, 0, 12},
+        {"the last line of a long text", bigText, bigText.size() - 1, bigText.size() - 1, bigText.size() - 13,
+         bigText.size() - 1},
+        {"the empty line at the end of a long text", bigText, bigText.size(), bigText.size(), bigText.size(),
+         bigText.size()},
+        {"near the start of a long line", longLine + "\nnext", 5, 5, 0, 5 + reach},
+        {"the middle of a long line", longLine, 1500, 1500, 1500 - reach, 1500 + reach},
+        {"the end of a long line", longLine + "\nnext", 3000, 3000, 3000 - reach, 3000},
+        {"a selection longer than the window", longLine, 0, 3000, 3000 - reach, 3000},
+        {"the window's start never splits a surrogate pair", pairs, 1801, 1801, 1801 - reach + 1,
+         pairs.size()},
+        {"the window's end never splits a surrogate pair", pairs, 1200, 1200, 1200 - reach, 1200 + reach - 1},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto shown = editor(test.text);
+        shown->setCursorPosition(test.anchor);
+        shown->setCursorPosition(test.caret, true);
+        ASSERT_EQ(shown->cursorPosition(), test.caret);
+        const auto query = [&](Qt::InputMethodQuery what) {
+            return shown->inputMethodQuery(what);
+        };
+        const QString told = test.text.mid(test.start, test.end - test.start);
+        EXPECT_EQ(query(Qt::ImSurroundingText).toString(), told);
+        EXPECT_EQ(query(Qt::ImCursorPosition).toInt(), test.caret - test.start);
+        const qsizetype anchor = std::clamp(test.anchor, test.start, test.end);
+        EXPECT_EQ(query(Qt::ImAnchorPosition).toInt(), anchor - test.start);
+        EXPECT_EQ(query(Qt::ImCurrentSelection).toString(),
+                  test.text.mid(std::min(anchor, test.caret), std::abs(anchor - test.caret)));
+        EXPECT_EQ(query(Qt::ImTextBeforeCursor).toString(), told.left(test.caret - test.start));
+        EXPECT_EQ(query(Qt::ImTextAfterCursor).toString(), told.mid(test.caret - test.start));
+    }
+
+    auto shown = editor(QStringLiteral("text"));
+    EXPECT_TRUE(shown->inputMethodQuery(Qt::ImEnabled).toBool());
+    EXPECT_FALSE(shown->inputMethodQuery(Qt::ImMaximumTextLength).isValid()) << "no limit";
+    EXPECT_TRUE(
+        Qt::InputMethodHints(shown->inputMethodQuery(Qt::ImHints).toInt()).testFlag(Qt::ImhMultiLine));
+    EXPECT_EQ(shown->inputMethodQuery(Qt::ImFont).value<QFont>(), shown->font());
+}
+
+// The cursor and anchor rectangles: where the candidate window goes.
+TEST(LargeTextEditor, TheInputMethodIsToldWhereTheCaretAndAnchorAre) {
+    auto shown = editor(QStringLiteral("first\nsecond\nthird"));
+    const QFontMetricsF metrics(shown->font());
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('x'));
+    const QPoint origin = shown->viewport()->pos() + QPoint(LargeTextEditor::kInset, LargeTextEditor::kInset);
+    const auto rectangle = [&](Qt::InputMethodQuery query) {
+        return shown->inputMethodQuery(query).toRectF();
+    };
+    const struct {
+        const char* name;
+        qsizetype anchor;
+        qsizetype caret;
+        Composed composed;
+        // Column and row, in characters, of the caret and the anchor.
+        QPoint caretAt;
+        QPoint anchorAt;
+    } cases[] = {
+        {"the start", 0, 0, {}, {0, 0}, {0, 0}},
+        {"a selection over a line break", 3, 8, {}, {2, 1}, {3, 0}},
+        {"the preedit's end when it sets no cursor", 8, 8, {"abc"}, {5, 1}, {2, 1}},
+        {"the preedit's cursor", 8, 8, {"abc", {cursorAttribute(1)}}, {3, 1}, {2, 1}},
+        {"the preedit's cursor at its start", 8, 8, {"abc", {cursorAttribute(0)}}, {2, 1}, {2, 1}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        shown->setCursorPosition(test.anchor);
+        shown->setCursorPosition(test.caret, true);
+        send(*shown, test.composed);
+        const QRectF caret = rectangle(Qt::ImCursorRectangle);
+        const QRectF anchor = rectangle(Qt::ImAnchorRectangle);
+        EXPECT_NEAR(caret.left(), origin.x() + test.caretAt.x() * advance, 1);
+        EXPECT_NEAR(caret.top(), origin.y() + test.caretAt.y() * metrics.lineSpacing(), 1);
+        EXPECT_GE(caret.height(), metrics.height() - 1);
+        EXPECT_NEAR(anchor.left(), origin.x() + test.anchorAt.x() * advance, 1);
+        EXPECT_NEAR(anchor.top(), origin.y() + test.anchorAt.y() * metrics.lineSpacing(), 1);
+        send(*shown, {});
+    }
+
+    // Scrolled out of view, the caret is at the view's edge, not rows away from it.
+    auto tall = editor(QStringLiteral("row\n").repeated(2000));
+    tall->verticalScrollBar()->setValue(tall->verticalScrollBar()->maximum());
+    const QRectF above = tall->inputMethodQuery(Qt::ImCursorRectangle).toRectF();
+    EXPECT_GE(above.top(), tall->viewport()->y());
+    EXPECT_LE(above.bottom(), tall->viewport()->y() + LargeTextEditor::kInset);
+}
+
+// The text being composed is drawn where it will go, underlined, and nothing else differs from the
+// same text committed.
+TEST(LargeTextEditor, ThePreeditIsDrawnUnderlinedInPlace) {
+    auto composing = editor(QStringLiteral("ab cd"));
+    auto committed = editor(QStringLiteral("abxyz cd"));
+    // Unfocused, neither draws a caret.
+    composing->clearFocus();
+    committed->clearFocus();
+    composing->setCursorPosition(2);
+    send(*composing, {QStringLiteral("xyz")});
+    ASSERT_EQ(composing->preeditText(), QStringLiteral("xyz"));
+    const QImage withPreedit = composing->viewport()->grab().toImage();
+    const QImage withText = committed->viewport()->grab().toImage();
+    ASSERT_EQ(withPreedit.size(), withText.size());
+
+    const QFontMetricsF metrics(composing->font());
+    const qreal left = LargeTextEditor::kInset + metrics.horizontalAdvance(QStringLiteral("ab"));
+    const qreal right = LargeTextEditor::kInset + metrics.horizontalAdvance(QStringLiteral("abxyz"));
+    const qreal baseline = LargeTextEditor::kInset + metrics.ascent();
+    int differing = 0;
+    for (int y = 0; y < withText.height(); ++y) {
+        for (int x = 0; x < withText.width(); ++x) {
+            if (withPreedit.pixel(x, y) == withText.pixel(x, y))
+                continue;
+            ++differing;
+            EXPECT_GE(x, left - 1) << "at " << x << ',' << y;
+            EXPECT_LE(x, right + 1) << "at " << x << ',' << y;
+            EXPECT_GE(y, baseline - 1) << "at " << x << ',' << y;
+            EXPECT_LE(y, LargeTextEditor::kInset + metrics.height() + 1) << "at " << x << ',' << y;
+        }
+    }
+    EXPECT_GE(differing, qFloor(right - left)) << "an underline under the preedit";
+}
+
+// Every move of the caret, every edit and every scroll tells the input method, so that its
+// candidate window follows the caret.
+TEST(LargeTextEditor, TheInputMethodHearsOfEveryChangeAtTheCaret) {
+    auto shown = editor(QStringLiteral("first line\nsecond line\n") + QStringLiteral("more\n").repeated(200));
+    shown->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(shown.get()));
+    shown->setFocus();
+    ASSERT_EQ(QGuiApplication::focusObject(), shown.get());
+    QInputMethod* inputMethod = QGuiApplication::inputMethod();
+    QSignalSpy cursorMoved(inputMethod, &QInputMethod::cursorRectangleChanged);
+    QSignalSpy anchorMoved(inputMethod, &QInputMethod::anchorRectangleChanged);
+    const QFontMetricsF metrics(shown->font());
+    const QPoint onSecondRow(LargeTextEditor::kInset + 20,
+                             LargeTextEditor::kInset + qRound(metrics.lineSpacing() * 1.5));
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        // Whether the anchor, not only the caret, is somewhere else afterwards.
+        bool anchorMoves;
+    } cases[] = {
+        {"Right", [&] { QTest::keyClick(shown.get(), Qt::Key_Right); }, true},
+        {"Shift+End", [&] { QTest::keyClick(shown.get(), Qt::Key_End, Qt::ShiftModifier); }, false},
+        {"a click", [&] { QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, onSecondRow); }, true},
+        {"a typed key", [&] { QTest::keyClicks(shown.get(), QStringLiteral("x")); }, true},
+        {"Backspace", [&] { QTest::keyClick(shown.get(), Qt::Key_Backspace); }, true},
+        {"Undo", [&] { QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier); }, false},
+        {"a preedit", [&] { send(*shown, {QStringLiteral("ka")}); }, false},
+        {"a preedit's cursor",
+         [&] {
+             send(*shown, {QStringLiteral("ka"), {cursorAttribute(1)}});
+         },
+         false},
+        {"a commit",
+         [&] {
+             send(*shown, {{}, {}, QStringLiteral("か")});
+         },
+         true},
+        {"a selection from the input method",
+         [&] {
+             send(*shown, {{}, {selectionAttribute(0, 2)}});
+         },
+         true},
+        {"the caret moved by code", [&] { shown->setCursorPosition(3); }, true},
+        {"Select All", [&] { QTest::keyClick(shown.get(), Qt::Key_A, Qt::ControlModifier); }, true},
+        {"a scroll", [&] { shown->verticalScrollBar()->setValue(0); }, true},
+        {"a resize", [&] { shown->resize(shown->width(), shown->height() - 40); }, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        cursorMoved.clear();
+        anchorMoved.clear();
+        test.change();
+        EXPECT_GE(cursorMoved.count(), 1);
+        if (test.anchorMoves) {
+            EXPECT_GE(anchorMoved.count(), 1);
+        }
+        EXPECT_EQ(inputMethod->cursorRectangle(),
+                  inputMethod->inputItemTransform().mapRect(
+                      shown->inputMethodQuery(Qt::ImCursorRectangle).toRectF()));
+    }
 }
 
 } // namespace

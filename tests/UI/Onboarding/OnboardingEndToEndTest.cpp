@@ -72,6 +72,7 @@ TEST(OnboardingEndToEnd, TheFirstStartShowsItReturnFinishesItAndTheNextStartDoes
 
     RunningQuillstack next;
     ASSERT_TRUE(next.start(settingsAfterwards)) << qPrintable(next.log());
+    // That no onboarding comes up for a while after the start is what is checked.
     QTest::qWait(1000);
     EXPECT_FALSE(next.log().contains(QStringLiteral("onboarding shown"))) << qPrintable(next.log());
     EXPECT_EQ(onboardingWindow(), 0u);
@@ -92,6 +93,7 @@ TEST(OnboardingEndToEnd, DraggingTheBackgroundMovesTheWindow) {
     for (int step = 1; step <= 3; ++step) {
         const QPoint at = grab + by * step / 3;
         xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+        // A hand's pace: the moves reach the window as separate events.
         QTest::qWait(50);
     }
     xdotool({"mouseup", "1"});

@@ -6,6 +6,7 @@
 // area, the step's content within the card above the step dots, its texts whole, and every button
 // can be clicked. Screenshots of the whole screen for every step in light, dark and Polish.
 #include "LiveRestyle.h"
+#include "Settle.h"
 
 #include <App/AppearanceManager.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
@@ -74,7 +75,7 @@ protected:
         controller->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->window()));
         scheduler.advance(1s);
-        QTest::qWait(50);
+        EXPECT_TRUE(Settle::untilAtRest({controller->window()}));
         return *controller->view();
     }
 
@@ -172,7 +173,7 @@ TEST_F(OnboardingOnSmallScreens, Screenshots) {
         OnboardingView& view = open(look.inPolish, look.wayland, false);
         for (int step = 0; step < OnboardingView::kStepCount; ++step) {
             view.goTo(step);
-            QTest::qWait(100);
+            ASSERT_TRUE(Settle::untilAtRest({controller->window()}));
             // The whole screen, as the user sees the window on it.
             const QString path = QStringLiteral("%1/onboarding-small-%2-step%3-%4.png")
                                      .arg(directory, screen)

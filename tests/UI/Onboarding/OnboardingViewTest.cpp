@@ -1,6 +1,7 @@
 // The onboarding window offscreen: its flow, its motion under a manual clock and Reduce Motion,
 // the trust poll, the shortcut texts, the live language change, and screenshots of every step.
 #include "LiveRestyle.h"
+#include "Settle.h"
 
 #include <App/AppDelegate.h>
 #include <App/AppearanceManager.h>
@@ -841,13 +842,17 @@ TEST_F(OnboardingTest, ALiveAppearanceSwitchRestylesItAsAWindowBuiltAfterIt) {
             auto fresh = makeController();
             open(*fresh).goTo(step);
             scheduler.advance(1s);
-            QTest::qWait(100);
-            for (QWidget* window :
-                 {static_cast<QWidget*>(live->view()), static_cast<QWidget*>(fresh->view())}) {
-                if (QWidget* focused = window->focusWidget())
-                    focused->clearFocus();
-            }
-            EXPECT_EQ(LiveRestyle::differences(*live->view(), *fresh->view()).join(u'\n').toStdString(), "")
+            ASSERT_TRUE(Settle::untilAtRest({live->view(), fresh->view()}));
+            const auto differences = [&] {
+                for (QWidget* window :
+                     {static_cast<QWidget*>(live->view()), static_cast<QWidget*>(fresh->view())}) {
+                    if (QWidget* focused = window->focusWidget())
+                        focused->clearFocus();
+                }
+                return LiveRestyle::differences(*live->view(), *fresh->view());
+            };
+            Settle::waitUntil([&] { return differences().isEmpty(); });
+            EXPECT_EQ(differences().join(u'\n').toStdString(), "")
                 << "step " << step << (to == dark ? ", to dark" : ", to light");
         }
     }
@@ -992,6 +997,7 @@ TEST_F(OnboardingTest, Screenshots) {
     OnboardingView& view = open(*controller);
     view.goTo(2);
     scheduler.advance(20ms);
+    // The picture is of a moment into the celebration, which runs on the real clock.
     QTest::qWait(450);
     save(controller->window(), QStringLiteral("ready-celebration"), false);
 }

@@ -230,6 +230,7 @@ TEST_F(CodePreviewTest, RealColoursFollowTheAppearanceAndTheFontSizeDoesNotHighl
     QPalette sameLightness = App::AppearanceManager::darkPalette();
     sameLightness.setColor(QPalette::Window, QColor(20, 20, 20));
     QApplication::setPalette(sameLightness);
+    // That no second highlighting is asked for within a while is what is checked.
     QTest::qWait(300);
     EXPECT_EQ(log->calls(), 2) << "neither the size nor a palette of the same lightness highlights again";
     EXPECT_EQ(colourAt(preview, returnAt), QColor(0xc6, 0x78, 0xdd));
@@ -263,6 +264,8 @@ TEST_F(CodePreviewTest, ResultsForInputsNoLongerShownAreDropped) {
     setDark(true);
     gate->set(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return log->calls() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() >= 1; }, Settle::kDeadlineMs));
+    // A while for a wrongly taken second answer to arrive: that none does is the check.
     QTest::qWait(200);
     EXPECT_EQ(settled.count(), 1) << "only the dark request's answer is taken in";
     EXPECT_EQ(colourAt(preview, 0), TextStyling::toQColor(kDarkInk));

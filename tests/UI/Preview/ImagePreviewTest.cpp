@@ -107,7 +107,7 @@ TEST_F(ImagePreviewTest, TheRecognizedTextHeadingStaysInSightAboveTheActionBar) 
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return !preview->findChild<PictureView*>()->pictureRect().isEmpty(); }, 5000))
                 << when;
-            QTest::qWait(50);
+            EXPECT_TRUE(Settle::untilAtRest({shown.get()})) << when;
             const auto inPane = [&](const QWidget* widget) {
                 return QRect(widget->mapTo(shown.get(), QPoint()), widget->size());
             };

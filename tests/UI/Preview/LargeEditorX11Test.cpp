@@ -2,6 +2,7 @@
 // server: Edit clicked, keys typed and Ctrl+Return pressed for real by xdotool, and the text handed
 // to the paste is exactly the clip with what was typed, its CR LF, NBSP, tabs and emoji kept.
 #include "HistoryFixture.h"
+#include "Settle.h"
 #include "TestSession.h"
 
 #include <UI/HistoryWindow/HistoryView.h>
@@ -54,7 +55,13 @@ TEST_F(LargeEditorX11, EditingAMultiMegabyteClipPastesExactlyTheEditedText) {
     // The header is made again once the long text's analysis is in: the button is taken after.
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return pane->findChild<QWidget*>(QStringLiteral("characterCount")); }, 20000));
-    QTest::qWait(300);
+    ASSERT_TRUE(Settle::untilAtRest({&view}));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* button = pane->findChild<QAbstractButton*>(QStringLiteral("editButton"));
+            return button && button->isVisible();
+        },
+        Settle::kDeadlineMs));
     auto* edit = pane->findChild<QAbstractButton*>(QStringLiteral("editButton"));
     ASSERT_NE(edit, nullptr);
     const QPoint centre = edit->mapToGlobal(edit->rect().center());

@@ -74,7 +74,7 @@ TEST_F(OverlayTest, QuickLookRecognisedTextBlockAndFixedCard) {
 
     // Whatever the text, the card keeps its size and the text scrolls inside.
     auto view = quickLook(item(ItemType::text, QStringLiteral("line\n").repeated(2000)));
-    QTest::qWait(50);
+    ASSERT_TRUE(Settle::untilAtRest({view.get()}));
     EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("quickLookCard"))->size(), QSize(620, 420));
     auto* text = qobject_cast<QPlainTextEdit*>(view->content());
     ASSERT_NE(text, nullptr);

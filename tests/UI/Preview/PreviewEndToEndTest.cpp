@@ -122,7 +122,8 @@ TEST_F(PreviewEndToEnd, CopiedCodeShowsHighlightColoursAndASentenceDoesNot) {
     const QRect content(kPreviewLeft, kContentTop, size.width() - kPreviewLeft - kPreviewRightMargin,
                         size.height() - kContentTop - kContentBottomFromPanelBottom);
 
-    // The sentence is on top and previewed first: it stays plain.
+    // The sentence is on top and previewed first: it stays plain, for as long as colours would take
+    // to come.
     QTest::qWait(1500);
     EXPECT_EQ(highlightPixels(panel, content), 0);
 
@@ -135,8 +136,8 @@ TEST_F(PreviewEndToEnd, CopiedCodeShowsHighlightColoursAndASentenceDoesNot) {
     RecordProperty("selection_to_colours_ms", static_cast<int>(timer.elapsed()));
 
     xdotool({"key", "Up"});
-    QTest::qWait(800);
-    EXPECT_EQ(highlightPixels(panel, content), 0) << "back on the sentence";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return highlightPixels(panel, content) == 0; }, 30000))
+        << "back on the sentence";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Settle.h"
+
 #include <App/AppearanceManager.h>
 #include <Platform/Fakes/FakeWorkspace.h>
 #include <Platform/UserDefaults.h>

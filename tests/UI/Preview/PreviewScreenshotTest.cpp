@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,7 +78,7 @@ protected:
 
     // The panel as the desktop shows it, over a plain backdrop.
     static QImage shoot(HistoryView& view, bool dark, const QRect& area) {
-        QTest::qWait(120);
+        EXPECT_TRUE(Settle::untilAtRest({&view}));
         QImage shot(area.size() * 2, QImage::Format_ARGB32_Premultiplied);
         shot.setDevicePixelRatio(2);
         shot.fill(dark ? QColor(20, 20, 24) : QColor(200, 205, 215));
@@ -260,7 +261,7 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
         }
         // The picture's recognised text, further down its scrolling column.
         auto* picture = showItem(shown[3].second)->findChild<AsyncImagePreview*>();
-        QTest::qWait(100);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         picture->verticalScrollBar()->setValue(picture->verticalScrollBar()->maximum());
         save(shoot(*view, dark, column), QStringLiteral("preview-image-text"), dark);
         showItem(shown.first().second)->beginEditing();
@@ -272,24 +273,45 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
         ASSERT_NE(editor, nullptr);
         if (editor->isLoading())
             QSignalSpy(editor, &LargeTextEditor::loaded).wait(20000);
+        // The header and footer are made again once the long text's analysis is in.
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return large->findChild<QWidget*>(QStringLiteral("characterCount")); },
+                            Settle::kDeadlineMs));
         editor->setFocus();
         editor->setCursorPosition(30);
         editor->setCursorPosition(55, true);
         save(shoot(*view, dark, column), QStringLiteral("preview-editing-large"), dark);
+        // Composing a name with an input method: the part being converted marked, its own cursor.
+        editor->setCursorPosition(editor->text().indexOf(QStringLiteral("Anna Kowalska")));
+        QTextCharFormat converting;
+        converting.setBackground(editor->palette().brush(QPalette::Highlight));
+        converting.setForeground(editor->palette().brush(QPalette::HighlightedText));
+        QInputMethodEvent composing(QStringLiteral("山田花子"),
+                                    {{QInputMethodEvent::TextFormat, 0, 2, QTextFormat(converting)},
+                                     {QInputMethodEvent::Cursor, 2, 1, QVariant()}});
+        QCoreApplication::sendEvent(editor, &composing);
+        save(shoot(*view, dark, column), QStringLiteral("preview-editing-large-composing"), dark);
+        QInputMethodEvent cancelled;
+        QCoreApplication::sendEvent(editor, &cancelled);
 
         // Quick Look over the whole panel, on the code.
         showItem(shown[2].second);
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
         ASSERT_TRUE(view->handleKey(space));
-        QTest::qWait(400);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->quickLook() != nullptr; }, Settle::kDeadlineMs));
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         if (auto* code = view->quickLook()->findChild<CodePreview*>(); code && !code->isHighlighted())
             QSignalSpy(code, &CodePreview::highlightingSettled).wait(20000);
         save(shoot(*view, dark, view->rect()), QStringLiteral("quicklook-code"), dark);
         view->model().commitSelection(shown[3].second->id(), false);
-        QTest::qWait(600);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+        if (auto* quickPicture =
+                view->quickLook() ? view->quickLook()->findChild<AsyncImagePreview*>() : nullptr;
+            quickPicture && !quickPicture->hasFullImage())
+            QSignalSpy(quickPicture, &AsyncImagePreview::fullImageLoaded).wait(20000);
         save(shoot(*view, dark, view->rect()), QStringLiteral("quicklook-image"), dark);
         view->showVeskPromo();
-        QTest::qWait(400);
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
         save(shoot(*view, dark, view->rect()), QStringLiteral("vesk-promo"), dark);
     }
 }

@@ -60,14 +60,17 @@ TEST_F(SettingsAppearance, ALiveSchemeSwitchRestylesEveryPageAsAWindowOpenedAfte
             ASSERT_TRUE(QTest::qWaitForWindowExposed(fresh.window()));
             fresh.view()->selectTab(tab);
             finishMotion();
-            // Focus is drawn, and only one of them has it.
-            for (QWidget* window : {controller->window(), static_cast<QWidget*>(fresh.window())}) {
-                if (QWidget* focused = window->focusWidget())
-                    focused->clearFocus();
-            }
-            EXPECT_EQ(
-                LiveRestyle::differences(*controller->window(), *fresh.window()).join(u'\n').toStdString(),
-                "")
+            EXPECT_TRUE(Settle::untilAtRest({fresh.window()}));
+            const auto differences = [&] {
+                // Focus is drawn, and only one of them has it.
+                for (QWidget* window : {controller->window(), static_cast<QWidget*>(fresh.window())}) {
+                    if (QWidget* focused = window->focusWidget())
+                        focused->clearFocus();
+                }
+                return LiveRestyle::differences(*controller->window(), *fresh.window());
+            };
+            Settle::waitUntil([&] { return differences().isEmpty(); });
+            EXPECT_EQ(differences().join(u'\n').toStdString(), "")
                 << from << " to " << to << " on " << UI::SettingsView::rawValue(tab).toStdString();
         }
     }

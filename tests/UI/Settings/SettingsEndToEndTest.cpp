@@ -202,8 +202,12 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutOpensThePanelAtOnce) {
     // Into the field, then the new chord, pressed for real.
     const QPoint field = origin + QPoint(page.captured(1).toInt(), page.captured(2).toInt()) +
                          QPoint(recorder.captured(1).toInt(), recorder.captured(2).toInt());
+    const qsizetype recordingBefore = quillstack.log().count(QStringLiteral("shortcut recording on"));
     xdotool({"mousemove", QString::number(field.x()), QString::number(field.y()), "click", "1"});
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.log().count(QStringLiteral("shortcut recording on")) > recordingBefore; },
+        30000))
+        << qPrintable(quillstack.log());
     xdotool({"key", "--clearmodifiers", "ctrl+alt+k"});
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return quillstack.log().contains(QStringLiteral("shortcut showHistory is now")); }, 5000))

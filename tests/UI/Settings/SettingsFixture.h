@@ -5,6 +5,7 @@
 // manager and the reset service. Only the clock, the desktop's appearance, the relaunch and the
 // hot-key service are fakes.
 #include "FakeHotkeyBackend.h"
+#include "Settle.h"
 
 #include <App/AppearanceManager.h>
 #include <App/HotkeysBinding.h>
@@ -27,6 +28,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -143,7 +145,7 @@ public:
     }
 
     // Lets running animations reach their end.
-    static void finishMotion() { QTest::qWait(700); }
+    void finishMotion() const { EXPECT_TRUE(Settle::untilAtRest({controller->window()})); }
 
     // The question or warning shown over the settings window, if one is open.
     QMessageBox* dialog() const {
@@ -159,8 +161,11 @@ public:
         ASSERT_NE(box, nullptr);
         auto* choice = box->findChild<QAbstractButton*>(button);
         ASSERT_NE(choice, nullptr) << button.toStdString();
+        const QPointer<QMessageBox> answered(box);
         choice->click();
-        QTest::qWait(50);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !answered || !answered->isVisible(); }, Settle::kDeadlineMs));
+        EXPECT_TRUE(Settle::untilAtRest({controller->window()}));
     }
 
     QTemporaryDir dir;

@@ -305,7 +305,8 @@ TEST_F(SettingsGeneral, TheChosenRadioButtonStandsOutInEitherSchemeAfterALiveSwi
     for (const char* scheme : {"dark", "light", "dark"}) {
         defaults.setValue(App::SettingsKeys::appearance, QString::fromLatin1(scheme));
         appearance.apply();
-        QTest::qWait(50);
+        EXPECT_TRUE(Settle::untilAtRest({controller->window()}));
+        Settle::waitUntil([&] { return contrast(indicatorCentre(*chosen), indicatorCentre(*other)) >= 3.0; });
         const QColor dot = indicatorCentre(*chosen);
         const QColor empty = indicatorCentre(*other);
         EXPECT_GE(contrast(dot, empty), 3.0)

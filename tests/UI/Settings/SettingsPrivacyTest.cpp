@@ -174,7 +174,7 @@ TEST_F(SettingsPrivacy, ADuplicateOrAnEntryWithoutIdLeavesListAndKeyUnchanged) {
         QPointer<ApplicationPicker> picker = openPicker();
         ASSERT_NE(picker, nullptr);
         c.choose(*picker);
-        QTest::qWait(20);
+        Settle::waitUntil([&] { return !picker || !picker->isVisible(); });
         EXPECT_TRUE(!picker || !picker->isVisible()) << "the dialog ends";
         EXPECT_EQ(rows(), before);
         EXPECT_EQ(settingsFile(), fileBefore);

@@ -132,6 +132,7 @@ TEST_F(SettingsShortcuts, AFieldThatRecordsKeepsTheMenusKeys) {
     QApplication::sendEvent(recorder, &inField);
     EXPECT_EQ(Hotkeys::getShortcut(showHistory), ctrlQ);
     EXPECT_EQ(recorder->text(), QStringLiteral("Ctrl+Q"));
+    // That the key, taken by the field, never reaches the menu is what is checked.
     QTest::qWait(50);
     EXPECT_EQ(quits, 0);
 

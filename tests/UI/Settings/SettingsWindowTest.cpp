@@ -345,7 +345,7 @@ TEST_F(SettingsWindow, Screenshots) {
     inEveryLook([&](const QString& suffix) {
         for (SettingsTab tab : SettingsView::tabs()) {
             controller->view()->selectTab(tab);
-            QTest::qWait(150);
+            finishMotion();
             const QString path =
                 QStringLiteral("%1/settings-%2-%3.png").arg(directory, SettingsView::rawValue(tab), suffix);
             EXPECT_TRUE(controller->window()->grab().save(path)) << path.toStdString();
@@ -355,14 +355,14 @@ TEST_F(SettingsWindow, Screenshots) {
         auto& privacy = page<UI::PrivacySettingsTab>();
         UI::ApplicationPicker* picker = privacy.openPicker();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(picker));
-        QTest::qWait(150);
+        EXPECT_TRUE(Settle::untilAtRest({picker}));
         EXPECT_TRUE(
             picker->grab().save(QStringLiteral("%1/settings-privacy-picker-%2.png").arg(directory, suffix)));
         picker->reject();
         find(QStringLiteral("eraseAllData"))->click();
         QMessageBox* question = dialog();
         ASSERT_NE(question, nullptr);
-        QTest::qWait(150);
+        EXPECT_TRUE(Settle::untilAtRest({question, controller->window()}));
         EXPECT_TRUE(
             question->grab().save(QStringLiteral("%1/settings-privacy-erase-%2.png").arg(directory, suffix)));
         answer(QStringLiteral("cancel"));
@@ -412,7 +412,7 @@ TEST_F(SettingsWindow, Screenshots) {
         }
         QSqlDatabase::removeDatabase(QStringLiteral("screenshot-lock"));
         EXPECT_TRUE(page<UI::SnippetsSettingsTab>().showsSaveFailure());
-        QTest::qWait(150);
+        finishMotion();
         EXPECT_TRUE(controller->window()->grab().save(
             QStringLiteral("%1/settings-snippets-save-failed-%2.png").arg(directory, suffix)));
     });

@@ -252,7 +252,7 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
             pressSave();
             ASSERT_TRUE(QTest::qWaitFor([&] { return editor().showsSaveFailure(); }, 5000));
             store->waitForWrites();
-            QTest::qWait(50);
+            finishMotion();
             EXPECT_FALSE(editor().showsSavedConfirmation());
             EXPECT_FALSE(editor().isSavePulsing());
             EXPECT_TRUE(visible("saveFailed"));
@@ -264,7 +264,7 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
 
             clickRow("Beta");
             store->waitForWrites();
-            QTest::qWait(50);
+            finishMotion();
             EXPECT_EQ(shown(), draft) << "the editor stays with the text it could not store";
             EXPECT_EQ(editor().selectedSnippet()->snippetTitle(), "Alpha");
             EXPECT_TRUE(visible("saveFailed"));
@@ -272,7 +272,7 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
         }
         pressSave();
         store->waitForWrites();
-        QTest::qWait(50);
+        Settle::waitUntil([&] { return editor().showsSavedConfirmation(); });
         EXPECT_TRUE(editor().showsSavedConfirmation());
         EXPECT_FALSE(visible("saveFailed"));
         EXPECT_FALSE(visible("unsavedBadge"));

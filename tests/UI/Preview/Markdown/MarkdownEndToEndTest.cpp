@@ -66,13 +66,22 @@ TEST(MarkdownEndToEnd, CopiedMarkdownOpensRenderedWithItsHeadingAsAHeading) {
     EXPECT_EQ(match.captured(1), QStringLiteral("1"));
     const QRect heading = parseRect(match, 2);
     const QRect paragraph = parseRect(match, 6);
-    QTest::qWait(300);
 
+    // The program has painted; the X server shows it a moment later: both have ink on the screen.
     QScreen* screen = QGuiApplication::primaryScreen();
-    const QImage headingShot =
-        screen->grabWindow(0, heading.x(), heading.y(), heading.width(), heading.height()).toImage();
-    const QImage paragraphShot =
-        screen->grabWindow(0, paragraph.x(), paragraph.y(), paragraph.width(), paragraph.height()).toImage();
+    QImage headingShot;
+    QImage paragraphShot;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            headingShot =
+                screen->grabWindow(0, heading.x(), heading.y(), heading.width(), heading.height()).toImage();
+            paragraphShot =
+                screen->grabWindow(0, paragraph.x(), paragraph.y(), paragraph.width(), paragraph.height())
+                    .toImage();
+            return inkHeight(headingShot) > 0 && inkHeight(paragraphShot) > 0;
+        },
+        30000))
+        << "the pane's text never showed on the screen";
     const QRect panel = heading.united(paragraph).adjusted(-20, -20, 20, 120);
     const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
     QDir().mkpath(directory);

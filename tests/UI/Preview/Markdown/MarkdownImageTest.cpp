@@ -154,6 +154,7 @@ TEST_F(MarkdownImageTest, SourcesOffTheWebShowThePlaceholderAtOnceAndInlineImage
     const auto paragraph =
         view(QStringLiteral("![Logo](%1) and ![](%1)").arg(server.url(QStringLiteral("/small.png"))));
     paragraph->viewport()->repaint();
+    // That no request goes out within a while is what is checked.
     QTest::qWait(200);
     EXPECT_EQ(paragraph->model().rows.at(0).text.text, QStringLiteral("Logo and \U0001F5BC"));
     EXPECT_TRUE(server.requests.isEmpty());

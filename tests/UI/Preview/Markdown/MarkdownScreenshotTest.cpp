@@ -3,6 +3,7 @@
 // image rows (placeholder, loading, picture).
 #include "LoopbackHttpServer.h"
 #include "MarkdownFixture.h"
+#include "Settle.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -65,7 +66,7 @@ protected:
 
     // The widget over the window's own colour, at twice the pixels.
     static QImage shoot(QWidget& widget) {
-        QTest::qWait(50);
+        EXPECT_TRUE(Settle::untilAtRest({&widget}));
         QImage shot(widget.size() * 2, QImage::Format_ARGB32_Premultiplied);
         shot.setDevicePixelRatio(2);
         shot.fill(widget.palette().color(QPalette::Window));
