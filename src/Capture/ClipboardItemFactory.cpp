@@ -57,18 +57,26 @@ ClipboardItemPtr imageItem(const QByteArray& png, const QString& dedupeKey,
     return ClipboardItem::make(std::move(content));
 }
 
+// The text that HTML offered without a plain text shows; nothing when it shows none.
+std::optional<QString> htmlOnlyText(const std::optional<Platform::RichText>& richText) {
+    if (!keepsAsRichData(richText) || richText->format != Platform::RichTextFormat::Html)
+        return std::nullopt;
+    QString text = HtmlText::plainText(richText->data);
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    return text;
+}
+
 // HTML offered without a plain text: the text it shows becomes the item's plain text, and the HTML
 // stays its rich data, as beside a string.
 ClipboardItemPtr htmlOnlyItem(const std::optional<Platform::RichText>& richText,
                               const std::optional<Platform::RunningApplication>& sourceApp) {
-    if (!keepsAsRichData(richText) || richText->format != Platform::RichTextFormat::Html)
-        return nullptr;
-    QString text = HtmlText::plainText(richText->data);
-    if (text.trimmed().isEmpty())
+    std::optional<QString> text = htmlOnlyText(richText);
+    if (!text)
         return nullptr;
     NewClipboardItem content = withSource(ItemType::richText, sourceApp);
-    content.dedupeKey = textDedupeKey(text);
-    content.plainText = std::move(text);
+    content.dedupeKey = textDedupeKey(*text);
+    content.plainText = std::move(*text);
     content.richData = richText->data;
     return ClipboardItem::make(std::move(content));
 }
@@ -102,7 +110,11 @@ std::optional<QString> dedupeKey(const Platform::PasteboardClip& clip) {
         return QStringLiteral("file:") + sha256(clip.filePaths.join(u'\n').toUtf8());
     if (clip.png && !clip.png->isEmpty())
         return QStringLiteral("img:") + sha256(*clip.png);
-    if (!clip.string || clip.string->trimmed().isEmpty())
+    if (!clip.string) {
+        const std::optional<QString> text = htmlOnlyText(clip.richText);
+        return text ? std::optional(textDedupeKey(*text)) : std::nullopt;
+    }
+    if (clip.string->trimmed().isEmpty())
         return std::nullopt;
     return textDedupeKey(*clip.string);
 }

@@ -32,8 +32,10 @@ bool FakePasteboard::record(const Write& write, const PasteboardClip& content) {
     if (m_refusesWrites)
         return false;
     m_writes << write;
-    setClip(content);
-    m_ownWriteChangeCount = m_changeCount;
+    // Known as our own before it is announced, as the real clipboards know it.
+    setClipUndelivered(content);
+    m_ownWriteChangeCount = m_changeCount + 1;
+    deliverChange();
     return true;
 }
 

@@ -174,4 +174,20 @@ TEST_F(WaylandSessionPasteboardFixture, RefreshCountsBothSidesAndWritesGoToWayla
     EXPECT_FALSE(session.writeString(QStringLiteral("refused"))) << "a refusal is no success";
 }
 
+// Our own write comes back as a change of the session's clipboard that is known as ours; a copy
+// another program makes after it is not.
+TEST_F(WaylandSessionPasteboardFixture, OurOwnWriteIsKnownWhenItComesBack) {
+    EXPECT_EQ(session.ownWriteChangeCount(), 0);
+    ASSERT_TRUE(session.writeString(QStringLiteral("picked")));
+    settle();
+    ASSERT_EQ(session.changeCount(), 1);
+    EXPECT_EQ(session.ownWriteChangeCount(), session.changeCount());
+    EXPECT_EQ(readText(), QStringLiteral("picked"));
+
+    wayland.setClip(text(QStringLiteral("copied elsewhere")));
+    settle();
+    ASSERT_EQ(session.changeCount(), 2);
+    EXPECT_NE(session.ownWriteChangeCount(), session.changeCount());
+}
+
 } // namespace
