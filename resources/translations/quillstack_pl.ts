@@ -915,8 +915,8 @@
         <translation>Masz niezapisane zmiany</translation>
     </message>
     <message>
-        <source>Could not save: the history file cannot be written right now. Your text is still here; try again in a moment.</source>
-        <translation>Nie udało się zapisać: pliku historii nie można teraz zapisać. Twój tekst nadal tu jest; spróbuj ponownie za chwilę.</translation>
+        <source>Could not save: the history file refused this change. Another program may have changed or removed this snippet.</source>
+        <translation>Nie udało się zapisać: plik historii odrzucił tę zmianę. Inny program mógł zmienić lub usunąć ten fragment.</translation>
     </message>
     <message>
         <source>Save</source>

@@ -345,16 +345,18 @@ bool SnippetsSettingsTab::storeEdits(const ClipboardItemPtr& snippet, bool confi
     const QString title = m_title->text();
     const QString content = m_content->toPlainText();
     m_saveFailed = false;
-    // A write on the store's writer thread answers later, perhaps after this page has gone.
+    // A write on the store's writer thread answers later, perhaps after this page has gone; only a
+    // refusal for good is news then.
     QPointer<SnippetsSettingsTab> self(this);
-    return m_services.store->updateSnippet(snippet, title, content, [=](bool saved) {
-        if (!self)
-            return;
-        if (!saved)
+    const bool kept = m_services.store->updateSnippet(snippet, title, content, [=](bool saved) {
+        if (self && !saved)
             self->showSaveFailure(id, title, content);
-        else if (confirm)
-            self->confirmSaved();
     });
+    // Taken into the history: the store keeps it until the file has it, even while the storage
+    // refuses changes (which the history panel and a notification say).
+    if (kept && confirm)
+        confirmSaved();
+    return kept;
 }
 
 void SnippetsSettingsTab::showSaveFailure(const QUuid& id, const QString& title, const QString& content) {
@@ -405,6 +407,7 @@ void SnippetsSettingsTab::addSnippet() {
         return;
     m_selectedId = snippet->id();
     loadSelection();
+    m_saveFailed = false;
     setSavedFlash(false);
     rebuildList();
     m_title->setFocus(Qt::OtherFocusReason);
@@ -533,8 +536,8 @@ void SnippetsSettingsTab::retranslate() {
     m_contentCaption->setText(tr("Content"));
     m_savedText->setText(tr("Saved"));
     m_unsavedText->setText(tr("You have unsaved changes"));
-    m_failureText->setText(tr("Could not save: the history file cannot be written right now. "
-                              "Your text is still here; try again in a moment."));
+    m_failureText->setText(tr("Could not save: the history file refused this change. "
+                              "Another program may have changed or removed this snippet."));
     m_save->setText(tr("Save"));
     m_save->updateGeometry();
     rebuildList();

@@ -23,9 +23,12 @@ namespace UI {
 // title and text belong to the snippet they were last loaded from; leaving it for another snippet
 // or adding a new one saves them into it, and Save (or Ctrl+S) saves them with a short confirmation.
 // A title that is blank (only spaces and tabs) is never saved. Nothing is kept but through the
-// history store: switching tabs or closing the window drops unsaved edits. A save the store
-// refuses (the history file is busy or cannot be written) is said under the editor, and the text
-// stays in the editor, unsaved; a snippet left meanwhile is shown again with it.
+// history store: switching tabs or closing the window drops unsaved edits. A save is confirmed once
+// the store has taken it into the history; while the storage refuses changes (a full disk, another
+// program's lock) the store keeps it and writes it later, which the history panel says. A save the
+// file refuses for good (another program changed or removed the snippet's row) is said under the
+// editor, which then shows what the file holds: a snippet still there is shown again with the texts
+// it did not get, even when the editor had moved on.
 class SnippetsSettingsTab : public QWidget {
     Q_OBJECT
 public:
@@ -62,8 +65,8 @@ private:
     // Saves the edits into the edited snippet when they differ and the title is not blank; false
     // when the store refused them at once (the editor keeps them).
     bool autoSaveIfNeeded();
-    // Writes the editor's texts into `snippet`; `confirm` shows the confirmation once stored.
-    // False when refused at once.
+    // Writes the editor's texts into `snippet`; `confirm` shows the confirmation once the store has
+    // taken them. False when refused at once.
     bool storeEdits(const ClipboardItemPtr& snippet, bool confirm);
     void confirmSaved();
     // The texts meant for the snippet `id` were not stored: the editor shows them, unsaved.

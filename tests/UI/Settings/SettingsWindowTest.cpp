@@ -389,32 +389,35 @@ TEST_F(SettingsWindow, Screenshots) {
             qputenv("XDG_SESSION_TYPE", "wayland");
             controller->view()->selectTab(SettingsTab::Privacy);
             controller->view()->selectTab(SettingsTab::General);
-            QTest::qWait(150);
+            finishMotion();
             const QString general =
                 QStringLiteral("%1/settings-general-wayland-%2.png").arg(directory, suffix);
             EXPECT_TRUE(controller->window()->grab().save(general)) << general.toStdString();
             qputenv("XDG_SESSION_TYPE", savedType);
         }
 
-        // A save refused while another program holds the history's write lock.
+        // A save refused for good: another program deleted the snippet's row meanwhile.
         controller->view()->selectTab(SettingsTab::Snippets);
         finishMotion();
         find<QLineEdit>(QStringLiteral("snippetTitle"))->setText(QStringLiteral("Signature (work)"));
         {
-            QSqlDatabase lock =
-                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screenshot-lock"));
-            lock.setDatabaseName(dir.filePath(QStringLiteral("data/history.sqlite")));
-            lock.open();
-            QSqlQuery(lock).exec(QStringLiteral("BEGIN IMMEDIATE"));
-            page<UI::SnippetsSettingsTab>().save();
-            QSqlQuery(lock).exec(QStringLiteral("ROLLBACK"));
-            lock.close();
+            QSqlDatabase other =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("screenshot-other"));
+            other.setDatabaseName(dir.filePath(QStringLiteral("data/history.sqlite")));
+            ASSERT_TRUE(other.open());
+            EXPECT_TRUE(QSqlQuery(other).exec(
+                QStringLiteral("DELETE FROM ClipboardItem WHERE snippetTitle = 'Signature'")));
+            other.close();
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("screenshot-lock"));
+        QSqlDatabase::removeDatabase(QStringLiteral("screenshot-other"));
+        page<UI::SnippetsSettingsTab>().save();
         EXPECT_TRUE(page<UI::SnippetsSettingsTab>().showsSaveFailure());
         finishMotion();
         EXPECT_TRUE(controller->window()->grab().save(
             QStringLiteral("%1/settings-snippets-save-failed-%2.png").arg(directory, suffix)));
+        // The next look starts from the same snippets.
+        store->addSnippet(QStringLiteral("Signature"),
+                          QStringLiteral("Kind regards,\nAnna Kowalska\nRelease engineering"));
     });
     qputenv("XDG_DATA_DIRS", savedDirs);
     qputenv("XDG_DATA_HOME", savedHome);

@@ -70,7 +70,7 @@ public:
     bool visible(const char* name) { return find<QWidget>(QString::fromLatin1(name))->isVisible(); }
 };
 
-// Another program holds the history's write lock while it lives: every write of the store fails.
+// Another program holds the history's write lock while it lives: every write of the store waits.
 class WriteLock {
 public:
     explicit WriteLock(const QString& path) {
@@ -91,6 +91,42 @@ public:
 private:
     static constexpr const char* kName = "snippet-editor-lock";
 };
+
+// Runs `sql` (bound to `value`) on the history file through a connection of its own, as another
+// program would; `read` then takes the first row's first column.
+bool inFile(const QString& path, const QString& sql, const QString& value, QString* read = nullptr) {
+    const QString name = QStringLiteral("snippet-editor-other-program");
+    bool done = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery query(db);
+            query.prepare(sql);
+            query.addBindValue(value);
+            done = query.exec();
+            if (done && read)
+                *read = query.next() ? query.value(0).toString() : QStringLiteral("<no row>");
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return done;
+}
+
+// The text of the snippet titled `title` in the history file, or "<no row>"; "<unreadable>" when
+// the file could not be read.
+QString textInFile(const QString& path, const QString& title) {
+    QString text;
+    if (!inFile(path, QStringLiteral("SELECT plainText FROM ClipboardItem WHERE snippetTitle = ?"), title,
+                &text))
+        return QStringLiteral("<unreadable>");
+    return text;
+}
+
+bool deleteInFile(const QString& path, const QString& title) {
+    return inFile(path, QStringLiteral("DELETE FROM ClipboardItem WHERE snippetTitle = ?"), title);
+}
 
 TEST_F(SnippetEditor, SaveRules) {
     struct Case {
@@ -224,15 +260,16 @@ TEST_F(SnippetEditor, SaveEnlargesTheButtonForAMomentAndConfirmsForLonger) {
         << "faded out";
 }
 
-// A save the store refuses (another program holds the history's lock) is said, shows no
-// confirmation, and leaves the text in the editor marked unsaved; leaving the snippet then keeps
-// the editor on it. Once the file can be written again, Save stores the same text.
-TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
+// A save made while another program holds the history's write lock is taken into the history: the
+// editor confirms it, says no failure, and leaving the snippet and coming back shows the saved text.
+// The file gets the text once the lock is released, and the store no longer reports a problem.
+TEST_F(SnippetEditor, ASaveWhileTheHistoryIsLockedIsKeptAndWrittenOnceReleased) {
     struct Case {
         const char* name;
-        // A long text is written by the store's writer thread and refused a moment later.
+        // A long text is written by the store's writer thread.
         QString content;
     };
+    const QString path = dir.filePath(QStringLiteral("data/history.sqlite"));
     for (const Case& c : {Case{"short text", QStringLiteral("a, edited")},
                           Case{"long text", QStringLiteral("a line of a long snippet\n")
                                                 .repeated(HistoryStore::kBackgroundWriteSize / 25 + 1)}}) {
@@ -248,35 +285,94 @@ TEST_F(SnippetEditor, ARefusedSaveIsSaidAndTheTextStaysUnsaved) {
         content()->setPlainText(c.content);
         const QString draft = "Alpha|" + c.content;
         {
-            WriteLock lock(dir.filePath(QStringLiteral("data/history.sqlite")));
+            WriteLock lock(path);
             pressSave();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return editor().showsSaveFailure(); }, 5000));
-            store->waitForWrites();
-            finishMotion();
-            EXPECT_FALSE(editor().showsSavedConfirmation());
-            EXPECT_FALSE(editor().isSavePulsing());
-            EXPECT_TRUE(visible("saveFailed"));
-            EXPECT_FALSE(visible("savedConfirmation"));
-            EXPECT_TRUE(visible("unsavedChanges"));
-            EXPECT_TRUE(visible("unsavedBadge"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return store->storageProblem().has_value(); }, 10000))
+                << "the store says why the history waits";
+            EXPECT_EQ(store->storageProblem()->cause, StorageProblem::Cause::locked);
+            EXPECT_FALSE(editor().showsSaveFailure());
+            EXPECT_FALSE(visible("saveFailed"));
+            EXPECT_TRUE(editor().showsSavedConfirmation());
+            EXPECT_FALSE(editor().isDirty());
+            EXPECT_FALSE(visible("unsavedBadge"));
             EXPECT_EQ(shown(), draft);
-            EXPECT_EQ(stored(), (QStringList{"Beta|b", "Alpha|a"}));
+            EXPECT_EQ(stored(), (QStringList{"Beta|b", draft}));
+            EXPECT_EQ(textInFile(path, "Alpha"), "a") << "not in the file while the lock is held";
 
             clickRow("Beta");
-            store->waitForWrites();
-            finishMotion();
-            EXPECT_EQ(shown(), draft) << "the editor stays with the text it could not store";
-            EXPECT_EQ(editor().selectedSnippet()->snippetTitle(), "Alpha");
-            EXPECT_TRUE(visible("saveFailed"));
-            EXPECT_TRUE(visible("unsavedBadge"));
+            EXPECT_EQ(shown(), "Beta|b") << "nothing holds the editor on the saved snippet";
+            clickRow("Alpha");
+            EXPECT_EQ(shown(), draft) << "the history keeps the saved text";
+            EXPECT_FALSE(editor().isDirty());
+            EXPECT_FALSE(visible("saveFailed"));
         }
-        pressSave();
-        store->waitForWrites();
-        Settle::waitUntil([&] { return editor().showsSavedConfirmation(); });
-        EXPECT_TRUE(editor().showsSavedConfirmation());
-        EXPECT_FALSE(visible("saveFailed"));
-        EXPECT_FALSE(visible("unsavedBadge"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return textInFile(path, "Alpha") == c.content; }, 30000))
+            << "written once the lock is released";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !store->storageProblem(); }, 10000));
         EXPECT_EQ(stored(), (QStringList{"Beta|b", draft}));
+        EXPECT_EQ(shown(), draft);
+        EXPECT_FALSE(visible("saveFailed"));
+    }
+}
+
+// A save the file refuses for good (another program deleted the snippet's row meanwhile), by Save
+// or by leaving the snippet, written at once or by the writer thread: the failure is said under
+// the editor, which shows what the file holds (no such snippet), and the row is not made again.
+// Showing another snippet, or a new one, clears the failure.
+TEST_F(SnippetEditor, ASaveRefusedForGoodIsSaid) {
+    struct Case {
+        const char* name;
+        // A long text is written by the store's writer thread and refused a moment later.
+        QString content;
+        std::function<void(SnippetEditor&)> act;
+        // What then moves the editor on, and what it shows.
+        std::function<void(SnippetEditor&)> moveOn;
+        QString shownAfter;
+    };
+    const QString longText =
+        QStringLiteral("a line of a long snippet\n").repeated(HistoryStore::kBackgroundWriteSize / 25 + 1);
+    const auto save = [](SnippetEditor& t) {
+        t.pressSave();
+    };
+    const auto leave = [](SnippetEditor& t) {
+        t.clickRow("Beta");
+    };
+    const auto add = [](SnippetEditor& t) {
+        t.find(QStringLiteral("addSnippet"))->click();
+    };
+    const QString path = dir.filePath(QStringLiteral("data/history.sqlite"));
+    for (const Case& c :
+         {Case{"Save, short text", QStringLiteral("a, edited"), save, leave, "Beta|b"},
+          Case{"Save, long text", longText, save, add, "New Snippet|"},
+          Case{"leaving, short text", QStringLiteral("a, edited"), leave, add, "New Snippet|"},
+          Case{"leaving, long text", longText, leave, leave, "Beta|b"}}) {
+        SCOPED_TRACE(c.name);
+        controller.reset();
+        for (const ClipboardItemPtr& snippet : store->snippets())
+            store->deleteItem(snippet);
+        store->waitForWrites();
+        store->addSnippet(QStringLiteral("Alpha"), QStringLiteral("a"));
+        store->addSnippet(QStringLiteral("Beta"), QStringLiteral("b"));
+        open(SettingsTab::Snippets);
+        clickRow("Alpha");
+        content()->setPlainText(c.content);
+        ASSERT_TRUE(deleteInFile(path, "Alpha"));
+
+        c.act(*this);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return editor().showsSaveFailure(); }, 10000));
+        store->waitForWrites();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return stored() == QStringList{"Beta|b"}; }, 10000))
+            << "the list shows what the file holds";
+        EXPECT_TRUE(visible("saveFailed"));
+        EXPECT_FALSE(editor().showsSavedConfirmation());
+        EXPECT_EQ(shown(), "<empty>");
+        EXPECT_EQ(textInFile(path, "Alpha"), "<no row>");
+        EXPECT_FALSE(store->storageProblem()) << "no passing trouble of the storage";
+
+        c.moveOn(*this);
+        EXPECT_EQ(shown(), c.shownAfter);
+        EXPECT_FALSE(editor().showsSaveFailure());
+        EXPECT_FALSE(visible("saveFailed"));
     }
 }
 
