@@ -2,6 +2,8 @@
 
 #include "ResourceDirectory.h"
 
+#include <Platform/SaveFile.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,8 +73,8 @@ bool LoginItemManager::set(bool enabled) {
                                             "X-GNOME-Autostart-enabled=true\n")
                                  .arg(execArgument(program))
                                  .toUtf8();
-    if (file.write(entry) != entry.size() || !file.commit()) {
-        logFailure(file.errorString());
+    if (const std::optional<QString> failure = Platform::commitWhole(file, entry)) {
+        logFailure(*failure);
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "VeskIntegration.h"
 
 #include <Analysis/MarkdownDetector.h>
+#include <Platform/SaveFile.h>
 #include <Platform/Workspace.h>
 
 #include <QCoreApplication>
@@ -170,8 +171,8 @@ std::optional<VeskIntegration::OpenFailure> VeskIntegration::open(const Clipboar
         return OpenFailure{OpenError::writeFailed, file.errorString()};
     file.setPermissions(kPrivateFile);
     const QByteArray bytes = trimmed.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return OpenFailure{OpenError::writeFailed, file.errorString()};
+    if (const std::optional<QString> failure = Platform::commitWhole(file, bytes))
+        return OpenFailure{OpenError::writeFailed, *failure};
     return openFiles({file.fileName()});
 }
 

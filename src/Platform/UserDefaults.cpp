@@ -1,5 +1,7 @@
 #include "UserDefaults.h"
 
+#include "SaveFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -160,15 +162,8 @@ bool UserDefaults::persist() {
     }
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const QByteArray json = QJsonDocument(m_stored).toJson(QJsonDocument::Indented);
-    // A write that fails only when the buffer reaches the disk (a full disk) is not seen by
-    // commit(), which would put an empty file in place of the settings: the flush is checked first.
-    if (file.write(json) != json.size() || !file.flush()) {
-        warn(QStringLiteral("Quillstack: cannot write settings: %1").arg(file.errorString()));
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        warn(QStringLiteral("Quillstack: cannot write settings: %1").arg(file.errorString()));
+    if (const std::optional<QString> failure = commitWhole(file, json)) {
+        warn(QStringLiteral("Quillstack: cannot write settings: %1").arg(*failure));
         return false;
     }
     return true;

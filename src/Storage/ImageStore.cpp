@@ -3,6 +3,7 @@
 #include "Analysis/FutureDelivery.h"
 #include "Imaging/BoundedDecode.h"
 #include "Imaging/PngThumbnailReader.h"
+#include "Platform/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,16 +178,7 @@ std::optional<QString> ImageStore::writeFile(const QString& path, const QByteArr
     if (!file.open(QIODevice::WriteOnly))
         return file.errorString();
     file.setPermissions(kOwnerOnlyFile);
-    // A write that only fails when the buffer reaches the disk (a full disk) is not seen by
-    // commit(), which would put an empty or cut file in place: the flush is checked first.
-    if (file.write(png) != png.size() || !file.flush()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return std::nullopt;
+    return Platform::commitWhole(file, png);
 }
 
 bool ImageStore::write(const QString& filename, const QByteArray& png) {

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "FullDisk.h"
+
 namespace {
 
 QString readAll(const QString& path) {
@@ -76,6 +78,21 @@ TEST(LoginItemManagerTest, AFailedWriteIsReportedAndTheStateStaysTrue) {
                                   QStringLiteral("/usr/bin/quillstack"));
     EXPECT_FALSE(manager.set(true));
     EXPECT_FALSE(manager.isEnabled());
+}
+
+// On a full disk the entry cannot be written whole: the change is refused, and no empty or cut
+// entry is left to start nothing at login.
+TEST(LoginItemManagerTest, AFullDiskIsAFailedWriteThatLeavesNoEntry) {
+    const FullDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+    const QString file = disk.path() + QStringLiteral("/autostart/quillstack.desktop");
+    ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/autostart")));
+    disk.fill();
+    App::LoginItemManager manager(file, QStringLiteral("/usr/bin/quillstack"));
+    EXPECT_FALSE(manager.set(true));
+    EXPECT_FALSE(manager.isEnabled());
+    EXPECT_FALSE(QFile::exists(file));
 }
 
 TEST(LoginItemManagerTest, TheExecLineSurvivesSpecialCharacters) {

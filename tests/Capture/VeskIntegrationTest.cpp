@@ -1,4 +1,5 @@
 #include "CaptureTestSupport.h"
+#include "FullDisk.h"
 
 #include <Capture/VeskIntegration.h>
 #include <Platform/Fakes/FakeWorkspace.h>
@@ -89,6 +90,25 @@ TEST_F(VeskIntegrationTest, FileNameStems) {
     const ClipboardItemPtr longLine = item(ItemType::text, QString(60, u'x') + QStringLiteral("\n# more"));
     ASSERT_EQ(vesk.open(*longLine), std::nullopt);
     EXPECT_EQ(QFileInfo(workspace.openedFiles.last().paths.first()).fileName().size(), 48 + 1 + 8 + 3);
+}
+
+// A hand-off file that cannot be written whole (a full disk) is a failure, not an empty file
+// opened in the editor.
+TEST_F(VeskIntegrationTest, AHandOffTheDiskCannotHoldIsAFailure) {
+    const FullDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+    const QByteArray runtimeBefore = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", disk.path().toLocal8Bit());
+    ASSERT_TRUE(QDir().mkpath(disk.path() + QStringLiteral("/quillstack")));
+    disk.fill();
+    const std::optional<VeskIntegration::OpenFailure> failure =
+        vesk.open(*item(ItemType::text, QStringLiteral("# Notes\n\n") + QString(4096, u'x')));
+    qputenv("XDG_RUNTIME_DIR", runtimeBefore);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->error, VeskIntegration::OpenError::writeFailed);
+    EXPECT_TRUE(workspace.openedFiles.isEmpty()) << "nothing is handed to the editor";
+    EXPECT_EQ(QDir(disk.path() + QStringLiteral("/quillstack")).entryList(QDir::Files), QStringList());
 }
 
 TEST_F(VeskIntegrationTest, OfferRulesAndFailures) {

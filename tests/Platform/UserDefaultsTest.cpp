@@ -1,16 +1,11 @@
 #include <Platform/UserDefaults.h>
 
-#include <QDir>
+#include "FullDisk.h"
+
 #include <QFile>
 #include <QJsonArray>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <functional>
-#include <memory>
-
-#include <unistd.h>
 
 using Platform::UserDefaults;
 
@@ -42,34 +37,17 @@ TEST(UserDefaults, StoredValuesKeepTheirTypesAcrossReopen) {
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
 }
 
-// On a full disk a change is refused and the settings file keeps what it held (a small tmpfs of its
-// own, which needs root to mount).
+// On a full disk a change is refused and the settings file keeps what it held.
 TEST(UserDefaults, AFullDiskLeavesTheFileAsItWas) {
-    QTemporaryDir dir;
-    const QString disk = dir.filePath("disk");
-    QDir().mkpath(disk);
-    const auto run = [](const QString& program, const QStringList& arguments) {
-        QProcess process;
-        process.start(program, arguments);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit &&
-               process.exitCode() == 0;
-    };
-    if (::geteuid() != 0 || !run("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", disk}))
+    const FullDisk disk;
+    if (!disk.isMounted())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
-    const std::unique_ptr<const QString, std::function<void(const QString*)>> mounted(
-        &disk, [&](const QString* where) { run("umount", {*where}); });
-    const QString path = disk + "/settings.json";
+    const QString path = disk.path() + "/settings.json";
     {
         UserDefaults d(path);
         ASSERT_TRUE(d.setValue("name", "kept"));
         const QByteArray before = readAll(path);
-        QFile filler(disk + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
-        for (const qsizetype size : {64 * 1024, 4096}) {
-            const QByteArray chunk(size, 'f');
-            while (filler.write(chunk) == chunk.size()) {
-            }
-        }
+        disk.fill();
         EXPECT_FALSE(d.setValue("name", QString(8192, u'x')));
         EXPECT_EQ(readAll(path), before);
     }
