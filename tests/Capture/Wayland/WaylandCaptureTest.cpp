@@ -13,8 +13,8 @@
 #include <Capture/PasteboardMonitor.h>
 #include <Platform/Fakes/FakeSyntheticKeyboard.h>
 #include <Platform/Scheduling/QtScheduler.h>
+#include <Platform/Wayland/ActiveWindowWatcher.h>
 #include <Platform/Wayland/DataControlPasteboard.h>
-#include <Platform/Wayland/ForeignToplevels.h>
 #include <Platform/Wayland/WaylandConnection.h>
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
@@ -100,7 +100,7 @@ protected:
         x11->ignoreWindowManagerOwner();
         session = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
         x11Workspace = std::make_unique<Platform::X11::X11Workspace>();
-        toplevels = Platform::Wayland::ForeignToplevels::create(*connection);
+        toplevels = Platform::Wayland::ActiveWindowWatcher::create(*connection);
         if (toplevels)
             workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*x11Workspace, *toplevels);
         monitor = std::make_unique<PasteboardMonitor>(
@@ -234,7 +234,7 @@ protected:
     std::unique_ptr<Platform::X11::X11Pasteboard> x11;
     std::unique_ptr<Platform::Wayland::WaylandSessionPasteboard> session;
     std::unique_ptr<Platform::X11::X11Workspace> x11Workspace;
-    std::unique_ptr<Platform::Wayland::ForeignToplevels> toplevels;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> toplevels;
     std::unique_ptr<Platform::Wayland::WaylandWorkspace> workspace;
     std::unique_ptr<PasteboardMonitor> monitor;
     std::unique_ptr<PasteService> paste;
@@ -518,11 +518,11 @@ TEST_F(WaylandCaptureTest, APickIsReadBackByAWaylandProgram) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
 }
 
-// Where the compositor names the window in front (sway), a Wayland copy records its program, by
-// its desktop file, and the ignore list applies to it.
+// Both compositors name the window in front to us (sway through foreign toplevel management, KWin
+// through Plasma window management, granted by our desktop entry that the session installs): a Wayland
+// copy records its program, by its desktop file, and the ignore list applies to it.
 TEST_F(WaylandCaptureTest, TheWaylandSourceAppIsRecordedAndIgnored) {
-    if (!toplevels)
-        GTEST_SKIP() << "this compositor names no window in front";
+    ASSERT_TRUE(toplevels) << "the compositor names no window in front to us";
     focusWaylandWindow();
     wlCopy("text/plain;charset=utf-8", "copied in the flower");
     ASSERT_TRUE(waitForCaptures(1));
