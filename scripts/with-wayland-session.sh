@@ -10,8 +10,8 @@
 # programs. Run by anyone else, the compositor runs as that user.
 #
 # KWin offers its restricted interfaces (Plasma window management, fake input) only to a program whose
-# installed desktop entry lists them and names its executable: our desktop entry is installed for it
-# with Exec naming COMMAND's executable (the program under test). KWin identifies a client by its
+# installed desktop entry lists them and names its executable: the desktop entry that carries our
+# program's grant is installed for it, with Exec naming COMMAND's executable (the program under test). KWin identifies a client by its
 # /proc/PID/exe, which a compositor run as another user than root may read only with CAP_SYS_PTRACE:
 # run by root, KWin gets that capability.
 # Everything started here is ended when the command returns; the command's exit status is returned.
@@ -98,13 +98,13 @@ EOF
       dbus-run-session -- sway -c "$runtime/sway.config")
     ;;
   kwin)
-    # Our desktop entry, its Exec naming the program under test.
+    # The entry that carries our program's grant, its Exec naming the program under test.
     executable="$(command -v "$1" || true)"
     if [ -n "$executable" ]; then
       executable="$(readlink -f "$executable")"
       mkdir -p "$runtime/share/applications"
-      sed "s|^Exec=quillstack|Exec=$executable|" "$(dirname "$0")/../resources/quillstack.desktop" \
-        >"$runtime/share/applications/quillstack.desktop"
+      sed "s|@QS_PROGRAM_EXECUTABLE@|$executable|" "$(dirname "$0")/../resources/quillstack-program.desktop.in" \
+        >"$runtime/share/applications/quillstack-program.desktop"
       chmod -R a+rX "$runtime/share"
       session_env+=("XDG_DATA_DIRS=$runtime/share:/usr/local/share:/usr/share")
     fi

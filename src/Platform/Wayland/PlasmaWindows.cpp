@@ -30,7 +30,8 @@ void ignoreMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
 } // namespace
 
 std::unique_ptr<PlasmaWindows> PlasmaWindows::create(WaylandConnection& connection) {
-    const WaylandConnection::Global* global = connection.global(org_kde_plasma_window_management_interface.name);
+    const WaylandConnection::Global* global =
+        connection.global(org_kde_plasma_window_management_interface.name);
     if (!global || global->version < uuidVersion)
         return nullptr;
     auto* management = static_cast<org_kde_plasma_window_management*>(
@@ -46,8 +47,8 @@ std::unique_ptr<PlasmaWindows> PlasmaWindows::create(WaylandConnection& connecti
 
 PlasmaWindows::PlasmaWindows(WaylandConnection& connection, org_kde_plasma_window_management* management)
     : m_connection(connection), m_management(management) {
-    static const org_kde_plasma_window_management_listener listener{
-        &ignoreUint, &ignoreUint, &ignoreArray, &ignoreString, &onWindowWithUuid};
+    static const org_kde_plasma_window_management_listener listener{&ignoreUint, &ignoreUint, &ignoreArray,
+                                                                    &ignoreString, &onWindowWithUuid};
     org_kde_plasma_window_management_add_listener(m_management, &listener, this);
 }
 
@@ -78,9 +79,10 @@ void PlasmaWindows::onWindowWithUuid(void* data, org_kde_plasma_window_managemen
                                      const char* uuid) {
     auto* self = static_cast<PlasmaWindows*>(data);
     static const org_kde_plasma_window_listener listener{
-        &ignoreWindowString, &onAppId,         &onState,          &ignoreWindowInt,    &ignoreWindowString,
-        &onUnmapped,         &ignoreWindow,    &ignoreParent,     &ignoreGeometry,     &ignoreWindow,
-        &ignoreWindowUint,   &ignoreWindowString, &ignoreWindowString, &ignoreMenu};
+        &ignoreWindowString, &onAppId,      &onState,          &ignoreWindowInt,
+        &ignoreWindowString, &onUnmapped,   &ignoreWindow,     &ignoreParent,
+        &ignoreGeometry,     &ignoreWindow, &ignoreWindowUint, &ignoreWindowString,
+        &ignoreWindowString, &ignoreMenu};
     auto window = std::make_shared<Window>();
     window->handle = org_kde_plasma_window_management_get_window_by_uuid(management, uuid);
     self->m_windows.append(window);

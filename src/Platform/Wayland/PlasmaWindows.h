@@ -34,7 +34,8 @@ private:
     PlasmaWindows(WaylandConnection& connection, org_kde_plasma_window_management* management);
     Window* find(org_kde_plasma_window* handle);
 
-    static void onWindowWithUuid(void* data, org_kde_plasma_window_management*, uint32_t id, const char* uuid);
+    static void onWindowWithUuid(void* data, org_kde_plasma_window_management*, uint32_t id,
+                                 const char* uuid);
     static void onAppId(void* data, org_kde_plasma_window* handle, const char* appId);
     static void onState(void* data, org_kde_plasma_window* handle, uint32_t flags);
     static void onUnmapped(void* data, org_kde_plasma_window* handle);
