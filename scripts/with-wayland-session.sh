@@ -8,6 +8,12 @@
 # Both compositors refuse to run as root. Run by root (as in CI), the compositor runs as the system
 # user the setup script creates (quillstack-compositor), and XWayland is told to admit root's
 # programs. Run by anyone else, the compositor runs as that user.
+#
+# KWin offers its restricted interfaces (Plasma window management, fake input) only to a program whose
+# installed desktop entry lists them and names its executable: the desktop entry that carries our
+# program's grant is installed for it, with Exec naming COMMAND's executable (the program under test). KWin identifies a client by its
+# /proc/PID/exe, which a compositor run as another user than root may read only with CAP_SYS_PTRACE:
+# run by root, KWin gets that capability.
 # Everything started here is ended when the command returns; the command's exit status is returned.
 set -euo pipefail
 
@@ -32,6 +38,10 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 1
   fi
   as_user=(runuser -u "$compositor_user" --)
+  if [ "$compositor" = kwin ]; then
+    as_user=(setpriv --reuid="$compositor_user" --regid="$compositor_user" --init-groups
+      --inh-caps=+sys_ptrace --ambient-caps=+sys_ptrace --)
+  fi
   # XWayland's sockets live here; KWin insists on the sticky bit.
   mkdir -p /tmp/.X11-unix
   chmod 1777 /tmp/.X11-unix
@@ -88,6 +98,16 @@ EOF
       dbus-run-session -- sway -c "$runtime/sway.config")
     ;;
   kwin)
+    # The entry that carries our program's grant, its Exec naming the program under test.
+    executable="$(command -v "$1" || true)"
+    if [ -n "$executable" ]; then
+      executable="$(readlink -f "$executable")"
+      mkdir -p "$runtime/share/applications"
+      sed "s|@QS_PROGRAM_EXECUTABLE@|$executable|" "$(dirname "$0")/../resources/quillstack-program.desktop.in" \
+        >"$runtime/share/applications/quillstack-program.desktop"
+      chmod -R a+rX "$runtime/share"
+      session_env+=("XDG_DATA_DIRS=$runtime/share:/usr/local/share:/usr/share")
+    fi
     # The packaged binary carries a file capability that a sandbox cannot grant: run a plain copy.
     cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
     chmod 755 "$runtime/kwin_wayland"

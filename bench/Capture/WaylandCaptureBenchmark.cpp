@@ -1,8 +1,11 @@
 // Capture in a Wayland session (data control beside XWayland's clipboard): from a new Wayland
 // selection to the item stored in a 1,000-item history, against one data-control read of the same
 // clip measured in the same iterations; and the same for an X11 owner on XWayland in that session,
-// against one X11 read. Runs itself under a headless sway (scripts/with-wayland-session.sh) unless
-// started in a Wayland session.
+// against one X11 read. Then a hung owner on either side (a data-control source that takes the
+// request for data and never writes or closes the pipe; an X11 owner that never answers): the time to
+// give its read up and the next copy's time to the store, the Wayland figures against the X11 ones
+// measured in the same run. Runs itself under a headless sway (scripts/with-wayland-session.sh)
+// unless started in a Wayland session.
 #include "ClipboardBenchSupport.h"
 
 #include <Capture/DefaultSettings.h>
@@ -18,7 +21,9 @@
 #include <Storage/ImageStore.h>
 
 #include <QEventLoop>
+#include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -205,6 +210,160 @@ void BM_X11CaptureInWaylandSessionText1MB(benchmark::State& state) {
     captureToStore(state, Side::X11, Kind::Text, taggedText(1024 * 1024));
 }
 
+// Takes the CLIPBOARD on a connection of its own and never answers a request for it.
+class HungX11Owner {
+public:
+    HungX11Owner() : m_connection(xcb_connect(nullptr, nullptr)) {
+        m_window = BenchSupport::makeHelperWindow(m_connection);
+        xcb_set_selection_owner(m_connection, m_window, BenchSupport::internAtom(m_connection, "CLIPBOARD"),
+                                XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+    }
+    ~HungX11Owner() { xcb_disconnect(m_connection); }
+    HungX11Owner(const HungX11Owner&) = delete;
+    HungX11Owner& operator=(const HungX11Owner&) = delete;
+
+private:
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window = 0;
+};
+
+// A data-control source in a program of its own that takes every request for data and never writes
+// or closes the pipe; it ends once another selection replaces its own.
+class HungWaylandSource {
+public:
+    explicit HungWaylandSource(const QString& offerFile) {
+        m_process.start(QStringLiteral(QS_BENCH_WAYLAND_SOURCE),
+                        {QStringLiteral("--hang"), QStringLiteral("text/plain;charset=utf-8=") + offerFile});
+    }
+    ~HungWaylandSource() {
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    HungWaylandSource(const HungWaylandSource&) = delete;
+    HungWaylandSource& operator=(const HungWaylandSource&) = delete;
+
+private:
+    QProcess m_process;
+};
+
+// The last figures of the X11 hung owner, which the Wayland case is measured against.
+double x11GiveUpMs = 0;
+double x11NextCaptureMs = 0;
+
+void hungOwnerThenNextCopy(benchmark::State& state, Side side) {
+    std::unique_ptr<BenchSupport::ClipboardOwner> x11Owner;
+    if (side == Side::X11)
+        x11Owner = std::make_unique<BenchSupport::ClipboardOwner>("UTF8_STRING");
+    const QString offerFile = session->root.filePath(QStringLiteral("hung-offer"));
+    {
+        QFile offer(offerFile);
+        offer.open(QIODevice::WriteOnly);
+        offer.write("never delivered");
+    }
+    // 1 KB texts that no other case copies, so each is a new item.
+    const QByteArray text = BenchSupport::repeatedText(1024);
+    const auto next = [&text](int round) {
+        return ("after a hung owner " + QByteArray::number(round) + ' ' + text).left(1024);
+    };
+    double givingUp = 0;
+    double nextCapture = 0;
+    static int round = 0;
+    for (auto _ : state) {
+        // The hung owner: the clock starts when its side's clipboard announces it (the session's
+        // clipboard announces a change once it has read it) and stops when the session's read of it
+        // has been given up. A change left over from before (an owner that went away) reads at once
+        // and is passed over; the hung owner's own announcement is the last before the give-up.
+        Platform::Pasteboard& direct =
+            side == Side::X11 ? static_cast<Platform::Pasteboard&>(session->x11) : *session->wayland;
+        Clock::time_point changed;
+        Clock::time_point givenUp;
+        QEventLoop changeLoop;
+        const QMetaObject::Connection onSideChange =
+            QObject::connect(&direct, &Platform::Pasteboard::changed, &changeLoop, [&] {
+                if (givenUp == Clock::time_point{})
+                    changed = Clock::now();
+            });
+        const QMetaObject::Connection onChange =
+            QObject::connect(session->pasteboard.get(), &Platform::Pasteboard::changed, &changeLoop, [&] {
+                session->pasteboard->read().then(&changeLoop, [&](const Platform::PasteboardClip& clip) {
+                    if (clip.timedOut && givenUp == Clock::time_point{}) {
+                        givenUp = Clock::now();
+                        changeLoop.quit();
+                    }
+                });
+            });
+        QTimer::singleShot(20000, &changeLoop, &QEventLoop::quit);
+        std::unique_ptr<HungX11Owner> hungX11;
+        std::unique_ptr<HungWaylandSource> hungWayland;
+        if (side == Side::X11)
+            hungX11 = std::make_unique<HungX11Owner>();
+        else
+            hungWayland = std::make_unique<HungWaylandSource>(offerFile);
+        changeLoop.exec();
+        QObject::disconnect(onSideChange);
+        QObject::disconnect(onChange);
+        if (givenUp == Clock::time_point{} || changed == Clock::time_point{}) {
+            state.SkipWithError("no read of the hung owner was given up");
+            return;
+        }
+
+        // The next copy, from a sound owner: from its announcement to the stored item.
+        const QByteArray payload = next(round++);
+        const qsizetype countBefore = session->store->items().size();
+        QEventLoop loop;
+        Clock::time_point nextChanged;
+        Clock::time_point stored;
+        const QMetaObject::Connection onNextChange =
+            QObject::connect(session->pasteboard.get(), &Platform::Pasteboard::changed, &loop, [&] {
+                if (nextChanged == Clock::time_point{})
+                    nextChanged = Clock::now();
+            });
+        const QMetaObject::Connection onStored =
+            QObject::connect(session->store.get(), &HistoryStore::itemsChanged, &loop, [&] {
+                if (session->store->items().size() > countBefore) {
+                    stored = Clock::now();
+                    loop.quit();
+                }
+            });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (side == Side::X11)
+            x11Owner->takeSelection(payload);
+        else
+            session->owner->writeString(QString::fromUtf8(payload));
+        loop.exec();
+        QObject::disconnect(onNextChange);
+        QObject::disconnect(onStored);
+        if (stored == Clock::time_point{} || nextChanged == Clock::time_point{}) {
+            state.SkipWithError("the copy after the hung owner was not stored");
+            return;
+        }
+        state.SetIterationTime(seconds(givenUp - changed));
+        givingUp += seconds(givenUp - changed);
+        nextCapture += seconds(stored - nextChanged);
+    }
+    const double n = double(state.iterations());
+    const double giveUpMs = givingUp / n * 1e3;
+    const double nextCaptureMs = nextCapture / n * 1e3;
+    state.counters["give_up_ms"] = giveUpMs;
+    state.counters["next_capture_ms"] = nextCaptureMs;
+    if (side == Side::X11) {
+        x11GiveUpMs = giveUpMs;
+        x11NextCaptureMs = nextCaptureMs;
+    } else if (x11GiveUpMs > 0 && x11NextCaptureMs > 0) {
+        state.counters["give_up_vs_x11"] = giveUpMs / x11GiveUpMs;
+        state.counters["next_capture_vs_x11"] = nextCaptureMs / x11NextCaptureMs;
+    }
+}
+
+void BM_X11HungOwnerInWaylandSession(benchmark::State& state) {
+    hungOwnerThenNextCopy(state, Side::X11);
+}
+void BM_WaylandHungSource(benchmark::State& state) {
+    hungOwnerThenNextCopy(state, Side::Wayland);
+}
+
 } // namespace
 
 BENCHMARK(BM_WaylandCaptureText1KB)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -218,6 +377,10 @@ BENCHMARK(BM_X11CaptureInWaylandSessionText1MB)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(30);
+
+// The X11 figures first: the Wayland case is reported against them.
+BENCHMARK(BM_X11HungOwnerInWaylandSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WaylandHungSource)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

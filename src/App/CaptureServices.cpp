@@ -13,8 +13,8 @@
 #include <Platform/Relaunch/ProcessRelauncher.h>
 #include <Platform/SessionType.h>
 #include <Platform/UserDefaults.h>
+#include <Platform/Wayland/ActiveWindowWatcher.h>
 #include <Platform/Wayland/DataControlPasteboard.h>
-#include <Platform/Wayland/ForeignToplevels.h>
 #include <Platform/Wayland/WaylandConnection.h>
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
@@ -52,9 +52,10 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     Platform::TextRecognizer::setStandard(m_recognizer.get());
     makePasteboard();
     m_workspace = std::make_unique<Platform::X11::X11Workspace>();
-    if (m_wayland && (m_toplevels = Platform::Wayland::ForeignToplevels::create(*m_wayland))) {
+    if (m_wayland && (m_activeWindows = Platform::Wayland::ActiveWindowWatcher::create(*m_wayland))) {
         m_x11Workspace = std::move(m_workspace);
-        m_workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_toplevels);
+        m_workspace =
+            std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_activeWindows);
     }
     // What the onboarding and the settings tell the user about this session.
     Platform::ClipboardSession session;
@@ -62,12 +63,12 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
         session.path = Platform::ClipboardPath::DataControl;
     else if (Platform::isWaylandSession())
         session.path = Platform::ClipboardPath::XWayland;
-    session.namesWaylandApps = m_toplevels != nullptr;
+    session.namesWaylandApps = m_activeWindows != nullptr;
     Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
     // Where the compositor names the window in front and offers a virtual keyboard, Wayland windows
     // get their paste keys typed on it; X11 windows keep XTest.
-    if (m_toplevels) {
+    if (m_activeWindows) {
         if (auto virtualKeyboard = Platform::WaylandKeys::VirtualKeyboard::create(m_wayland->display())) {
             m_keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
                 std::move(m_keyboard), std::move(virtualKeyboard), [this] {

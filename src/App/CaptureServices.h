@@ -28,7 +28,7 @@ class TextRecognizer;
 class UserDefaults;
 class Workspace;
 namespace Wayland {
-class ForeignToplevels;
+class ActiveWindowWatcher;
 class WaylandConnection;
 } // namespace Wayland
 } // namespace Platform
@@ -88,7 +88,7 @@ private:
     std::unique_ptr<Platform::Pasteboard> m_pasteboard;
     // Where the compositor names the window with the focus, the X11 workspace that m_workspace
     // completes with it.
-    std::unique_ptr<Platform::Wayland::ForeignToplevels> m_toplevels;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> m_activeWindows;
     std::unique_ptr<Platform::Workspace> m_x11Workspace;
     std::unique_ptr<Platform::Workspace> m_workspace;
     std::unique_ptr<Platform::SyntheticKeyboard> m_keyboard;

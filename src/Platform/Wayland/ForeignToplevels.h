@@ -1,7 +1,8 @@
 #pragma once
 
+#include "Platform/Wayland/ActiveWindowWatcher.h"
+
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -13,24 +14,16 @@ struct zwlr_foreign_toplevel_manager_v1;
 
 namespace Platform::Wayland {
 
-class WaylandConnection;
-
 // The toplevel windows of every Wayland client and which of them has the focus, where the compositor
 // tells (wlroots compositors, through foreign toplevel management). Follows the compositor's events
 // on the connection's thread.
-class ForeignToplevels : public QObject {
-    Q_OBJECT
+class ForeignToplevels : public ActiveWindowWatcher {
 public:
     // Nothing when the compositor does not offer the protocol.
     static std::unique_ptr<ForeignToplevels> create(WaylandConnection& connection);
     ~ForeignToplevels() override;
 
-    // The application id of the window with the focus; nothing when none has it or it has no id.
-    std::optional<QString> activeAppId() const;
-
-signals:
-    // A window's properties or state changed.
-    void changed();
+    std::optional<QString> activeAppId() const override;
 
 private:
     struct Toplevel {

@@ -1,11 +1,11 @@
 #include "Platform/Wayland/WaylandWorkspace.h"
 
-#include "Platform/Wayland/ForeignToplevels.h"
+#include "Platform/Wayland/ActiveWindowWatcher.h"
 
 namespace Platform::Wayland {
 
 std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() {
-    const std::optional<QString> appId = m_toplevels.activeAppId();
+    const std::optional<QString> appId = m_windows.activeAppId();
     std::optional<RunningApplication> x11 = m_x11.frontmostApplication();
     if (!appId)
         return x11;

@@ -5,7 +5,7 @@
 
 namespace Platform::Wayland {
 
-class ForeignToplevels;
+class ActiveWindowWatcher;
 
 // The workspace of a Wayland session whose compositor names the window with the focus: the
 // application in front is that window's, identified by its desktop file as on X11, whether it is a
@@ -13,7 +13,7 @@ class ForeignToplevels;
 // workspace's.
 class WaylandWorkspace : public Workspace {
 public:
-    WaylandWorkspace(Workspace& x11, ForeignToplevels& toplevels) : m_x11(x11), m_toplevels(toplevels) {}
+    WaylandWorkspace(Workspace& x11, ActiveWindowWatcher& windows) : m_x11(x11), m_windows(windows) {}
 
     std::optional<RunningApplication> frontmostApplication() override;
     QList<RunningApplication> runningApplications() override { return m_x11.runningApplications(); }
@@ -28,7 +28,7 @@ public:
 
 private:
     Workspace& m_x11;
-    ForeignToplevels& m_toplevels;
+    ActiveWindowWatcher& m_windows;
     X11::DesktopEntryIndex m_entries;
 };
 

@@ -13,8 +13,8 @@
 #include <Capture/PasteboardMonitor.h>
 #include <Platform/Fakes/FakeSyntheticKeyboard.h>
 #include <Platform/Scheduling/QtScheduler.h>
+#include <Platform/Wayland/ActiveWindowWatcher.h>
 #include <Platform/Wayland/DataControlPasteboard.h>
-#include <Platform/Wayland/ForeignToplevels.h>
 #include <Platform/Wayland/WaylandConnection.h>
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
@@ -82,6 +82,11 @@ protected:
         entry.open(QIODevice::WriteOnly);
         entry.write("[Desktop Entry]\nType=Application\nName=Flower\nExec=weston-flower\n");
         entry.close();
+        // The X11 test window that names its desktop file.
+        QFile x11Entry(dataHome->filePath(QStringLiteral("applications/org.example.Tester.desktop")));
+        x11Entry.open(QIODevice::WriteOnly);
+        x11Entry.write("[Desktop Entry]\nType=Application\nName=Tester\nExec=tester\n");
+        x11Entry.close();
         qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome->path()));
     }
     static void TearDownTestSuite() {
@@ -100,7 +105,7 @@ protected:
         x11->ignoreWindowManagerOwner();
         session = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
         x11Workspace = std::make_unique<Platform::X11::X11Workspace>();
-        toplevels = Platform::Wayland::ForeignToplevels::create(*connection);
+        toplevels = Platform::Wayland::ActiveWindowWatcher::create(*connection);
         if (toplevels)
             workspace = std::make_unique<Platform::Wayland::WaylandWorkspace>(*x11Workspace, *toplevels);
         monitor = std::make_unique<PasteboardMonitor>(
@@ -186,11 +191,16 @@ protected:
         }
     }
     // A window of an X11 program, with the focus.
-    void focusX11Window() {
-        windows.push_back(std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW), QStringList{}));
+    void focusX11Window(const QStringList& arguments = {}) {
+        windows.push_back(std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW), arguments));
         const std::optional<QString> id = windows.back()->waitForLine(QStringLiteral("window "));
         ASSERT_TRUE(id.has_value());
         ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+        // Where the compositor names the window in front, wait until it no longer names a Wayland one.
+        if (toplevels) {
+            ASSERT_TRUE(waitUntil(
+                [&] { return toplevels->activeAppId() != QStringLiteral("org.freedesktop.weston.flower"); }));
+        }
     }
 
     // Waits until the monitor has filed `count` items in all.
@@ -234,7 +244,7 @@ protected:
     std::unique_ptr<Platform::X11::X11Pasteboard> x11;
     std::unique_ptr<Platform::Wayland::WaylandSessionPasteboard> session;
     std::unique_ptr<Platform::X11::X11Workspace> x11Workspace;
-    std::unique_ptr<Platform::Wayland::ForeignToplevels> toplevels;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> toplevels;
     std::unique_ptr<Platform::Wayland::WaylandWorkspace> workspace;
     std::unique_ptr<PasteboardMonitor> monitor;
     std::unique_ptr<PasteService> paste;
@@ -518,27 +528,52 @@ TEST_F(WaylandCaptureTest, APickIsReadBackByAWaylandProgram) {
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
 }
 
-// Where the compositor names the window in front (sway), a Wayland copy records its program, by
-// its desktop file, and the ignore list applies to it.
+// Both compositors name the window in front to us (sway through foreign toplevel management, KWin
+// through Plasma window management, granted by the desktop entry that the session installs): a
+// Wayland copy records the program in front, by its desktop file, as the focus moves between Wayland
+// and X11 windows; and the ignore list applies to it.
 TEST_F(WaylandCaptureTest, TheWaylandSourceAppIsRecordedAndIgnored) {
-    if (!toplevels)
-        GTEST_SKIP() << "this compositor names no window in front";
-    focusWaylandWindow();
-    wlCopy("text/plain;charset=utf-8", "copied in the flower");
-    ASSERT_TRUE(waitForCaptures(1));
-    EXPECT_EQ(captured.first()->sourceAppBundleID(), QStringLiteral("org.freedesktop.weston.flower"));
-    EXPECT_EQ(captured.first()->sourceAppName(), QStringLiteral("Flower"));
+    ASSERT_TRUE(toplevels) << "the compositor names no window in front to us";
+    const struct {
+        const char* name;
+        Focus focus;
+        QString desktopId;
+        QString appName;
+    } cases[] = {
+        {"a Wayland window", Focus::WaylandWindow, QStringLiteral("org.freedesktop.weston.flower"),
+         QStringLiteral("Flower")},
+        {"then an X11 window", Focus::X11Window, QStringLiteral("org.example.Tester"),
+         QStringLiteral("Tester")},
+        {"then a Wayland window again", Focus::WaylandWindow, QStringLiteral("org.freedesktop.weston.flower"),
+         QStringLiteral("Flower")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.focus == Focus::WaylandWindow)
+            focusWaylandWindow();
+        else
+            focusX11Window({QStringLiteral("--class"), QStringLiteral("tester,Tester"),
+                            QStringLiteral("--kde-desktop-file"), QStringLiteral("org.example.Tester")});
+        const qsizetype before = captured.size();
+        const QString text = QStringLiteral("copied with %1 in front").arg(QString::fromUtf8(c.name));
+        wlCopy("text/plain;charset=utf-8", text.toUtf8());
+        ASSERT_TRUE(waitForCaptures(before + 1));
+        settle();
+        ASSERT_EQ(capturedTexts().mid(before), QStringList{text});
+        EXPECT_EQ(captured.last()->sourceAppBundleID(), c.desktopId);
+        EXPECT_EQ(captured.last()->sourceAppName(), c.appName);
+    }
 
+    const qsizetype before = captured.size();
     history.defaults.setValue(App::SettingsKeys::ignoredBundleIDs,
                               QJsonArray{QStringLiteral("org.freedesktop.weston.flower")});
     wlCopy("text/plain;charset=utf-8", "copied in an ignored program");
     ASSERT_TRUE(waitUntil([&] { return wlPaste("text/plain") == "copied in an ignored program"; }));
     history.defaults.setValue(App::SettingsKeys::ignoredBundleIDs, QJsonArray{});
     wlCopy("text/plain;charset=utf-8", "copied once no longer ignored");
-    ASSERT_TRUE(waitForCaptures(2));
+    ASSERT_TRUE(waitForCaptures(before + 1));
     settle();
-    EXPECT_EQ(capturedTexts(), (QStringList{QStringLiteral("copied in the flower"),
-                                            QStringLiteral("copied once no longer ignored")}));
+    EXPECT_EQ(capturedTexts().mid(before), QStringList{QStringLiteral("copied once no longer ignored")});
 }
 
 } // namespace
