@@ -41,7 +41,17 @@ void setUpForView(QTextDocument& document, const QFont& font) {
 }
 
 // The processor time this thread takes to lay a copy of `document` out at the trial width.
-std::chrono::nanoseconds layoutTime(const QTextDocument& document, const QFont& font) {
+std::chrono::nanoseconds timedLayout(const QTextDocument& document, const QFont& font) {
+    const std::unique_ptr<QTextDocument> trial(document.clone());
+    setUpForView(*trial, font);
+    const std::chrono::nanoseconds start = threadTime();
+    trial->setTextWidth(RichTextPreview::kTrialWidth);
+    trial->documentLayout()->documentSize();
+    return threadTime() - start;
+}
+
+// Whether laying `document` out at the trial width costs this thread more than `budget`.
+bool costsMoreThan(const QTextDocument& document, const QFont& font, std::chrono::nanoseconds budget) {
     // Each thread loads its fonts on its first layout: a line laid out first leaves only the
     // document's own cost to measure.
     QTextDocument warmUp;
@@ -49,13 +59,11 @@ std::chrono::nanoseconds layoutTime(const QTextDocument& document, const QFont& 
     warmUp.setPlainText(QStringLiteral("Aa"));
     warmUp.setTextWidth(RichTextPreview::kTrialWidth);
     warmUp.documentLayout()->documentSize();
-
-    const std::unique_ptr<QTextDocument> trial(document.clone());
-    setUpForView(*trial, font);
-    const std::chrono::nanoseconds start = threadTime();
-    trial->setTextWidth(RichTextPreview::kTrialWidth);
-    trial->documentLayout()->documentSize();
-    return threadTime() - start;
+    if (timedLayout(document, font) <= budget)
+        return false;
+    // The document's own faces (bold, italic, other families) and shapes were loaded by that first
+    // layout, which the view does not pay again: only a second one over budget is a costly document.
+    return timedLayout(document, font) > budget;
 }
 
 // The text with no line longer than kLongestLine characters, a longer one broken at its last space
@@ -110,7 +118,7 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
                 return result;
             std::unique_ptr<QTextDocument> document = formatting.import(html, kCharacterLimit);
             setUpForView(*document, font);
-            if (layoutTime(*document, font) > formatting.layoutBudget)
+            if (costsMoreThan(*document, font, formatting.layoutBudget))
                 return result;
             document->moveToThread(nullptr);
             result->document = std::move(document);

@@ -360,8 +360,10 @@ TEST_F(X11PasteboardTest, EveryReaderOfASharedReadIsAnswered) {
     for (int i = 0; i < 3; ++i)
         texts << pasteboard.read().then(
             [](const PasteboardClip& clip) { return clip.string.value_or(QString()); });
+    // Each is answered: with the silent owner's timeout, or, on a machine slow enough that the shared
+    // read began only once xclip had the clipboard, with xclip's text.
     for (const auto& future : answered)
-        EXPECT_EQ(TestSession::result(future), std::optional(true));
+        EXPECT_TRUE(TestSession::result(future).has_value());
     for (const auto& future : texts)
         EXPECT_EQ(TestSession::result(future), std::optional(QStringLiteral("after the silent owner")));
 }
