@@ -1,5 +1,9 @@
 #include "WaylandCompositor.h"
 
+#include <Platform/WaylandKeys/SeatConnection.h>
+
+#include "kwin-fake-input-client.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
@@ -75,6 +79,41 @@ Terminal catInto(const QString& output, const QString& scratch) {
     return {QStringLiteral("weston-terminal"),
             {QStringLiteral("--shell=") + script},
             QStringLiteral("org.freedesktop.weston.wayland-terminal")};
+}
+
+UsersKeyboard::UsersKeyboard(wl_display* display)
+    : m_seat(Platform::WaylandKeys::SeatConnection::open(display)) {
+    const auto global = m_seat ? m_seat->global(org_kde_kwin_fake_input_interface.name) : std::nullopt;
+    if (!global)
+        return;
+    m_input =
+        static_cast<org_kde_kwin_fake_input*>(m_seat->bind(*global, &org_kde_kwin_fake_input_interface, 4));
+    org_kde_kwin_fake_input_authenticate(m_input, "Quillstack tests", "the user's keyboard");
+    m_seat->roundTrip();
+}
+
+UsersKeyboard::~UsersKeyboard() {
+    if (m_input)
+        org_kde_kwin_fake_input_destroy(m_input);
+}
+
+void UsersKeyboard::press(const std::vector<std::uint32_t>& keys) {
+    send(keys, true);
+}
+
+void UsersKeyboard::release(const std::vector<std::uint32_t>& keys) {
+    send(keys, false);
+}
+
+void UsersKeyboard::type(const std::vector<std::uint32_t>& chord) {
+    press(chord);
+    release({chord.rbegin(), chord.rend()});
+}
+
+void UsersKeyboard::send(const std::vector<std::uint32_t>& keys, bool pressed) {
+    for (const std::uint32_t key : keys)
+        org_kde_kwin_fake_input_keyboard_key(m_input, key, pressed ? 1 : 0);
+    m_seat->roundTrip();
 }
 
 } // namespace WaylandCompositor

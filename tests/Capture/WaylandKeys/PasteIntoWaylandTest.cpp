@@ -18,15 +18,12 @@
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
 #include <Platform/WaylandKeys/FrontWindowKeyboard.h>
-#include <Platform/WaylandKeys/SeatConnection.h>
 #include <Platform/WaylandKeys/WaylandKeyboard.h>
 #include <Platform/X11/X11Pasteboard.h>
 #include <Platform/X11/X11SyntheticKeyboard.h>
 #include <Platform/X11/X11Workspace.h>
 #include <Storage/ClipboardItem.h>
 #include <Storage/ImageStore.h>
-
-#include "kwin-fake-input-client.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -35,8 +32,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <wayland-client.h>
 
 using TestSession::Child;
 using TestSession::waitUntil;
@@ -50,45 +45,6 @@ constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kLeftAlt = 56;
 constexpr std::uint32_t kLeftSuper = 125;
 constexpr std::uint32_t kX = 45;
-
-// The user's own keyboard beside Quillstack's, on the seat's shared state: KWin's fake input, bound
-// by the test program (the harness grants it as it grants Quillstack).
-class UsersKeyboard {
-public:
-    explicit UsersKeyboard(wl_display* display)
-        : m_seat(Platform::WaylandKeys::SeatConnection::open(display)) {
-        const auto global = m_seat ? m_seat->global(org_kde_kwin_fake_input_interface.name) : std::nullopt;
-        if (!global)
-            return;
-        m_input = static_cast<org_kde_kwin_fake_input*>(
-            m_seat->bind(*global, &org_kde_kwin_fake_input_interface, 4));
-        org_kde_kwin_fake_input_authenticate(m_input, "Quillstack tests", "the user's keyboard");
-        m_seat->roundTrip();
-    }
-    ~UsersKeyboard() {
-        if (m_input)
-            org_kde_kwin_fake_input_destroy(m_input);
-    }
-    bool isValid() const { return m_input != nullptr; }
-
-    // Each key down, in order; sent before this returns.
-    void press(const std::vector<std::uint32_t>& keys) { send(keys, true); }
-    void release(const std::vector<std::uint32_t>& keys) { send(keys, false); }
-    void tap(std::uint32_t key) {
-        press({key});
-        release({key});
-    }
-
-private:
-    void send(const std::vector<std::uint32_t>& keys, bool pressed) {
-        for (const std::uint32_t key : keys)
-            org_kde_kwin_fake_input_keyboard_key(m_input, key, pressed ? 1 : 0);
-        m_seat->roundTrip();
-    }
-
-    std::unique_ptr<Platform::WaylandKeys::SeatConnection> m_seat;
-    org_kde_kwin_fake_input* m_input = nullptr;
-};
 
 // Plasma's shell on the session bus, as far as KWin calls it: a lone Super tapped opens its launcher.
 class LauncherWatch : public QDBusVirtualObject {
@@ -230,10 +186,10 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
          "v",
          {kLeftSuper}},
     };
-    std::unique_ptr<UsersKeyboard> user;
+    std::unique_ptr<WaylandCompositor::UsersKeyboard> user;
     std::unique_ptr<LauncherWatch> launcher;
     if (WaylandCompositor::isKWin()) {
-        user = std::make_unique<UsersKeyboard>(connection->display());
+        user = std::make_unique<WaylandCompositor::UsersKeyboard>(connection->display());
         ASSERT_TRUE(user->isValid()) << "KWin offers the test no fake input";
         launcher = std::make_unique<LauncherWatch>();
         ASSERT_TRUE(launcher->isRegistered());
@@ -290,7 +246,7 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
         if (!arrived || c.held.empty())
             continue;
         user->release(c.held);
-        user->tap(kX);
+        user->type({kX});
         // Nothing held, by the user or by us: a plain x.
         EXPECT_TRUE(window->waitForLine(QStringLiteral("text ") + c.text + u'x', kDeadlineMs).has_value())
             << window->lines().toStdString();
