@@ -4,6 +4,7 @@
 // KWin its shortcuts are KWin's own: keys typed into KWin reach them whichever window is in front,
 // and the paste one of them leads to is typed into a Wayland window through KWin's fake input.
 #include "RunningQuillstack.h"
+#include "SettingsWindowDriver.h"
 #include "TestSession.h"
 
 #include <DesktopShortcutService.h>
@@ -89,6 +90,8 @@ constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kLeftAlt = 56;
 constexpr std::uint32_t kLeftSuper = 125;
 constexpr std::uint32_t kV = 47;
+constexpr std::uint32_t kLeftCtrl = 29;
+constexpr std::uint32_t kK = 37;
 
 const QString kRefusedHotkey = QStringLiteral("Error registering hotkey");
 
@@ -210,6 +213,52 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
                 << field.lines().toStdString() << qPrintable(quillstack.log());
         }
         user->release({c.modifiers.rbegin(), c.modifiers.rend()});
+    }
+}
+
+// The Shortcuts settings change the key KWin holds for the program, and free it when cleared.
+TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
+    const int shiftMetaV = QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
+    const int ctrlAltK = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)[0].toCombined();
+    struct Step {
+        const char* what;
+        // Typed into the field while it records (xdotool, as the user types into the X11 window).
+        const char* typed;
+        QList<int> keys;
+    };
+    const Step steps[] = {
+        {"a chord recorded becomes the action's key in KWin, the old one freed", "ctrl+alt+k", {ctrlAltK}},
+        {"Backspace clears the shortcut: KWin holds no key for it", "BackSpace", {}},
+    };
+    RunningQuillstack quillstack;
+    quillstack.useSessionBus();
+    ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(quillstack.copyIntoHistory("a row in the panel")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), {shiftMetaV}));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The settings in front (again: the panel the last step showed took the focus).
+        ASSERT_EQ(quillstack.launchAgain({QStringLiteral("--settings")}).exitCode, 0);
+        const quint32 settings = SettingsWindowDriver::settingsInFront();
+        ASSERT_NE(settings, 0u) << qPrintable(quillstack.log());
+        ASSERT_TRUE(SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory")))
+            << qPrintable(quillstack.log());
+        SettingsWindowDriver::xdotool({"key", "--clearmodifiers", QLatin1String(step.typed)});
+        EXPECT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), step.keys))
+            << qPrintable(quillstack.log());
+        // What the program no longer holds, another can take.
+        for (const int freed : {shiftMetaV, ctrlAltK}) {
+            if (!step.keys.contains(freed))
+                EXPECT_TRUE(service.registerHeldKey(QStringLiteral("other-program"), QStringLiteral("act"), freed))
+                    << freed;
+        }
+        if (step.keys.isEmpty())
+            continue;
+        const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+        user->type({kLeftCtrl, kLeftAlt, kK});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore; }, 10000))
+            << qPrintable(quillstack.log());
     }
 }
 
