@@ -92,6 +92,7 @@ constexpr std::uint32_t kLeftSuper = 125;
 constexpr std::uint32_t kV = 47;
 constexpr std::uint32_t kLeftCtrl = 29;
 constexpr std::uint32_t kK = 37;
+constexpr std::uint32_t kEnter = 28;
 
 const QString kRefusedHotkey = QStringLiteral("Error registering hotkey");
 
@@ -129,6 +130,8 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         QString logged;
         QString pasted;
         QList<int> showHistoryKeys;
+        // Then Enter, in the panel the press showed: the newest item is picked and pasted.
+        bool pickWithEnter = false;
     };
     const QByteArray defaults = R"({"hasCompletedOnboarding": true})";
     const Case cases[] = {
@@ -146,6 +149,14 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
          QStringLiteral("panel shown"),
          {},
          {shiftMetaV}},
+        {"Shift+Super+V, then Enter in the panel, pastes the pick into the Wayland window",
+         defaults,
+         Front::waylandField,
+         {kLeftShift, kLeftSuper},
+         {},
+         QStringLiteral("newest copy"),
+         {shiftMetaV},
+         true},
         {"Alt+Shift+Super+V pastes the newest item into the Wayland window as plain text",
          defaults,
          Front::waylandField,
@@ -204,6 +215,16 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         const qsizetype loggedBefore = c.logged.isEmpty() ? 0 : quillstack.log().count(c.logged);
         user->press(c.modifiers);
         user->type({kV});
+        if (c.pickWithEnter) {
+            user->release({c.modifiers.rbegin(), c.modifiers.rend()});
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return quillstack.log().contains(QStringLiteral("panel shown")); }, 10000))
+                << qPrintable(quillstack.log());
+            // KWin gives the panel the keyboard once it is shown.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return windows->activeAppId() == QStringLiteral("quillstack"); }, 10000));
+            user->type({kEnter});
+        }
         if (!c.logged.isEmpty()) {
             EXPECT_TRUE(
                 QTest::qWaitFor([&] { return quillstack.log().count(c.logged) > loggedBefore; }, 10000))
@@ -212,7 +233,8 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
             EXPECT_TRUE(field.waitForLine(QStringLiteral("text ") + c.pasted).has_value())
                 << field.lines().toStdString() << qPrintable(quillstack.log());
         }
-        user->release({c.modifiers.rbegin(), c.modifiers.rend()});
+        if (!c.pickWithEnter)
+            user->release({c.modifiers.rbegin(), c.modifiers.rend()});
     }
 }
 
@@ -234,7 +256,8 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
     quillstack.useSessionBus();
     ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
     ASSERT_TRUE(quillstack.copyIntoHistory("a row in the panel")) << qPrintable(quillstack.log());
-    ASSERT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), {shiftMetaV}));
+    ASSERT_TRUE(
+        service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), {shiftMetaV}));
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         // The settings in front (again: the panel the last step showed took the focus).
@@ -244,12 +267,14 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
         ASSERT_TRUE(SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory")))
             << qPrintable(quillstack.log());
         SettingsWindowDriver::xdotool({"key", "--clearmodifiers", QLatin1String(step.typed)});
-        EXPECT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), step.keys))
+        EXPECT_TRUE(
+            service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), step.keys))
             << qPrintable(quillstack.log());
         // What the program no longer holds, another can take.
         for (const int freed : {shiftMetaV, ctrlAltK}) {
             if (!step.keys.contains(freed))
-                EXPECT_TRUE(service.registerHeldKey(QStringLiteral("other-program"), QStringLiteral("act"), freed))
+                EXPECT_TRUE(
+                    service.registerHeldKey(QStringLiteral("other-program"), QStringLiteral("act"), freed))
                     << freed;
         }
         if (step.keys.isEmpty())

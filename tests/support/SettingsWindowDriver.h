@@ -67,7 +67,8 @@ inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings
     QRegularExpressionMatch recorder;
     if (!QTest::qWaitFor(
             [&] {
-                page = QRegularExpression(QStringLiteral("page shortcuts in place at (\\d+),(\\d+) in the window"))
+                page = QRegularExpression(
+                           QStringLiteral("page shortcuts in place at (\\d+),(\\d+) in the window"))
                            .match(quillstack.log());
                 recorder = QRegularExpression(QStringLiteral("shortcut field %1 at (\\d+),(\\d+) in the page")
                                                   .arg(QRegularExpression::escape(name)))
