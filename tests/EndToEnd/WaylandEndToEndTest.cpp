@@ -14,7 +14,9 @@
 #include <Platform/Wayland/WaylandConnection.h>
 
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QtTest/QTest>
 
@@ -107,6 +109,13 @@ protected:
         ASSERT_TRUE(windows) << "KWin names no window to the test";
         user = std::make_unique<WaylandCompositor::UsersKeyboard>(connection->display());
         ASSERT_TRUE(user->isValid()) << "KWin offers the test no fake input";
+        // The shortcut service on the session bus is KWin itself, not a service of its own.
+        const uint owner = QDBusConnection::sessionBus()
+                               .interface()
+                               ->servicePid(DesktopShortcutService::serviceName)
+                               .value();
+        ASSERT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(owner)).symLinkTarget().section(u'/', -1),
+                  QStringLiteral("kwin_wayland"));
     }
 
     std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
