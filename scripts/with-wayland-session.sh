@@ -2,8 +2,11 @@
 # Runs a command inside a headless Wayland session of a real compositor with XWayland:
 #   with-wayland-session.sh sway|kwin COMMAND [ARG...]
 # The command gets WAYLAND_DISPLAY (an absolute socket path) and DISPLAY (the compositor's XWayland),
-# plus QS_WAYLAND_COMPOSITOR (sway or kwin). It keeps its own session D-Bus when it has one, and gets
-# one otherwise; the compositor has a bus of its own.
+# plus QS_WAYLAND_COMPOSITOR (sway or kwin). Under sway it keeps its own session D-Bus when it has
+# one, and gets one otherwise, while sway has a bus of its own. Under KWin it is on KWin's session
+# bus, as a program of a Plasma session is: KWin serves the desktop's shortcut service
+# (org.kde.kglobalaccel) there. That bus admits the command's user and the compositor's; it has no
+# activatable services.
 #
 # Both compositors refuse to run as root. Run by root (as in CI), the compositor runs as the system
 # user the setup script creates (quillstack-compositor), and XWayland is told to admit root's
@@ -11,9 +14,11 @@
 #
 # KWin offers its restricted interfaces (Plasma window management, fake input) only to a program whose
 # installed desktop entry lists them and names its executable: the desktop entry that carries our
-# program's grant is installed for it, with Exec naming COMMAND's executable (the program under test). KWin identifies a client by its
-# /proc/PID/exe, which a compositor run as another user than root may read only with CAP_SYS_PTRACE:
-# run by root, KWin gets that capability.
+# program's grant is installed for COMMAND's executable (the program under test), and once more for
+# each path in QS_KWIN_GRANTED_PROGRAMS (colon-separated: the real program a test starts, say). KWin
+# identifies a client by its /proc/PID/exe, which a compositor run as another user than root may read
+# only with CAP_SYS_PTRACE: run by root, KWin gets that capability. KWin reads its configuration
+# (kxkbrc, say) from QS_WAYLAND_COMPOSITOR_CONFIG, which the command gets too.
 # Everything started here is ended when the command returns; the command's exit status is returned.
 set -euo pipefail
 
@@ -24,13 +29,14 @@ fi
 compositor="$1"
 shift
 
-if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QS_IN_WAYLAND_DBUS:-}" ]; then
+if [ "$compositor" = sway ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QS_IN_WAYLAND_DBUS:-}" ]; then
   export QS_IN_WAYLAND_DBUS=1
   exec dbus-run-session -- "$0" "$compositor" "$@"
 fi
 
 compositor_user="$(id -un)"
 as_user=()
+bus_as_user=()
 if [ "$(id -u)" -eq 0 ]; then
   compositor_user=quillstack-compositor
   if ! id "$compositor_user" >/dev/null 2>&1; then
@@ -38,6 +44,7 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 1
   fi
   as_user=(runuser -u "$compositor_user" --)
+  bus_as_user=(runuser -u "$compositor_user" --)
   if [ "$compositor" = kwin ]; then
     as_user=(setpriv --reuid="$compositor_user" --regid="$compositor_user" --init-groups
       --inh-caps=+sys_ptrace --ambient-caps=+sys_ptrace --)
@@ -63,6 +70,10 @@ cleanup() {
     done
     kill -KILL -- "-$compositor_pid" 2>/dev/null || true
     wait "$compositor_pid" 2>/dev/null || true
+  fi
+  if [ -n "${bus_pid:-}" ]; then
+    kill -TERM -- "-$bus_pid" 2>/dev/null || true
+    wait "$bus_pid" 2>/dev/null || true
   fi
   rm -rf "$runtime"
 }
@@ -98,20 +109,53 @@ EOF
       dbus-run-session -- sway -c "$runtime/sway.config")
     ;;
   kwin)
-    # The entry that carries our program's grant, its Exec naming the program under test.
-    executable="$(command -v "$1" || true)"
-    if [ -n "$executable" ]; then
-      executable="$(readlink -f "$executable")"
-      mkdir -p "$runtime/share/applications"
-      sed "s|@QS_PROGRAM_EXECUTABLE@|$executable|" "$(dirname "$0")/../resources/quillstack-program.desktop.in" \
-        >"$runtime/share/applications/quillstack-program.desktop"
-      chmod -R a+rX "$runtime/share"
-      session_env+=("XDG_DATA_DIRS=$runtime/share:/usr/local/share:/usr/share")
+    # The entries that carry our program's grant, each Exec naming a program under test.
+    mkdir -p "$runtime/share/applications"
+    granted=0
+    IFS=: read -r -a programs <<<"$(command -v "$1" || true):${QS_KWIN_GRANTED_PROGRAMS:-}"
+    for program in "${programs[@]}"; do
+      [ -n "$program" ] || continue
+      granted=$((granted + 1))
+      sed "s|@QS_PROGRAM_EXECUTABLE@|$(readlink -f "$program")|" \
+        "$(dirname "$0")/../resources/quillstack-program.desktop.in" \
+        >"$runtime/share/applications/quillstack-program-$granted.desktop"
+    done
+    chmod -R a+rX "$runtime/share"
+    session_env+=("XDG_DATA_DIRS=$runtime/share:/usr/local/share:/usr/share")
+    # The session bus KWin and the command share.
+    cat >"$runtime/session-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$runtime/session-bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="$(id -un)"/>
+    <allow user="$compositor_user"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+    setsid "${bus_as_user[@]}" dbus-daemon --nofork --config-file="$runtime/session-bus.conf" \
+      >"$runtime/session-bus.log" 2>&1 &
+    bus_pid=$!
+    bus_address="unix:path=$runtime/session-bus"
+    for _ in $(seq 1 100); do
+      [ -S "$runtime/session-bus" ] && break
+      sleep 0.05
+    done
+    if [ ! -S "$runtime/session-bus" ]; then
+      echo "with-wayland-session: the session bus did not start" >&2
+      cat "$runtime/session-bus.log" >&2
+      exit 1
     fi
     # The packaged binary carries a file capability that a sandbox cannot grant: run a plain copy.
     cp /usr/bin/kwin_wayland "$runtime/kwin_wayland"
     chmod 755 "$runtime/kwin_wayland"
-    command=("${session_env[@]}" KWIN_COMPOSE=Q dbus-run-session -- "$runtime/kwin_wayland" --virtual
+    command=("${session_env[@]}" KWIN_COMPOSE=Q "DBUS_SESSION_BUS_ADDRESS=$bus_address" "$runtime/kwin_wayland" --virtual
       --xwayland --socket wayland-quillstack --width 1280 --height 800 --no-lockscreen "$runtime/ready.sh")
     ;;
 esac
@@ -135,8 +179,16 @@ fi
 export WAYLAND_DISPLAY="$runtime/$(cat "$runtime/wayland-name")"
 export DISPLAY="$(cat "$runtime/x-display")"
 export XDG_SESSION_TYPE=wayland
+# Qt would run the command's Qt programs on Wayland in a Wayland session; they are X11 programs, as
+# Quillstack is, unless a test asks for a Wayland window (QT_QPA_PLATFORM=wayland for that program).
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 export QS_WAYLAND_COMPOSITOR="$compositor"
 export QS_WAYLAND_COMPOSITOR_LOG="$runtime/compositor.log"
+# Where the compositor reads its configuration (KWin's kxkbrc, for one).
+export QS_WAYLAND_COMPOSITOR_CONFIG="$runtime/config"
+if [ -n "${bus_address:-}" ]; then
+  export DBUS_SESSION_BUS_ADDRESS="$bus_address"
+fi
 
 # XWayland takes a moment after the compositor announced it; wait until it answers.
 for _ in $(seq 1 900); do

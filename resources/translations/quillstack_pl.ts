@@ -1179,6 +1179,13 @@
     </message>
 </context>
 <context>
+    <name>Platform::WaylandKeys::FakeInputKeyboard</name>
+    <message>
+        <source>Pastes the item you pick into the window you were working in</source>
+        <translation>Wkleja wybrany element do okna, w którym pracujesz</translation>
+    </message>
+</context>
+<context>
     <name>StorageProblem</name>
     <message>
         <source>the disk is full</source>

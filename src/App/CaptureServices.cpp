@@ -19,7 +19,7 @@
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
 #include <Platform/WaylandKeys/FrontWindowKeyboard.h>
-#include <Platform/WaylandKeys/VirtualKeyboard.h>
+#include <Platform/WaylandKeys/WaylandKeyboard.h>
 #include <Platform/X11/X11AccessibilityTrust.h>
 #include <Platform/X11/X11FocusedElementLocator.h>
 #include <Platform/X11/X11GlobalKeyMonitor.h>
@@ -66,12 +66,13 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     session.namesWaylandApps = m_activeWindows != nullptr;
     Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
-    // Where the compositor names the window in front and offers a virtual keyboard, Wayland windows
-    // get their paste keys typed on it; X11 windows keep XTest.
+    // Where the compositor names the window in front and offers a keyboard for Wayland windows (a
+    // virtual keyboard, or KWin's fake input), Wayland windows get their paste keys typed on it; X11
+    // windows keep XTest.
     if (m_activeWindows) {
-        if (auto virtualKeyboard = Platform::WaylandKeys::VirtualKeyboard::create(m_wayland->display())) {
+        if (auto waylandKeyboard = Platform::WaylandKeys::createWaylandKeyboard(m_wayland->display())) {
             m_keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
-                std::move(m_keyboard), std::move(virtualKeyboard), [this] {
+                std::move(m_keyboard), std::move(waylandKeyboard), [this] {
                     // A Wayland window has no X11 window behind it.
                     const auto front = m_workspace->frontmostApplication();
                     return front && front->window == 0;

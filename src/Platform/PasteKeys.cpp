@@ -49,6 +49,8 @@ constexpr Terminal kTerminals[] = {
     {PasteKey::controlShiftV, {"com.mitchellh.ghostty"_l1}, {"com.mitchellh.ghostty"_l1}},
     {PasteKey::controlShiftV, {"sakura"_l1}, {"sakura"_l1}},
     {PasteKey::controlShiftV, {"terminology"_l1}, {"terminology"_l1}},
+    // Weston's terminal, a Wayland program: its application id only.
+    {PasteKey::controlShiftV, {"org.freedesktop.weston.wayland-terminal"_l1}, {}},
 };
 
 const Terminal* findTerminal(const QString& desktopId, const QString& windowClass) {

@@ -1,13 +1,28 @@
 // The real quillstack binary in a Wayland session of a real compositor run headless with XWayland
 // (scripts/with-wayland-session.sh sway|kwin): it finds data control at start-up and keeps what
-// Wayland programs copy, with no window in front, beside what X11 programs copy, each once.
+// Wayland programs copy, with no window in front, beside what X11 programs copy, each once. Under
+// KWin its shortcuts are KWin's own: keys typed into KWin reach them whichever window is in front,
+// and the paste one of them leads to is typed into a Wayland window through KWin's fake input.
 #include "RunningQuillstack.h"
+#include "SettingsWindowDriver.h"
 #include "TestSession.h"
 
+#include <DesktopShortcutService.h>
+#include <WaylandCompositor.h>
+
+#include <Platform/Wayland/ActiveWindowWatcher.h>
+#include <Platform/Wayland/WaylandConnection.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QFile>
+#include <QFileInfo>
+#include <QKeySequence>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <wayland-client.h>
 
 #include <memory>
 #include <vector>
@@ -70,6 +85,215 @@ TEST_F(WaylandEndToEnd, WaylandAndX11CopiesAreKeptOnceEach) {
         expected.prepend(QString::fromUtf8(copy.text));
     }
     EXPECT_EQ(quillstack.storedTexts(), expected) << "each copy once, newest first";
+}
+
+// evdev codes
+constexpr std::uint32_t kLeftShift = 42;
+constexpr std::uint32_t kLeftAlt = 56;
+constexpr std::uint32_t kLeftSuper = 125;
+constexpr std::uint32_t kV = 47;
+constexpr std::uint32_t kLeftCtrl = 29;
+constexpr std::uint32_t kK = 37;
+constexpr std::uint32_t kEnter = 28;
+
+const QString kRefusedHotkey = QStringLiteral("Error registering hotkey");
+
+class KWinShortcutsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!WaylandCompositor::isKWin())
+            GTEST_SKIP() << "the desktop's own shortcut service: KWin's";
+        connection = Platform::Wayland::WaylandConnection::open();
+        ASSERT_TRUE(connection);
+        windows = Platform::Wayland::ActiveWindowWatcher::create(*connection);
+        ASSERT_TRUE(windows) << "KWin names no window to the test";
+        user = std::make_unique<WaylandCompositor::UsersKeyboard>(connection->display());
+        ASSERT_TRUE(user->isValid()) << "KWin offers the test no fake input";
+        // The shortcut service on the session bus is KWin itself, not a service of its own.
+        const uint owner = QDBusConnection::sessionBus()
+                               .interface()
+                               ->servicePid(DesktopShortcutService::serviceName)
+                               .value();
+        ASSERT_EQ(QFileInfo(QStringLiteral("/proc/%1/exe").arg(owner)).symLinkTarget().section(u'/', -1),
+                  QStringLiteral("kwin_wayland"));
+    }
+
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> windows;
+    std::unique_ptr<WaylandCompositor::UsersKeyboard> user;
+    DesktopShortcutService service{QDBusConnection::sessionBus()};
+};
+
+TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWindowIsInFront) {
+    const int shiftMetaV = QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
+    const int altShiftMetaV = QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
+    const int metaPageUp = QKeySequence(Qt::META | Qt::Key_PageUp)[0].toCombined();
+    enum class Front { waylandField, x11Field };
+    struct Case {
+        const char* what;
+        QByteArray settings;
+        Front front;
+        // The modifiers the user holds, then V tapped; the modifiers are let go once it is done.
+        std::vector<std::uint32_t> modifiers;
+        // What the program logs for the press, or the text the field in front receives.
+        QString logged;
+        QString pasted;
+        QList<int> showHistoryKeys;
+        // Then Enter, in the panel the press showed: the newest item is picked and pasted.
+        bool pickWithEnter = false;
+    };
+    const QByteArray defaults = R"({"hasCompletedOnboarding": true})";
+    const Case cases[] = {
+        {"Shift+Super+V with a Wayland window in front shows the panel",
+         defaults,
+         Front::waylandField,
+         {kLeftShift, kLeftSuper},
+         QStringLiteral("panel shown"),
+         {},
+         {shiftMetaV}},
+        {"Shift+Super+V with an X11 window in front shows the panel",
+         defaults,
+         Front::x11Field,
+         {kLeftShift, kLeftSuper},
+         QStringLiteral("panel shown"),
+         {},
+         {shiftMetaV}},
+        {"Shift+Super+V, then Enter in the panel, pastes the pick into the Wayland window",
+         defaults,
+         Front::waylandField,
+         {kLeftShift, kLeftSuper},
+         {},
+         QStringLiteral("newest copy"),
+         {shiftMetaV},
+         true},
+        {"Alt+Shift+Super+V pastes the newest item into the Wayland window as plain text",
+         defaults,
+         Front::waylandField,
+         {kLeftAlt, kLeftShift, kLeftSuper},
+         {},
+         QStringLiteral("newest copy"),
+         {shiftMetaV}},
+        // KWin maximizes windows with Super+Page Up.
+        {"a key KWin holds is refused as on X11, and stays KWin's",
+         R"({"hasCompletedOnboarding": true, "Hotkeys_showHistory": "{\"carbonKeyCode\":116,\"carbonModifiers\":256}"})",
+         Front::waylandField,
+         {kLeftSuper},
+         kRefusedHotkey,
+         {},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunningQuillstack quillstack;
+        quillstack.useSessionBus();
+        ASSERT_TRUE(quillstack.start(c.settings)) << qPrintable(quillstack.log());
+        ASSERT_TRUE(quillstack.copyIntoHistory("newest copy")) << qPrintable(quillstack.log());
+
+        EXPECT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("pastePlainText"),
+                                        {altShiftMetaV}));
+        EXPECT_TRUE(service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"),
+                                        c.showHistoryKeys));
+        if (c.showHistoryKeys.isEmpty()) {
+            // Said on standard output, as the X11 grab's refusal is.
+            QString output;
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    output += QString::fromUtf8(quillstack.process().readAllStandardOutput());
+                    // Status 10: another program holds the key.
+                    return output.contains(kRefusedHotkey) && output.contains(QStringLiteral(": 10\n"));
+                },
+                10000))
+                << qPrintable(output);
+            EXPECT_EQ(service.keysOf(QStringLiteral("kwin"), QStringLiteral("Window Maximize")),
+                      QList<int>{metaPageUp});
+            continue;
+        }
+
+        TestSession::Child field;
+        if (c.front == Front::waylandField) {
+            field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+            ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 10000));
+        } else {
+            field.start(QStringLiteral(QS_TEST_WINDOW), {});
+            const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
+            ASSERT_TRUE(id.has_value());
+            ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+        }
+        const qsizetype loggedBefore = c.logged.isEmpty() ? 0 : quillstack.log().count(c.logged);
+        user->press(c.modifiers);
+        user->type({kV});
+        if (c.pickWithEnter) {
+            user->release({c.modifiers.rbegin(), c.modifiers.rend()});
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return quillstack.log().contains(QStringLiteral("panel shown")); }, 10000))
+                << qPrintable(quillstack.log());
+            // KWin gives the panel the keyboard once it is shown.
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] { return windows->activeAppId() == QStringLiteral("quillstack"); }, 10000));
+            user->type({kEnter});
+        }
+        if (!c.logged.isEmpty()) {
+            EXPECT_TRUE(
+                QTest::qWaitFor([&] { return quillstack.log().count(c.logged) > loggedBefore; }, 10000))
+                << qPrintable(quillstack.log());
+        } else {
+            EXPECT_TRUE(field.waitForLine(QStringLiteral("text ") + c.pasted).has_value())
+                << field.lines().toStdString() << qPrintable(quillstack.log());
+        }
+        if (!c.pickWithEnter)
+            user->release({c.modifiers.rbegin(), c.modifiers.rend()});
+    }
+}
+
+// The Shortcuts settings change the key KWin holds for the program, and free it when cleared.
+TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
+    const int shiftMetaV = QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
+    const int ctrlAltK = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)[0].toCombined();
+    struct Step {
+        const char* what;
+        // Typed into the field while it records (xdotool, as the user types into the X11 window).
+        const char* typed;
+        QList<int> keys;
+    };
+    const Step steps[] = {
+        {"a chord recorded becomes the action's key in KWin, the old one freed", "ctrl+alt+k", {ctrlAltK}},
+        {"Backspace clears the shortcut: KWin holds no key for it", "BackSpace", {}},
+    };
+    RunningQuillstack quillstack;
+    quillstack.useSessionBus();
+    ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(quillstack.copyIntoHistory("a row in the panel")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(
+        service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), {shiftMetaV}));
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        // The settings in front (again: the panel the last step showed took the focus).
+        ASSERT_EQ(quillstack.launchAgain({QStringLiteral("--settings")}).exitCode, 0);
+        const quint32 settings = SettingsWindowDriver::settingsInFront();
+        ASSERT_NE(settings, 0u) << qPrintable(quillstack.log());
+        ASSERT_TRUE(SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory")))
+            << qPrintable(quillstack.log());
+        SettingsWindowDriver::xdotool({"key", "--clearmodifiers", QLatin1String(step.typed)});
+        EXPECT_TRUE(
+            service.waitForKeys(QStringLiteral("quillstack"), QStringLiteral("showHistory"), step.keys))
+            << qPrintable(quillstack.log());
+        // What the program no longer holds, another can take.
+        for (const int freed : {shiftMetaV, ctrlAltK}) {
+            if (!step.keys.contains(freed))
+                EXPECT_TRUE(
+                    service.registerHeldKey(QStringLiteral("other-program"), QStringLiteral("act"), freed))
+                    << freed;
+        }
+        if (step.keys.isEmpty())
+            continue;
+        const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+        user->type({kLeftCtrl, kLeftAlt, kK});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore; }, 10000))
+            << qPrintable(quillstack.log());
+    }
 }
 
 } // namespace

@@ -44,6 +44,7 @@ TEST(PasteKeys, TerminalsByDesktopIdOrWindowClass) {
         {"mate-terminal", "Mate-terminal", PasteKey::controlShiftV},
         {"lxterminal", "Lxterminal", PasteKey::controlShiftV},
         {"qterminal", "qterminal", PasteKey::controlShiftV},
+        {"org.freedesktop.weston.wayland-terminal", "", PasteKey::controlShiftV},
         // Everything else, near misses included: ids are compared exactly, names whole.
         {"org.gnome.TextEditor", "Gnome-text-editor", PasteKey::controlV},
         {"firefox-esr", "firefox-esr", PasteKey::controlV},

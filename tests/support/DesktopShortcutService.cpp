@@ -16,7 +16,12 @@ QStringList actionId(const QString& component, const QString& action) {
 } // namespace
 
 DesktopShortcutService::DesktopShortcutService(const PrivateSessionBus& bus, QDBusConnection connection)
-    : m_bus(bus), m_connection(std::move(connection)) {
+    : DesktopShortcutService(std::move(connection)) {
+    m_bus = &bus;
+}
+
+DesktopShortcutService::DesktopShortcutService(QDBusConnection connection)
+    : m_connection(std::move(connection)) {
     qDBusRegisterMetaType<QList<int>>();
 }
 
@@ -25,7 +30,9 @@ DesktopShortcutService::~DesktopShortcutService() {
 }
 
 bool DesktopShortcutService::start() {
-    QProcessEnvironment environment = m_bus.environment();
+    if (!m_bus)
+        return false;
+    QProcessEnvironment environment = m_bus->environment();
     environment.insert(QStringLiteral("HOME"), m_home.path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.filePath(QStringLiteral("config")));
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

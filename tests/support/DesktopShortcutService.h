@@ -20,9 +20,13 @@ public:
 
     // `connection` is the test's own connection to the same bus.
     DesktopShortcutService(const PrivateSessionBus& bus, QDBusConnection connection);
+    // The service another program already runs on the bus of `connection` (KWin runs it inside
+    // itself): queries only, it cannot be started or stopped here.
+    explicit DesktopShortcutService(QDBusConnection connection);
     ~DesktopShortcutService();
 
-    // Starts the service and waits until it owns its name. False when it did not get there.
+    // Starts the service and waits until it owns its name. False when it did not get there, or the
+    // service is another program's.
     bool start();
     // Stops it and waits until its name is gone.
     bool stop();
@@ -44,7 +48,7 @@ private:
     QDBusMessage callService(const QString& method, const QVariantList& arguments);
     bool isOnBus();
 
-    const PrivateSessionBus& m_bus;
+    const PrivateSessionBus* m_bus = nullptr;
     QDBusConnection m_connection;
     QTemporaryDir m_home;
     QProcess m_process;

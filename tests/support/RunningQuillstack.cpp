@@ -43,7 +43,7 @@ bool RunningQuillstack::startFresh() {
 }
 
 QProcessEnvironment RunningQuillstack::environment() const {
-    QProcessEnvironment env = m_bus.environment();
+    QProcessEnvironment env = m_onSessionBus ? QProcessEnvironment::systemEnvironment() : m_bus.environment();
     env.insert("XDG_CONFIG_HOME", homePath("config"));
     env.insert("XDG_DATA_HOME", homePath("data"));
     env.insert("XDG_CACHE_HOME", homePath("cache"));
@@ -77,7 +77,7 @@ RunningQuillstack::LaunchOutcome RunningQuillstack::launchAgain(const QStringLis
 
 bool RunningQuillstack::launch(const std::optional<QByteArray>& settingsJson, const QStringList& arguments) {
     const QString& binary = m_binary;
-    if (!m_bus.isRunning() || !m_home.isValid() || !QFile::exists(binary)) {
+    if ((!m_bus.isRunning() && !m_onSessionBus) || !m_home.isValid() || !QFile::exists(binary)) {
         m_log += QStringLiteral("cannot start %1: private bus %2, home %3\n")
                      .arg(binary, m_bus.isRunning() ? "up" : "down", m_home.isValid() ? "made" : "missing");
         return false;

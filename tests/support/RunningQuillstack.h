@@ -11,8 +11,8 @@
 #include <optional>
 
 // The real quillstack binary, run for one test in a home of its own (XDG config, data and cache
-// directories in a temporary folder) on a private session bus, with its diagnostic log collected
-// while the test's event loop runs. It is terminated when the object goes.
+// directories in a temporary folder) on a private session bus (unless told otherwise), with its diagnostic
+// log collected while the test's event loop runs. It is terminated when the object goes.
 class RunningQuillstack {
 public:
     RunningQuillstack();
@@ -34,6 +34,9 @@ public:
     // Ends the running binary as the desktop's logout would (SIGTERM) and waits for it; it can be
     // started again in the same home afterwards. False when it did not end in time.
     bool stop();
+    // Runs the binary on the test's own session bus (the desktop's, as under KWin, whose shortcut
+    // service is there) instead of a private one; set before it starts.
+    void useSessionBus() { m_onSessionBus = true; }
     // An environment variable for the binary, set before it starts.
     void setEnvironment(const QString& name, const QString& value) { m_extraEnvironment.insert(name, value); }
 
@@ -73,6 +76,7 @@ private:
     QString m_binary;
     QStringList m_launcher;
     PrivateSessionBus m_bus;
+    bool m_onSessionBus = false;
     QProcessEnvironment m_extraEnvironment;
     QTemporaryDir m_home;
     QProcess m_process;

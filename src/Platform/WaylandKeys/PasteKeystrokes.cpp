@@ -3,6 +3,7 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace Platform::WaylandKeys {
@@ -54,9 +55,21 @@ struct Modifier {
     xkb_keysym_t keysym;
 };
 
-} // namespace
+struct ChordKey {
+    xkb_keycode_t keycode;
+    // The modifier bits held once this key and those before it in the chord are down.
+    std::uint32_t heldMask;
+};
 
-std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keymapText, PasteKey key) {
+// The keys of a paste chord in a keymap: its modifiers in the order they go down, then the key
+// that types V (or Insert) at level 0, in the layout where it does.
+struct Chord {
+    std::unique_ptr<xkb_keymap, KeymapDeleter> keymap;
+    std::vector<ChordKey> modifiers;
+    KeyInLayout finalKey;
+};
+
+std::optional<Chord> chordIn(const QByteArray& keymapText, PasteKey key) {
     std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(
         xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES)));
     if (!context || keymapText.isEmpty())
@@ -88,29 +101,86 @@ std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keym
     const std::optional<KeyInLayout> finalKey = findKey(keymap.get(), finalKeysym);
     if (!finalKey)
         return std::nullopt;
-    const std::uint32_t layout = finalKey->layout;
-
-    std::vector<KeyboardEvent> events{{KeyboardEvent::Kind::modifiers, 0, false, 0, layout}};
-    std::vector<xkb_keycode_t> heldKeys;
-    std::vector<std::uint32_t> heldMasks;
-    std::uint32_t depressed = 0;
+    Chord chord{std::move(keymap), {}, *finalKey};
+    std::uint32_t held = 0;
     for (const Modifier& modifier : modifiers) {
-        const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap.get(), modifier.name);
-        const std::optional<KeyInLayout> modifierKey = findKey(keymap.get(), modifier.keysym);
+        const xkb_mod_index_t index = xkb_keymap_mod_get_index(chord.keymap.get(), modifier.name);
+        const std::optional<KeyInLayout> modifierKey = findKey(chord.keymap.get(), modifier.keysym);
         if (index == XKB_MOD_INVALID || !modifierKey)
             return std::nullopt;
-        depressed |= 1u << index;
-        heldKeys.push_back(modifierKey->keycode);
-        heldMasks.push_back(depressed);
-        events.push_back({KeyboardEvent::Kind::key, modifierKey->keycode - kEvdevOffset, true, 0, 0});
-        events.push_back({KeyboardEvent::Kind::modifiers, 0, false, depressed, layout});
+        held |= 1u << index;
+        chord.modifiers.push_back({modifierKey->keycode, held});
     }
-    events.push_back({KeyboardEvent::Kind::key, finalKey->keycode - kEvdevOffset, true, 0, 0});
-    events.push_back({KeyboardEvent::Kind::key, finalKey->keycode - kEvdevOffset, false, 0, 0});
-    for (std::size_t i = heldKeys.size(); i-- > 0;) {
-        events.push_back({KeyboardEvent::Kind::key, heldKeys[i] - kEvdevOffset, false, 0, 0});
-        events.push_back({KeyboardEvent::Kind::modifiers, 0, false, i == 0 ? 0 : heldMasks[i - 1], layout});
+    return chord;
+}
+
+struct StateDeleter {
+    void operator()(xkb_state* state) const { xkb_state_unref(state); }
+};
+
+// Whether pressing the key, in any layout, holds a modifier while it is down (Shift, Ctrl, Alt,
+// Super, AltGr... but not Caps Lock or Num Lock, which lock one).
+bool holdsAModifier(xkb_keymap* keymap, xkb_keycode_t keycode) {
+    const xkb_layout_index_t layouts = std::max<xkb_layout_index_t>(xkb_keymap_num_layouts(keymap), 1);
+    for (xkb_layout_index_t layout = 0; layout < layouts; ++layout) {
+        std::unique_ptr<xkb_state, StateDeleter> state(xkb_state_new(keymap));
+        if (!state)
+            return false;
+        xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout);
+        xkb_state_update_key(state.get(), keycode, XKB_KEY_DOWN);
+        if (xkb_state_serialize_mods(
+                state.get(), xkb_state_component(XKB_STATE_MODS_DEPRESSED | XKB_STATE_MODS_LATCHED)) != 0 &&
+            xkb_state_serialize_mods(state.get(), XKB_STATE_MODS_LOCKED) == 0)
+            return true;
     }
+    return false;
+}
+
+KeyboardEvent keyEvent(xkb_keycode_t keycode, bool pressed) {
+    return {KeyboardEvent::Kind::key, keycode - kEvdevOffset, pressed, 0, 0};
+}
+
+} // namespace
+
+std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keymapText, PasteKey key) {
+    const std::optional<Chord> chord = chordIn(keymapText, key);
+    if (!chord)
+        return std::nullopt;
+    const std::uint32_t layout = chord->finalKey.layout;
+    std::vector<KeyboardEvent> events{{KeyboardEvent::Kind::modifiers, 0, false, 0, layout}};
+    for (const ChordKey& modifier : chord->modifiers) {
+        events.push_back(keyEvent(modifier.keycode, true));
+        events.push_back({KeyboardEvent::Kind::modifiers, 0, false, modifier.heldMask, layout});
+    }
+    events.push_back(keyEvent(chord->finalKey.keycode, true));
+    events.push_back(keyEvent(chord->finalKey.keycode, false));
+    for (std::size_t i = chord->modifiers.size(); i-- > 0;) {
+        events.push_back(keyEvent(chord->modifiers[i].keycode, false));
+        events.push_back({KeyboardEvent::Kind::modifiers, 0, false,
+                          i == 0 ? 0 : chord->modifiers[i - 1].heldMask, layout});
+    }
+    return events;
+}
+
+std::optional<std::vector<KeyboardEvent>> sharedStatePasteKeystrokes(const QByteArray& keymapText,
+                                                                     PasteKey key) {
+    const std::optional<Chord> chord = chordIn(keymapText, key);
+    if (!chord)
+        return std::nullopt;
+    xkb_keymap* keymap = chord->keymap.get();
+    const xkb_keycode_t first = chord->modifiers.front().keycode;
+    std::vector<KeyboardEvent> events{keyEvent(first, true)};
+    for (xkb_keycode_t keycode = std::max(xkb_keymap_min_keycode(keymap), kEvdevOffset);
+         keycode <= xkb_keymap_max_keycode(keymap); ++keycode) {
+        if (keycode != first && holdsAModifier(keymap, keycode))
+            events.push_back(keyEvent(keycode, false));
+    }
+    for (std::size_t i = 1; i < chord->modifiers.size(); ++i)
+        events.push_back(keyEvent(chord->modifiers[i].keycode, true));
+    events.push_back(keyEvent(chord->finalKey.keycode, true));
+    events.push_back(keyEvent(chord->finalKey.keycode, false));
+    for (std::size_t i = chord->modifiers.size(); i-- > 0;)
+        events.push_back(keyEvent(chord->modifiers[i].keycode, false));
     return events;
 }
 

@@ -32,4 +32,15 @@ struct KeyboardEvent {
 // keymap cannot be read or lacks one of the keys.
 std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keymap, PasteKey key);
 
+// The keys that type `key` on a keyboard whose keys go through the seat's own keyboard state, which
+// the user's keyboards share (KWin's fake input), with the key codes of `keymap`, the seat's: the
+// chord's first modifier pressed; then every other key of the keymap that holds a modifier released,
+// since the user may still hold one and it would join the chord (releasing a key that is up changes
+// nothing; a lone Super released before a key of ours is down would count as tapped, which opens
+// the desktop's launcher); the chord's other modifiers pressed; the key that types V (or Insert) at
+// level 0, in the first layout that has it, pressed and released; the chord's modifiers released.
+// Key events only, and nothing stays pressed. None when the keymap cannot be read or lacks one of
+// the keys.
+std::optional<std::vector<KeyboardEvent>> sharedStatePasteKeystrokes(const QByteArray& keymap, PasteKey key);
+
 } // namespace Platform::WaylandKeys

@@ -1,40 +1,39 @@
 #pragma once
 
-#include "Platform/SyntheticKeyboard.h"
+#include "Platform/WaylandKeys/WaylandKeyboard.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <memory>
 
-struct wl_display;
+struct zwp_virtual_keyboard_manager_v1;
+struct zwp_virtual_keyboard_v1;
 
 namespace Platform::WaylandKeys {
 
 // Synthetic paste keys for Wayland windows, through the compositor's virtual keyboard
-// (zwp_virtual_keyboard_manager_v1, offered by wlroots compositors such as sway). It speaks on an
-// event queue of its own on the application's Wayland connection, so it takes in the compositor's
-// events whoever reads the connection. The keyboard types with the keymap of the seat's keyboard
-// (the session's default layout while the seat has none), uploaded again whenever the compositor
-// announces a new one, so the paste key is the V of the user's layout; its modifier state is its
-// own, so modifiers the user still holds on the real keyboard do not join the paste.
-class VirtualKeyboard final : public SyntheticKeyboard {
+// (zwp_virtual_keyboard_manager_v1, offered by wlroots compositors such as sway). The keyboard types
+// with the keymap of the seat's keyboard (the session's default layout while the seat has none),
+// uploaded again whenever the compositor announces a new one; its modifier state is its own, so
+// modifiers the user still holds on the real keyboard do not join the paste.
+class VirtualKeyboard final : public WaylandKeyboard {
 public:
-    // Null when the compositor offers no virtual keyboard or no seat, or does not answer. Waits for
-    // the compositor's answers to the binding (three round trips, each bounded).
-    static std::unique_ptr<VirtualKeyboard> create(wl_display* display);
+    static bool isOffered(const SeatConnection& seat);
+    // Null when the compositor does not offer it or refuses the keyboard.
+    static std::unique_ptr<VirtualKeyboard> create(std::unique_ptr<SeatConnection> seat);
     ~VirtualKeyboard() override;
 
     bool postPaste(PasteKey key) override;
 
-    // The keymap the seat's keyboard has now, as the compositor sent it.
-    QByteArray seatKeymap() const;
-
-    struct State;
-
 private:
-    explicit VirtualKeyboard(std::unique_ptr<State> state);
+    explicit VirtualKeyboard(std::unique_ptr<SeatConnection> seat);
 
-    std::unique_ptr<State> m_state;
+    zwp_virtual_keyboard_manager_v1* m_manager = nullptr;
+    zwp_virtual_keyboard_v1* m_keyboard = nullptr;
+    // The keymap the virtual keyboard carries.
+    QByteArray m_uploadedKeymap;
+    QElapsedTimer m_clock;
 };
 
 } // namespace Platform::WaylandKeys

@@ -1,11 +1,13 @@
-// The keystrokes a virtual keyboard types for a paste, from keymaps compiled from layout names as
-// a compositor compiles its seat's keymap.
+// The keystrokes a virtual keyboard, or a keyboard that shares the seat's state (KWin's fake
+// input), types for a paste, from keymaps compiled from layout names as a compositor compiles its
+// seat's keymap.
 #include <Platform/WaylandKeys/PasteKeystrokes.h>
 
 #include <xkbcommon/xkbcommon.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 using Platform::PasteKey;
 using Platform::WaylandKeys::KeyboardEvent;
 using Platform::WaylandKeys::pasteKeystrokes;
+using Platform::WaylandKeys::sharedStatePasteKeystrokes;
 
 namespace {
 
@@ -22,6 +25,14 @@ constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kV = 47;
 constexpr std::uint32_t kDot = 52;
 constexpr std::uint32_t kInsert = 110;
+constexpr std::uint32_t kRightShift = 54;
+constexpr std::uint32_t kRightCtrl = 97;
+constexpr std::uint32_t kLeftAlt = 56;
+constexpr std::uint32_t kRightAlt = 100;
+constexpr std::uint32_t kLeftSuper = 125;
+constexpr std::uint32_t kRightSuper = 126;
+constexpr std::uint32_t kCapsLock = 58;
+constexpr std::uint32_t kNumLock = 69;
 // modifier bits of the usual keymaps: Shift is modifier 0, Control 2
 constexpr std::uint32_t kShiftBit = 1u << 0;
 constexpr std::uint32_t kControlBit = 1u << 2;
@@ -101,6 +112,71 @@ TEST(PasteKeystrokes, TypeThePasteKeyOfTheLayoutWithNothingElseHeld) {
     }
 }
 
+// On the seat's shared state the chord's first modifier goes down before anything else, so no
+// modifier of the user's is ever released alone; then every key that holds a modifier comes up
+// (Caps Lock and Num Lock, which lock, are left alone), and the chord is typed with the keys of the
+// layout that has V. Everything pressed is released.
+TEST(PasteKeystrokes, OnTheSharedStateTheUsersModifiersAreReleasedUnderTheFirstOfTheChord) {
+    struct Case {
+        const char* what;
+        const char* layout;
+        const char* variant;
+        PasteKey paste;
+        std::vector<std::uint32_t> chord; // modifiers in the order they go down
+        std::uint32_t finalKey;
+    };
+    const Case cases[] = {
+        {"Ctrl+V, US", "us", "", PasteKey::controlV, {kLeftCtrl}, kV},
+        {"Ctrl+Shift+V, German, where the right Alt is AltGr",
+         "de",
+         "",
+         PasteKey::controlShiftV,
+         {kLeftCtrl, kLeftShift},
+         kV},
+        {"Shift+Insert", "us", "", PasteKey::shiftInsert, {kLeftShift}, kInsert},
+        {"Dvorak types V on the key US calls the full stop",
+         "us",
+         "dvorak",
+         PasteKey::controlV,
+         {kLeftCtrl},
+         kDot},
+        {"Russian first: the key of the Latin layout's V", "ru,us", "", PasteKey::controlV, {kLeftCtrl}, kV},
+    };
+    const std::vector<std::uint32_t> usersModifiers{kLeftShift, kRightShift, kLeftCtrl,  kRightCtrl,
+                                                    kLeftAlt,   kRightAlt,   kLeftSuper, kRightSuper};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto events = sharedStatePasteKeystrokes(keymapText(c.layout, c.variant), c.paste);
+        ASSERT_TRUE(events.has_value());
+        ASSERT_GE(events->size(), 3 + 2 * c.chord.size());
+        EXPECT_EQ(events->front(), key(c.chord.front(), true));
+
+        // The releases of what the user may hold, then the rest of the chord.
+        std::vector<KeyboardEvent> expectedEnd;
+        for (std::size_t i = 1; i < c.chord.size(); ++i)
+            expectedEnd.push_back(key(c.chord[i], true));
+        expectedEnd.push_back(key(c.finalKey, true));
+        expectedEnd.push_back(key(c.finalKey, false));
+        for (std::size_t i = c.chord.size(); i-- > 0;)
+            expectedEnd.push_back(key(c.chord[i], false));
+        const std::vector<KeyboardEvent> end(events->end() - qsizetype(expectedEnd.size()), events->end());
+        EXPECT_EQ(end, expectedEnd);
+
+        std::vector<std::uint32_t> released;
+        for (auto it = events->begin() + 1; it != events->end() - qsizetype(expectedEnd.size()); ++it) {
+            EXPECT_EQ(it->kind, KeyboardEvent::Kind::key);
+            EXPECT_FALSE(it->pressed) << it->evdevKey;
+            released.push_back(it->evdevKey);
+        }
+        for (const std::uint32_t modifier : usersModifiers) {
+            const bool isFirst = modifier == c.chord.front();
+            EXPECT_EQ(std::count(released.begin(), released.end(), modifier), isFirst ? 0 : 1) << modifier;
+        }
+        for (const std::uint32_t lock : {kCapsLock, kNumLock, kV, kDot})
+            EXPECT_EQ(std::count(released.begin(), released.end(), lock), 0) << lock;
+    }
+}
+
 TEST(PasteKeystrokes, NoneWithoutAKeymapThatTypesTheKey) {
     struct Case {
         const char* what;
@@ -115,6 +191,7 @@ TEST(PasteKeystrokes, NoneWithoutAKeymapThatTypesTheKey) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(pasteKeystrokes(c.keymap, PasteKey::controlV).has_value());
+        EXPECT_FALSE(sharedStatePasteKeystrokes(c.keymap, PasteKey::controlV).has_value());
     }
 }
 

@@ -1,11 +1,11 @@
 // The virtual keyboard under a real wlroots compositor (headless sway): a paste typed into foot, a
 // Wayland terminal running cat into a file, reaches the file. Run whole under
 // scripts/with-wayland-session.sh sway.
-#include <Platform/WaylandKeys/VirtualKeyboard.h>
+#include <Platform/WaylandKeys/WaylandKeyboard.h>
 
-#include <QDir>
+#include <WaylandCompositor.h>
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,25 +20,12 @@
 #include <memory>
 
 using Platform::PasteKey;
-using Platform::WaylandKeys::VirtualKeyboard;
+using Platform::WaylandKeys::createWaylandKeyboard;
+using Platform::WaylandKeys::WaylandKeyboard;
 
 namespace {
 
 constexpr int kDeadlineMs = 20000;
-
-// sway's IPC socket sits beside its Wayland socket.
-QString swaySocket() {
-    const QFileInfo display(qEnvironmentVariable("WAYLAND_DISPLAY"));
-    const QStringList sockets = display.dir().entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System);
-    return sockets.isEmpty() ? QString() : display.dir().filePath(sockets.constFirst());
-}
-
-QJsonDocument swaymsg(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("swaymsg"), QStringList{QStringLiteral("-s"), swaySocket()} + arguments);
-    process.waitForFinished(kDeadlineMs);
-    return QJsonDocument::fromJson(process.readAllStandardOutput());
-}
 
 // The app id of the window with the focus, from sway's tree.
 QString focusedAppId(const QJsonObject& node) {
@@ -59,7 +46,7 @@ protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             << "run under with-wayland-session.sh sway";
-        ASSERT_FALSE(swaySocket().isEmpty());
+        ASSERT_FALSE(WaylandCompositor::swaySocket().isEmpty());
         display = wl_display_connect(nullptr);
         ASSERT_NE(display, nullptr);
     }
@@ -84,8 +71,9 @@ protected:
         ASSERT_TRUE(terminal.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(QTest::qWaitFor(
             [] {
-                return focusedAppId(swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")}).object()) ==
-                       QLatin1String("quillstack-test-foot");
+                return focusedAppId(
+                           WaylandCompositor::swaymsg({QStringLiteral("-t"), QStringLiteral("get_tree")})
+                               .object()) == QLatin1String("quillstack-test-foot");
             },
             kDeadlineMs));
     }
@@ -106,7 +94,7 @@ protected:
     }
 
     wl_display* display = nullptr;
-    std::unique_ptr<VirtualKeyboard> keyboard;
+    std::unique_ptr<WaylandKeyboard> keyboard;
     QProcess terminal;
     QProcess clipboardOwner;
     QTemporaryDir dir;
@@ -126,12 +114,11 @@ TEST_F(VirtualKeyboardTest, APasteTypedIntoATerminalReachesIt) {
         {"US", "", "v", "typed with US\n"},
         {"Dvorak", "dvorak", "k", "typed with Dvorak\n"},
     };
-    keyboard = VirtualKeyboard::create(display);
+    keyboard = createWaylandKeyboard(display);
     ASSERT_NE(keyboard, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        swaymsg({QStringLiteral("input type:keyboard xkb_layout us; input type:keyboard xkb_variant \"%1\"")
-                     .arg(QLatin1String(c.variant))});
+        ASSERT_TRUE(WaylandCompositor::setKeyboardLayout(QStringLiteral("us"), QLatin1String(c.variant)));
         const QByteArray ab04 = "key <AB04>               {\t[               " + c.keyAB04 + ",";
         ASSERT_TRUE(QTest::qWaitFor([&] { return keyboard->seatKeymap().contains(ab04); }, kDeadlineMs));
         const QString output = dir.filePath(QString::fromLatin1(c.what));
@@ -155,7 +142,7 @@ TEST_F(VirtualKeyboardTest, APasteTypedIntoATerminalReachesIt) {
 // A connection the compositor has closed (here after a protocol error of another object on it)
 // pastes nothing, and says so at once instead of waiting on it.
 TEST_F(VirtualKeyboardTest, AClosedConnectionPastesNothing) {
-    keyboard = VirtualKeyboard::create(display);
+    keyboard = createWaylandKeyboard(display);
     ASSERT_NE(keyboard, nullptr);
     wl_registry* registry = wl_display_get_registry(display);
     // A global that does not exist: the compositor answers with an error and closes the connection.

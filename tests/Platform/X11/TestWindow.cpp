@@ -1,5 +1,6 @@
 // A window for tests: one text field, a chosen WM_CLASS and optional application-id properties.
-// Prints "window <id>" before it is shown and "text <content>" after every change of the field.
+// Prints "window <id>" before it is shown (0 for a Wayland window: QT_QPA_PLATFORM=wayland) and
+// "text <content>" after every change of the field.
 //
 //   qs-test-window [--class INSTANCE,CLASS] [--gtk-application-id ID] [--kde-desktop-file NAME]
 //                  [--text TEXT --cursor POSITION]
@@ -58,21 +59,25 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
 
-    // Properties go on before the window is mapped, as real applications do.
-    auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* c = x11->connection();
-    const auto id = static_cast<xcb_window_t>(window.winId());
-    if (parser.isSet(wmClass)) {
-        QByteArray value = parser.value(wmClass).toUtf8();
-        value.replace(',', '\0');
-        value.append('\0');
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            static_cast<uint32_t>(value.size()), value.constData());
+    // Properties go on before the window is mapped, as real applications do. A Wayland window
+    // (QT_QPA_PLATFORM=wayland) has none, and no X11 id.
+    xcb_window_t id = 0;
+    if (auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_connection_t* c = x11->connection();
+        id = static_cast<xcb_window_t>(window.winId());
+        if (parser.isSet(wmClass)) {
+            QByteArray value = parser.value(wmClass).toUtf8();
+            value.replace(',', '\0');
+            value.append('\0');
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
+                                static_cast<uint32_t>(value.size()), value.constData());
+        }
+        if (parser.isSet(gtkId))
+            setStringProperty(c, id, "_GTK_APPLICATION_ID", parser.value(gtkId).toUtf8(), "UTF8_STRING");
+        if (parser.isSet(kdeFile))
+            setStringProperty(c, id, "_KDE_NET_WM_DESKTOP_FILE", parser.value(kdeFile).toUtf8(),
+                              "UTF8_STRING");
     }
-    if (parser.isSet(gtkId))
-        setStringProperty(c, id, "_GTK_APPLICATION_ID", parser.value(gtkId).toUtf8(), "UTF8_STRING");
-    if (parser.isSet(kdeFile))
-        setStringProperty(c, id, "_KDE_NET_WM_DESKTOP_FILE", parser.value(kdeFile).toUtf8(), "UTF8_STRING");
 
     std::printf("window %u\n", id);
     std::fflush(stdout);

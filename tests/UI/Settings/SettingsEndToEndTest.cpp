@@ -4,6 +4,7 @@
 // menu, whose keys work there and in the program's windows; and a shortcut recorded with real key
 // presses in the Shortcuts page opens the history panel at once.
 #include "RunningQuillstack.h"
+#include "SettingsWindowDriver.h"
 #include "TestSession.h"
 #include "TrayHost.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -20,18 +20,9 @@ namespace {
 
 using TestSession::Child;
 
-const QString kSettingsTitle = QStringLiteral("Quillstack Settings");
-// The tab bar as laid out in the window: 84-wide cards 6 apart, centred, 12 below the top.
-constexpr int kCardWidth = 84;
-constexpr int kCardSpacing = 6;
-constexpr int kCardCentreY = 12 + 56 / 2;
-
-QString xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(5000);
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
+using SettingsWindowDriver::kSettingsTitle;
+using SettingsWindowDriver::settingsInFront;
+using SettingsWindowDriver::xdotool;
 
 class SettingsEndToEnd : public ::testing::Test {
 protected:
@@ -50,21 +41,6 @@ protected:
         otherId = other->waitForLine(QStringLiteral("window ")).value_or(QString()).toUInt();
         ASSERT_NE(otherId, 0u);
         ASSERT_TRUE(TestSession::waitForInputFocus(otherId));
-    }
-
-    // The settings window's X id once it is the active window with the keyboard focus; 0 otherwise.
-    quint32 settingsInFront() {
-        quint32 id = 0;
-        (void)QTest::qWaitFor(
-            [&] {
-                const quint32 active = xdotool({"getactivewindow"}).toUInt();
-                if (active == 0 || xdotool({"getwindowname", QString::number(active)}) != kSettingsTitle)
-                    return false;
-                id = active;
-                return TestSession::hasInputFocus(active);
-            },
-            8000);
-        return TestSession::hasInputFocus(id) ? id : 0;
     }
 
     int count(const QString& line) const { return int(quillstack.log().count(line)); }
@@ -167,46 +143,8 @@ TEST_F(SettingsEndToEnd, ARecordedShortcutOpensThePanelAtOnce) {
     ASSERT_TRUE(watcher.choose(QStringLiteral("Settings…")));
     const quint32 settings = settingsInFront();
     ASSERT_NE(settings, 0u) << qPrintable(quillstack.log());
-    const QString geometry = xdotool({"getwindowgeometry", "--shell", QString::number(settings)});
-    const auto value = [&](const char* name) {
-        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(name)))
-            .match(geometry)
-            .captured(1)
-            .toInt();
-    };
-    const QPoint origin(value("X"), value("Y"));
-
-    // The Shortcuts card, second in the bar, which is centred across the window (a window manager
-    // that makes every window fill the screen widens it).
-    const int barLeft = (value("WIDTH") - (6 * kCardWidth + 5 * kCardSpacing)) / 2;
-    const QPoint shortcutsTab =
-        origin + QPoint(barLeft + kCardWidth + kCardSpacing + kCardWidth / 2, kCardCentreY);
-    xdotool(
-        {"mousemove", QString::number(shortcutsTab.x()), QString::number(shortcutsTab.y()), "click", "1"});
-    // Where the page settled and where the field is on it, from the program's log.
-    QRegularExpressionMatch page;
-    QRegularExpressionMatch recorder;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            page =
-                QRegularExpression(QStringLiteral("page shortcuts in place at (\\d+),(\\d+) in the window"))
-                    .match(quillstack.log());
-            recorder =
-                QRegularExpression(QStringLiteral("shortcut field showHistory at (\\d+),(\\d+) in the page"))
-                    .match(quillstack.log());
-            return page.hasMatch() && recorder.hasMatch();
-        },
-        5000))
-        << qPrintable(quillstack.log());
-
     // Into the field, then the new chord, pressed for real.
-    const QPoint field = origin + QPoint(page.captured(1).toInt(), page.captured(2).toInt()) +
-                         QPoint(recorder.captured(1).toInt(), recorder.captured(2).toInt());
-    const qsizetype recordingBefore = quillstack.log().count(QStringLiteral("shortcut recording on"));
-    xdotool({"mousemove", QString::number(field.x()), QString::number(field.y()), "click", "1"});
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return quillstack.log().count(QStringLiteral("shortcut recording on")) > recordingBefore; },
-        30000))
+    ASSERT_TRUE(SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory")))
         << qPrintable(quillstack.log());
     xdotool({"key", "--clearmodifiers", "ctrl+alt+k"});
     ASSERT_TRUE(QTest::qWaitFor(
