@@ -25,10 +25,12 @@
 // source file are copied, each is edited in the inline editor and pasted back edited, then every
 // item is deleted in the panel. It reports the resident size 10 s later (while the program still
 // owns the clipboard with the last edited text), and again 10 s after another client has taken the
-// clipboard, against the size at rest before the big clips: small clips in the history, the panel
-// shown, and a small code clip previewed, since the first code preview loads the highlighting
-// engine for good whatever the code's size (rss_rest_without_highlighting_MB is the figure before
-// it). The aim is within 1.3 times.
+// clipboard, each against two figures at rest before the big clips (small clips in the history,
+// the panel shown once): "rest", before any code was previewed, and "rest_after_code", once a
+// small code clip has been previewed and the highlighting engine it made has been released for
+// being idle. The libraries the first code preview maps (JavaScriptCore) stay mapped after the
+// engine goes; their pages are file-backed, so each figure is also split into its file-backed and
+// anonymous parts (the anonymous part is what the process alone holds). The aim is within 1.3 times.
 //   scripts/with-test-session.sh build/bin/StallBenchmark
 //   scripts/with-test-session.sh build/bin/StallBenchmark --benchmark_filter=BigClipsMemory
 #include <Analysis/OCRService.h>
@@ -51,6 +53,7 @@
 #include <UI/HistoryWindow/ItemRowDelegate.h>
 #include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/AsyncImagePreview.h>
+#include <UI/Preview/CodeHighlighting.h>
 #include <UI/Preview/PreviewPane.h>
 
 #include <QApplication>
@@ -213,13 +216,23 @@ const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},
 // The stalls of the steps, and the resident sizes (in MB) under rssBefore and rssAfter.
 using Stalls = std::map<Step, double>;
 
-// The resident size of this process in MB.
-double residentMegabytes() {
+// The resident size of this process in MB, and how much of it is file-backed (mapped files: the
+// libraries' code and data read from disk, fonts).
+struct Resident {
+    double total = 0;
+    double fileBacked = 0;
+    double anonymous() const { return total - fileBacked; }
+};
+
+Resident resident() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly))
-        return 0;
+        return {};
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
+    if (fields.size() < 3)
+        return {};
+    constexpr double kPage = 4096.0 / (1024.0 * 1024.0);
+    return {fields[1].toDouble() * kPage, fields[2].toDouble() * kPage};
 }
 
 constexpr int kRounds = 3;
@@ -309,7 +322,7 @@ Stalls runSteps(const Clip& clip) {
     controller->hide();
     spinFor(300ms);
 
-    const double rssBefore = residentMegabytes();
+    const double rssBefore = resident().total;
     // Capture, while an older item is there already (the preview step selects the clip from it).
     NewClipboardItem older;
     older.plainText = QStringLiteral("an older item");
@@ -485,7 +498,7 @@ Stalls runSteps(const Clip& clip) {
     // thread).
     spinFor(1500ms);
     stalls[Step::rssBefore] = rssBefore;
-    stalls[Step::rssAfter] = residentMegabytes();
+    stalls[Step::rssAfter] = resident().total;
 
     // Quit with recognitions queued: more pictures than the recognition pool has threads.
     for (int i = 0; i < 4; ++i) {
@@ -567,21 +580,23 @@ QByteArray codeOf(qsizetype size) {
     return code;
 }
 
-// The resident sizes, in MB, of the big clips' whole sequence.
+// The resident sizes of the big clips' whole sequence.
 struct SequenceMemory {
-    double restWithoutEngine = 0;
-    double before = 0;
-    double afterDelete = 0;
-    double afterClipboardTaken = 0;
+    Resident rest;
+    Resident restAfterCode;
+    Resident afterDelete;
+    Resident afterClipboardTaken;
 };
 
 // Resident size once it has settled: the largest reading over the last second of `time`, so a release
 // still under way is not taken for the figure.
-double residentAfter(std::chrono::milliseconds time) {
+Resident residentAfter(std::chrono::milliseconds time) {
     spinFor(time - 1s);
-    double largest = 0;
+    Resident largest;
     for (int i = 0; i < 5; ++i) {
-        largest = std::max(largest, residentMegabytes());
+        const Resident now = resident();
+        if (now.total > largest.total)
+            largest = now;
         spinFor(200ms);
     }
     return largest;
@@ -626,8 +641,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     monitor.start();
 
     // At rest: small copies in the history, the panel built and shown once; then a small code clip
-    // previewed, which loads the highlighting engine (its module and JavaScriptCore stay loaded for
-    // good, whatever the size of the code).
+    // previewed, which makes the highlighting engine (its module and JavaScriptCore stay mapped for
+    // good), and the engine released once idle.
     if (!offer(root, oneKilobyteJson()) || !spinUntil([&] { return store->items().size() == 1; }, 30s)) {
         std::fprintf(stderr, "the small clip did not reach the history\n");
         return std::nullopt;
@@ -636,7 +651,7 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     spinFor(500ms);
     controller.hide();
     SequenceMemory memory;
-    memory.restWithoutEngine = residentAfter(3s);
+    memory.rest = residentAfter(3s);
     if (!offer(root, Clip{"UTF8_STRING", codeOf(2048)}) ||
         !spinUntil([&] { return store->items().size() == 2; }, 30s)) {
         std::fprintf(stderr, "the small code clip did not reach the history\n");
@@ -645,7 +660,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     controller.show();
     spinFor(1500ms);
     controller.hide();
-    memory.before = residentAfter(3s);
+    // The engine's threads end some seconds after their last work.
+    memory.restAfterCode = residentAfter(CodeHighlighting::kIdleRelease + 15s);
 
     QList<QUuid> bigClips;
     for (const Clip& clip :
@@ -732,12 +748,21 @@ void BM_BigClipsMemory(benchmark::State& state) {
         state.SkipWithError("the sequence did not complete");
         return;
     }
-    state.counters["rss_rest_without_highlighting_MB"] = memory->restWithoutEngine;
-    state.counters["rss_before_MB"] = memory->before;
-    state.counters["rss_after_delete_MB"] = memory->afterDelete;
-    state.counters["rss_after_delete_ratio"] = memory->afterDelete / memory->before;
-    state.counters["rss_clipboard_taken_MB"] = memory->afterClipboardTaken;
-    state.counters["rss_clipboard_taken_ratio"] = memory->afterClipboardTaken / memory->before;
+    const Resident& rest = memory->rest;
+    const Resident& restAfterCode = memory->restAfterCode;
+    state.counters["rss_rest_MB"] = rest.total;
+    state.counters["file_rest_MB"] = rest.fileBacked;
+    state.counters["rss_rest_after_code_MB"] = restAfterCode.total;
+    state.counters["file_rest_after_code_MB"] = restAfterCode.fileBacked;
+    for (const auto& [name, reading] : {std::pair{"after_delete", memory->afterDelete},
+                                        std::pair{"clipboard_taken", memory->afterClipboardTaken}}) {
+        const std::string stem(name);
+        state.counters["rss_" + stem + "_MB"] = reading.total;
+        state.counters["file_" + stem + "_MB"] = reading.fileBacked;
+        state.counters["rss_" + stem + "_ratio"] = reading.total / rest.total;
+        state.counters["rss_" + stem + "_ratio_after_code"] = reading.total / restAfterCode.total;
+        state.counters["anon_" + stem + "_ratio"] = reading.anonymous() / rest.anonymous();
+    }
 }
 
 void report(benchmark::State& state, const Stalls& stalls) {
