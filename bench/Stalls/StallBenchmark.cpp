@@ -38,6 +38,7 @@
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
+#include <ClipboardBenchSupport.h>
 #include <Platform/MemoryRelease.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
@@ -45,6 +46,7 @@
 #include <Platform/X11/X11Pasteboard.h>
 #include <Platform/X11/X11SyntheticKeyboard.h>
 #include <Platform/X11/X11Workspace.h>
+#include <ResidentMemory.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
 #include <StorageTestSupport.h>
@@ -216,24 +218,8 @@ const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},
 // The stalls of the steps, and the resident sizes (in MB) under rssBefore and rssAfter.
 using Stalls = std::map<Step, double>;
 
-// The resident size of this process in MB, and how much of it is file-backed (mapped files: the
-// libraries' code and data read from disk, fonts).
-struct Resident {
-    double total = 0;
-    double fileBacked = 0;
-    double anonymous() const { return total - fileBacked; }
-};
-
-Resident resident() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return {};
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    if (fields.size() < 3)
-        return {};
-    constexpr double kPage = 4096.0 / (1024.0 * 1024.0);
-    return {fields[1].toDouble() * kPage, fields[2].toDouble() * kPage};
-}
+using BenchSupport::Resident;
+using BenchSupport::residentOf;
 
 constexpr int kRounds = 3;
 
@@ -322,7 +308,7 @@ Stalls runSteps(const Clip& clip) {
     controller->hide();
     spinFor(300ms);
 
-    const double rssBefore = resident().total;
+    const double rssBefore = residentOf().total;
     // Capture, while an older item is there already (the preview step selects the clip from it).
     NewClipboardItem older;
     older.plainText = QStringLiteral("an older item");
@@ -498,7 +484,7 @@ Stalls runSteps(const Clip& clip) {
     // thread).
     spinFor(1500ms);
     stalls[Step::rssBefore] = rssBefore;
-    stalls[Step::rssAfter] = resident().total;
+    stalls[Step::rssAfter] = residentOf().total;
 
     // Quit with recognitions queued: more pictures than the recognition pool has threads.
     for (int i = 0; i < 4; ++i) {
@@ -558,28 +544,6 @@ const Stalls& baseline() {
     return stalls;
 }
 
-QByteArray jsonOf(qsizetype size) {
-    QByteArray json = "{\"items\": [";
-    json.reserve(size + 1024);
-    for (int i = 0; json.size() < size; ++i)
-        json +=
-            "{\"id\": " + QByteArray::number(i) +
-            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
-    json += "{}]}";
-    return json;
-}
-
-QByteArray codeOf(qsizetype size) {
-    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
-    for (int i = 0; code.size() < size; ++i)
-        code += "int function" + QByteArray::number(i) +
-                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
-                "        sum += value * " +
-                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
-    code += "} // namespace sample\n";
-    return code;
-}
-
 // The resident sizes of the big clips' whole sequence.
 struct SequenceMemory {
     Resident rest;
@@ -594,7 +558,7 @@ Resident residentAfter(std::chrono::milliseconds time) {
     spinFor(time - 1s);
     Resident largest;
     for (int i = 0; i < 5; ++i) {
-        const Resident now = resident();
+        const Resident now = residentOf();
         if (now.total > largest.total)
             largest = now;
         spinFor(200ms);
@@ -652,7 +616,7 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     controller.hide();
     SequenceMemory memory;
     memory.rest = residentAfter(3s);
-    if (!offer(root, Clip{"UTF8_STRING", codeOf(2048)}) ||
+    if (!offer(root, Clip{"UTF8_STRING", BenchSupport::sourceCode(2048)}) ||
         !spinUntil([&] { return store->items().size() == 2; }, 30s)) {
         std::fprintf(stderr, "the small code clip did not reach the history\n");
         return std::nullopt;
@@ -664,8 +628,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     memory.restAfterCode = residentAfter(CodeHighlighting::kIdleRelease + 15s);
 
     QList<QUuid> bigClips;
-    for (const Clip& clip :
-         {Clip{"UTF8_STRING", jsonOf(23 * 1024 * 1024)}, Clip{"UTF8_STRING", codeOf(5 * 1024 * 1024)}}) {
+    for (const Clip& clip : {Clip{"UTF8_STRING", BenchSupport::jsonText(23 * 1024 * 1024)},
+                             Clip{"UTF8_STRING", BenchSupport::sourceCode(5 * 1024 * 1024)}}) {
         const qsizetype count = store->items().size();
         if (!offer(root, clip) || !spinUntil([&] { return store->items().size() == count + 1; }, 180s)) {
             std::fprintf(stderr, "a big clip did not reach the history\n");
@@ -800,25 +764,11 @@ void BM_Json1KB(benchmark::State& state) {
 }
 
 void BM_Json20MB(benchmark::State& state) {
-    QByteArray json = "{\"items\": [";
-    json.reserve(21 * 1024 * 1024);
-    for (int i = 0; json.size() < 20 * 1024 * 1024; ++i)
-        json +=
-            "{\"id\": " + QByteArray::number(i) +
-            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
-    json += "{}]}";
-    runClip(state, {"UTF8_STRING", json});
+    runClip(state, {"UTF8_STRING", BenchSupport::jsonText(20 * 1024 * 1024)});
 }
 
 void BM_Code5MB(benchmark::State& state) {
-    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
-    for (int i = 0; code.size() < 5 * 1024 * 1024; ++i)
-        code += "int function" + QByteArray::number(i) +
-                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
-                "        sum += value * " +
-                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
-    code += "} // namespace sample\n";
-    runClip(state, {"UTF8_STRING", code});
+    runClip(state, {"UTF8_STRING", BenchSupport::sourceCode(5 * 1024 * 1024)});
 }
 
 void BM_Png20000x20000(benchmark::State& state) {
