@@ -256,6 +256,13 @@ public:
         }
     }
     std::size_t lineCount() const { return m_lines.size(); }
+    // Its last `count` lines, one a line.
+    QByteArray lastLines(std::size_t count) const {
+        QByteArray text;
+        for (std::size_t at = m_lines.size() > count ? m_lines.size() - count : 0; at < m_lines.size(); ++at)
+            text += m_lines[at].second + '\n';
+        return text;
+    }
     const QByteArray& line(std::size_t at) const { return m_lines[at].second; }
     // Milliseconds from the start to the phase, waiting for it; negative if it never came.
     double phase(const char* name, int timeoutMs = 15000) {
@@ -657,7 +664,9 @@ BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
             click(QPoint(panel.right() - 180, panel.top() + 300));
             keys({"x", "Return", "Next", "x"});
             keys({"ctrl+Return"});
-            if (!pollUntil([&] { return storedCount(home) == before + 1; }, 180000)) {
+            // Stored, and in the panel's list (the next showing starts from it).
+            if (!pollUntil([&] { return storedCount(home) == before + 1; }, 180000) ||
+                !instance.waitForLine("history lists " + QByteArray::number(before + 1) + " items", from)) {
                 failure = QStringLiteral("the edited %1 clip did not come back from the clipboard").arg(clip);
                 return false;
             }
@@ -665,6 +674,7 @@ BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
         });
         if (!failure.isEmpty() || storedCount(home) != before + 1) {
             readings.failure = failure.isEmpty() ? QStringLiteral("the panel did not come up") : failure;
+            std::fprintf(stderr, "the program's last lines:\n%s", instance.lastLines(20).constData());
             return readings;
         }
     }
