@@ -607,11 +607,12 @@ BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
         readings.failure = QStringLiteral("the instance did not start");
         return readings;
     }
-    // A panel shown and put away with the items selected by `choose` (keys) done in it.
+    // Shows the panel and does `work` in it, given the panel's frame; false when either fails.
     const auto inPanel = [&](const std::function<bool(const QRect&)>& work) {
         const std::optional<QRect> panel = showPanel(instance, environment);
         return panel && work(*panel);
     };
+    // The panel put away once it has been seen a moment.
     const auto putAway = [](const QRect&) {
         QThread::msleep(500);
         keys({"Escape"});
