@@ -13,12 +13,27 @@
 // module is mapped. Then the first --show-history (command to panel painted, and show step to
 // painted), the memory with the panel shown, the first code preview (selection to colours) and the
 // first recognised picture (copy to stored text), each with the memory after it.
+//
+// BM_BigClipsMemory: the user's sequence with big clips, on the real program driven as a user drives
+// it (xclip copies, the panel asked for by the command, keys and clicks by xdotool): a 23 MB JSON
+// text and a 5 MB source file copied, each edited in the panel's editor and pasted back edited
+// (Ctrl+Return), then every item deleted from its context menu (Menu key). Its resident size 10 s
+// after the last deletion (while it still serves the last edited text on the clipboard), and 10 s
+// after another program has taken the clipboard, against two figures at rest before the big clips:
+// "rest", small texts copied and the panel shown once with no code previewed yet, and
+// "rest_after_code", once a small code clip has been previewed and its highlighting engine released
+// for being idle. Each figure also says how much of it is file-backed (libraries' pages read from
+// disk); the JavaScriptCore library, mapped by the first code preview, stays mapped for good.
+// The aim is within 1.3 times.
+//   scripts/with-test-session.sh build/bin/AppStartupPhasesBenchmark --benchmark_filter=BigClipsMemory
 #include <Platform/UserDefaults.h>
 #include <Storage/ClipboardItem.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
 
+#include <ClipboardBenchSupport.h>
 #include <PrivateSessionBus.h>
+#include <ResidentMemory.h>
 #include <TextPicture.h>
 
 #include <QCoreApplication>
@@ -26,6 +41,8 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -35,7 +52,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -68,6 +87,8 @@ QString partOf(const QByteArray& path) {
         return QStringLiteral("heap and anonymous");
     if (path.contains("libQt6"))
         return QStringLiteral("Qt libraries");
+    if (path.contains("javascriptcore"))
+        return QStringLiteral("JavaScriptCore library");
     if (path.contains("/quillstack") && !path.contains(".so"))
         return QStringLiteral("program");
     if (path.contains(".so"))
@@ -167,9 +188,12 @@ void emptyClipboard() {
     xclip.waitForFinished(5000);
 }
 
-// A home for one instance: settings and a copy of the 1,000 items.
+constexpr char kSettings[] =
+    R"({"hasCompletedOnboarding": true, "appLanguage": "en", "windowPosition": "center"})";
+
+// A home for one instance: settings and a copy of the 1,000 items, or an empty history.
 QProcessEnvironment homeEnvironment(const PrivateSessionBus& bus, const QTemporaryDir& home,
-                                    const HistoryTemplate& history) {
+                                    const HistoryTemplate* history, const char* settingsJson = kSettings) {
     QProcessEnvironment environment = bus.environment();
     // This process draws off screen; the programs it starts use the test session's display.
     environment.remove("QT_QPA_PLATFORM");
@@ -180,9 +204,9 @@ QProcessEnvironment homeEnvironment(const PrivateSessionBus& bus, const QTempora
     QDir().mkpath(home.filePath("data/Quillstack"));
     QFile settings(home.filePath("config/quillstack/settings.json"));
     if (settings.open(QIODevice::WriteOnly))
-        settings.write(
-            R"({"hasCompletedOnboarding": true, "appLanguage": "en", "windowPosition": "center"})");
-    QFile::copy(history.path(), home.filePath("data/Quillstack/history.sqlite"));
+        settings.write(settingsJson);
+    if (history)
+        QFile::copy(history->path(), home.filePath("data/Quillstack/history.sqlite"));
     emptyClipboard();
     return environment;
 }
@@ -195,7 +219,9 @@ public:
         environment.insert("QUILLSTACK_STARTUP_PHASES", "1");
         environment.insert(
             "QT_LOGGING_RULES",
-            "quillstack.panel.debug=true;quillstack.preview.debug=true;quillstack.shell.debug=true");
+            "quillstack.panel.debug=true;quillstack.panel.view.debug=true;quillstack.preview.debug=true;"
+            "quillstack.preview.editing.debug=true;"
+            "quillstack.shell.debug=true");
         environment.insert("QT_MESSAGE_PATTERN", "%{time boot} %{message}");
         m_process.setProcessEnvironment(environment);
         m_process.setReadChannel(QProcess::StandardError);
@@ -212,18 +238,32 @@ public:
 
     // The time of the first line containing `text`, waiting for it; negative if it never came.
     double waitFor(const QByteArray& text, int timeoutMs = 15000) {
+        const std::optional<std::size_t> found = waitForLine(text, 0, timeoutMs);
+        return found ? m_lines[*found].first : -1;
+    }
+    // The number of the first line from line `from` on that contains `text`, waiting for it.
+    std::optional<std::size_t> waitForLine(const QByteArray& text, std::size_t from, int timeoutMs = 15000) {
         const double deadline = monotonicMs() + timeoutMs;
         for (;;) {
-            for (const auto& [time, line] : m_lines)
-                if (line.contains(text))
-                    return time;
+            for (std::size_t at = from; at < m_lines.size(); ++at)
+                if (m_lines[at].second.contains(text))
+                    return at;
             const double left = deadline - monotonicMs();
             if (left <= 0 || m_process.state() == QProcess::NotRunning)
-                return -1;
+                return std::nullopt;
             if (m_process.waitForReadyRead(int(left) + 1))
                 readLines();
         }
     }
+    std::size_t lineCount() const { return m_lines.size(); }
+    // Its last `count` lines, one a line.
+    QByteArray lastLines(std::size_t count) const {
+        QByteArray text;
+        for (std::size_t at = m_lines.size() > count ? m_lines.size() - count : 0; at < m_lines.size(); ++at)
+            text += m_lines[at].second + '\n';
+        return text;
+    }
+    const QByteArray& line(std::size_t at) const { return m_lines[at].second; }
     // Milliseconds from the start to the phase, waiting for it; negative if it never came.
     double phase(const char* name, int timeoutMs = 15000) {
         const double at = waitFor(QByteArray("phase ") + name + ' ', timeoutMs);
@@ -309,7 +349,7 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
     std::vector<double> commandDone;
     for (auto _ : state) {
         QTemporaryDir home;
-        const QProcessEnvironment environment = homeEnvironment(bus, home, history);
+        const QProcessEnvironment environment = homeEnvironment(bus, home, &history);
         const BareRun baseline = runBareProgram(environment, false);
         Instance instance(environment);
         const double named = instance.phase("name owned");
@@ -354,22 +394,27 @@ void BM_StartToFirstAnswer(benchmark::State& state) {
                 bareMs > 0 ? median(phases["name owned"]) / bareMs : 0);
 }
 
-QString newestOcrText(const QTemporaryDir& home) {
-    QString text;
+// The first value of the first row `sql` gives on the instance's history file.
+QVariant fromHistory(const QTemporaryDir& home, const QString& sql) {
+    QVariant value;
     {
         QSqlDatabase db =
             QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench-reader"));
         db.setDatabaseName(home.filePath("data/Quillstack/history.sqlite"));
         if (db.open()) {
-            QSqlQuery query(QStringLiteral("SELECT ocrText FROM ClipboardItem WHERE typeRaw = 'image' "
-                                           "ORDER BY createdAt DESC LIMIT 1"),
-                            db);
+            QSqlQuery query(sql, db);
             if (query.next())
-                text = query.value(0).toString();
+                value = query.value(0);
         }
     }
     QSqlDatabase::removeDatabase(QStringLiteral("bench-reader"));
-    return text;
+    return value;
+}
+
+QString newestOcrText(const QTemporaryDir& home) {
+    return fromHistory(home, QStringLiteral("SELECT ocrText FROM ClipboardItem WHERE typeRaw = 'image' "
+                                            "ORDER BY createdAt DESC LIMIT 1"))
+        .toString();
 }
 
 void BM_MemoryAndFirstUse(benchmark::State& state) {
@@ -382,7 +427,7 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
     MemoryParts bareParts, restParts;
     for (auto _ : state) {
         QTemporaryDir home;
-        const QProcessEnvironment environment = homeEnvironment(bus, home, history);
+        const QProcessEnvironment environment = homeEnvironment(bus, home, &history);
         const BareRun baseline = runBareProgram(environment, true);
         Instance instance(environment);
         // A build that writes no phases (an older one, to compare) has built its panel well
@@ -468,8 +513,240 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
         median(afterPicture));
 }
 
+using BenchSupport::Resident;
+using BenchSupport::residentOf;
+
+// The resident size `seconds` from now: the largest reading over the last second, so a release still
+// under way is not taken for the figure.
+Resident residentAfter(qint64 pid, int seconds) {
+    QThread::sleep(seconds - 1);
+    Resident largest;
+    for (int i = 0; i < 5; ++i) {
+        const Resident now = residentOf(pid);
+        if (now.total > largest.total)
+            largest = now;
+        QThread::msleep(200);
+    }
+    return largest;
+}
+
+bool pollUntil(const std::function<bool()>& done, int timeoutMs) {
+    const double deadline = monotonicMs() + timeoutMs;
+    while (!done()) {
+        if (monotonicMs() > deadline)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+int storedCount(const QTemporaryDir& home) {
+    return fromHistory(home, QStringLiteral("SELECT COUNT(*) FROM ClipboardItem")).toInt();
+}
+
+// Another program copies `content` (xclip, which serves a large text in increments).
+bool copyText(const QTemporaryDir& home, const QByteArray& content) {
+    QFile file(home.filePath("clip"));
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    return QProcess::execute(QStringLiteral("xclip"),
+                             {"-selection", "clipboard", "-t", "UTF8_STRING", "-i", file.fileName()}) == 0;
+}
+
+// Copies `content` and waits until the history holds one item more.
+bool copyIntoHistory(const QTemporaryDir& home, const QByteArray& content) {
+    const int before = storedCount(home);
+    return copyText(home, content) && pollUntil([&] { return storedCount(home) == before + 1; }, 180000);
+}
+
+void keys(const QStringList& names) {
+    QProcess::execute(QStringLiteral("xdotool"), QStringList{"key", "--clearmodifiers"} + names);
+}
+
+void click(QPoint at) {
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+}
+
+// Asks the instance for its panel and waits until it is painted; the panel's frame on the screen.
+std::optional<QRect> showPanel(Instance& instance, const QProcessEnvironment& environment) {
+    const std::size_t from = instance.lineCount();
+    runCommand(environment, {QStringLiteral("--show-history")});
+    const std::optional<std::size_t> shown = instance.waitForLine("panel shown;", from);
+    if (!shown || !instance.waitForLine("panel painted", *shown))
+        return std::nullopt;
+    static const QRegularExpression frame(QStringLiteral(R"(panel at (\d+),(\d+) width (\d+) height (\d+))"));
+    const QRegularExpressionMatch match = frame.match(QString::fromUtf8(instance.line(*shown)));
+    if (!match.hasMatch())
+        return std::nullopt;
+    return QRect(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt(),
+                 match.captured(4).toInt());
+}
+
+// The resident sizes of the big clips' sequence, or why it did not complete.
+struct BigClipsReadings {
+    Resident rest;
+    Resident restAfterCode;
+    Resident afterDelete;
+    Resident afterClipboardTaken;
+    MemoryParts restParts;
+    MemoryParts afterParts;
+    QString failure;
+};
+
+BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
+    BigClipsReadings readings;
+    QTemporaryDir home;
+    // The edited text goes to the clipboard; nothing is typed into another window.
+    const QProcessEnvironment environment = homeEnvironment(
+        bus, home, nullptr,
+        R"({"hasCompletedOnboarding": true, "appLanguage": "en", "windowPosition": "center", "autoPaste": false})");
+    Instance instance(environment);
+    if (instance.phase("panel built", 10000) < 0) {
+        readings.failure = QStringLiteral("the instance did not start");
+        return readings;
+    }
+    // Shows the panel and does `work` in it, given the panel's frame; false when either fails.
+    const auto inPanel = [&](const std::function<bool(const QRect&)>& work) {
+        const std::optional<QRect> panel = showPanel(instance, environment);
+        return panel && work(*panel);
+    };
+    // The panel put away once it has been seen a moment.
+    const auto putAway = [](const QRect&) {
+        QThread::msleep(500);
+        keys({"Escape"});
+        return true;
+    };
+
+    // At rest: small texts copied, the panel shown once; then a small code clip previewed (the
+    // newest item), and its engine released for being idle.
+    if (!copyIntoHistory(home, "Lunch is at noon on Friday, in the small room.") ||
+        !copyIntoHistory(home, "Call the plumber about the kitchen tap.") || !inPanel(putAway)) {
+        readings.failure = QStringLiteral("the small texts did not reach the history");
+        return readings;
+    }
+    readings.rest = residentAfter(instance.pid(), 3);
+    readings.restParts = residentParts(instance.pid());
+    const std::size_t beforeCode = instance.lineCount();
+    if (!copyIntoHistory(home, BenchSupport::sourceCode(2048)) || !inPanel([&](const QRect& panel) {
+            return instance.waitForLine("code highlighted", beforeCode) && putAway(panel);
+        })) {
+        readings.failure = QStringLiteral("the small code clip was not highlighted");
+        return readings;
+    }
+    // The engine is released 5 s after its last use; its threads end some seconds later.
+    readings.restAfterCode = residentAfter(instance.pid(), 20);
+
+    // The big clips, newest first in the panel; each edited and pasted back edited, which the
+    // history takes as a new item on top. The clip to edit is the second row each time.
+    if (!copyIntoHistory(home, BenchSupport::jsonText(23 * 1024 * 1024)) ||
+        !copyIntoHistory(home, BenchSupport::sourceCode(5 * 1024 * 1024))) {
+        readings.failure = QStringLiteral("a big clip did not reach the history");
+        return readings;
+    }
+    for (const char* clip : {"JSON", "source"}) {
+        const int before = storedCount(home);
+        QString failure;
+        inPanel([&](const QRect& panel) {
+            const std::size_t selecting = instance.lineCount();
+            keys({"Down"});
+            if (!instance.waitForLine("selected row 1;", selecting)) {
+                failure = QStringLiteral("the %1 clip could not be selected").arg(clip);
+                return false;
+            }
+            const std::size_t from = instance.lineCount();
+            // The preview's Edit button, at the right end of its header; then a click in the text.
+            click(QPoint(panel.right() - 57, panel.top() + 130));
+            if (!instance.waitForLine("long text ready to edit", from, 60000)) {
+                failure = QStringLiteral("the editor did not open on the %1 clip").arg(clip);
+                return false;
+            }
+            click(QPoint(panel.right() - 180, panel.top() + 300));
+            keys({"x", "Return", "Next", "x"});
+            keys({"ctrl+Return"});
+            // Stored, and in the panel's list (the next showing starts from it).
+            if (!pollUntil([&] { return storedCount(home) == before + 1; }, 180000) ||
+                !instance.waitForLine("history lists " + QByteArray::number(before + 1) + " items", from)) {
+                failure = QStringLiteral("the edited %1 clip did not come back from the clipboard").arg(clip);
+                return false;
+            }
+            return true;
+        });
+        if (!failure.isEmpty() || storedCount(home) != before + 1) {
+            readings.failure = failure.isEmpty() ? QStringLiteral("the panel did not come up") : failure;
+            std::fprintf(stderr, "the program's last lines:\n%s", instance.lastLines(20).constData());
+            return readings;
+        }
+    }
+
+    // Every item deleted from its context menu (its last entry), the panel previewing the next.
+    const bool deleted = inPanel([&](const QRect& panel) {
+        for (int left = storedCount(home); left > 0; --left) {
+            const std::size_t from = instance.lineCount();
+            keys({"Menu"});
+            if (!instance.waitForLine("context menu shown", from))
+                return false;
+            keys({"Up", "Return"});
+            if (!pollUntil([&] { return storedCount(home) == left - 1; }, 30000))
+                return false;
+        }
+        return putAway(panel);
+    });
+    if (!deleted) {
+        readings.failure = QStringLiteral("the items could not be deleted");
+        return readings;
+    }
+    readings.afterDelete = residentAfter(instance.pid(), 10);
+    readings.afterParts = residentParts(instance.pid());
+    if (!copyText(home, "a small copy")) {
+        readings.failure = QStringLiteral("xclip could not take the clipboard");
+        return readings;
+    }
+    readings.afterClipboardTaken = residentAfter(instance.pid(), 10);
+    return readings;
+}
+
+void BM_BigClipsMemory(benchmark::State& state) {
+    PrivateSessionBus bus;
+    if (!needsSession(state, bus))
+        return;
+    BigClipsReadings readings;
+    for (auto _ : state) {
+        readings = runBigClips(bus);
+        state.SetIterationTime(1);
+    }
+    if (!readings.failure.isEmpty()) {
+        state.SkipWithError(qPrintable(readings.failure));
+        return;
+    }
+    const Resident& rest = readings.rest;
+    state.counters["rss_rest_MiB"] = rest.total;
+    state.counters["file_rest_MiB"] = rest.fileBacked;
+    state.counters["rss_rest_after_code_MiB"] = readings.restAfterCode.total;
+    state.counters["file_rest_after_code_MiB"] = readings.restAfterCode.fileBacked;
+    for (const auto& [name, reading] : {std::pair{"after_delete", readings.afterDelete},
+                                        std::pair{"clipboard_taken", readings.afterClipboardTaken}}) {
+        const std::string stem(name);
+        state.counters["rss_" + stem + "_MiB"] = reading.total;
+        state.counters["file_" + stem + "_MiB"] = reading.fileBacked;
+        state.counters["rss_" + stem + "_ratio"] = reading.total / rest.total;
+        state.counters["rss_" + stem + "_ratio_after_code"] = reading.total / readings.restAfterCode.total;
+        state.counters["anon_" + stem + "_ratio"] = reading.anonymous() / rest.anonymous();
+    }
+    std::printf(
+        "resident memory (MiB) by part:                          at rest  10 s after deleting  difference\n");
+    MemoryParts names = readings.restParts;
+    for (const auto& [name, mib] : readings.afterParts)
+        names[name] += 0;
+    for (const auto& [name, unused] : names)
+        std::printf("  %-40s %8.1f %10.1f %+10.1f\n", qPrintable(name), readings.restParts[name],
+                    readings.afterParts[name], readings.afterParts[name] - readings.restParts[name]);
+}
+
 BENCHMARK(BM_StartToFirstAnswer)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_MemoryAndFirstUse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BigClipsMemory)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

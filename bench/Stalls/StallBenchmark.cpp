@@ -25,10 +25,12 @@
 // source file are copied, each is edited in the inline editor and pasted back edited, then every
 // item is deleted in the panel. It reports the resident size 10 s later (while the program still
 // owns the clipboard with the last edited text), and again 10 s after another client has taken the
-// clipboard, against the size at rest before the big clips: small clips in the history, the panel
-// shown, and a small code clip previewed, since the first code preview loads the highlighting
-// engine for good whatever the code's size (rss_rest_without_highlighting_MB is the figure before
-// it). The aim is within 1.3 times.
+// clipboard, each against two figures at rest before the big clips (small clips in the history,
+// the panel shown once): "rest", before any code was previewed, and "rest_after_code", once a
+// small code clip has been previewed and the highlighting engine it made has been released for
+// being idle. The libraries the first code preview maps (JavaScriptCore) stay mapped after the
+// engine goes; their pages are file-backed, so each figure is also split into its file-backed and
+// anonymous parts (the anonymous part is what the process alone holds). The aim is within 1.3 times.
 //   scripts/with-test-session.sh build/bin/StallBenchmark
 //   scripts/with-test-session.sh build/bin/StallBenchmark --benchmark_filter=BigClipsMemory
 #include <Analysis/OCRService.h>
@@ -36,6 +38,7 @@
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
+#include <ClipboardBenchSupport.h>
 #include <Platform/MemoryRelease.h>
 #include <Platform/Scheduling/QtScheduler.h>
 #include <Platform/TextRecognition/TesseractTextRecognizer.h>
@@ -43,6 +46,7 @@
 #include <Platform/X11/X11Pasteboard.h>
 #include <Platform/X11/X11SyntheticKeyboard.h>
 #include <Platform/X11/X11Workspace.h>
+#include <ResidentMemory.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
 #include <StorageTestSupport.h>
@@ -51,6 +55,7 @@
 #include <UI/HistoryWindow/ItemRowDelegate.h>
 #include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/AsyncImagePreview.h>
+#include <UI/Preview/CodeHighlighting.h>
 #include <UI/Preview/PreviewPane.h>
 
 #include <QApplication>
@@ -213,14 +218,8 @@ const std::pair<Step, const char*> kSteps[] = {{Step::capture, "capture"},
 // The stalls of the steps, and the resident sizes (in MB) under rssBefore and rssAfter.
 using Stalls = std::map<Step, double>;
 
-// The resident size of this process in MB.
-double residentMegabytes() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
-}
+using BenchSupport::Resident;
+using BenchSupport::residentOf;
 
 constexpr int kRounds = 3;
 
@@ -309,7 +308,7 @@ Stalls runSteps(const Clip& clip) {
     controller->hide();
     spinFor(300ms);
 
-    const double rssBefore = residentMegabytes();
+    const double rssBefore = residentOf().total;
     // Capture, while an older item is there already (the preview step selects the clip from it).
     NewClipboardItem older;
     older.plainText = QStringLiteral("an older item");
@@ -485,7 +484,7 @@ Stalls runSteps(const Clip& clip) {
     // thread).
     spinFor(1500ms);
     stalls[Step::rssBefore] = rssBefore;
-    stalls[Step::rssAfter] = residentMegabytes();
+    stalls[Step::rssAfter] = residentOf().total;
 
     // Quit with recognitions queued: more pictures than the recognition pool has threads.
     for (int i = 0; i < 4; ++i) {
@@ -545,43 +544,23 @@ const Stalls& baseline() {
     return stalls;
 }
 
-QByteArray jsonOf(qsizetype size) {
-    QByteArray json = "{\"items\": [";
-    json.reserve(size + 1024);
-    for (int i = 0; json.size() < size; ++i)
-        json +=
-            "{\"id\": " + QByteArray::number(i) +
-            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
-    json += "{}]}";
-    return json;
-}
-
-QByteArray codeOf(qsizetype size) {
-    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
-    for (int i = 0; code.size() < size; ++i)
-        code += "int function" + QByteArray::number(i) +
-                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
-                "        sum += value * " +
-                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
-    code += "} // namespace sample\n";
-    return code;
-}
-
-// The resident sizes, in MB, of the big clips' whole sequence.
+// The resident sizes of the big clips' whole sequence.
 struct SequenceMemory {
-    double restWithoutEngine = 0;
-    double before = 0;
-    double afterDelete = 0;
-    double afterClipboardTaken = 0;
+    Resident rest;
+    Resident restAfterCode;
+    Resident afterDelete;
+    Resident afterClipboardTaken;
 };
 
 // Resident size once it has settled: the largest reading over the last second of `time`, so a release
 // still under way is not taken for the figure.
-double residentAfter(std::chrono::milliseconds time) {
+Resident residentAfter(std::chrono::milliseconds time) {
     spinFor(time - 1s);
-    double largest = 0;
+    Resident largest;
     for (int i = 0; i < 5; ++i) {
-        largest = std::max(largest, residentMegabytes());
+        const Resident now = residentOf();
+        if (now.total > largest.total)
+            largest = now;
         spinFor(200ms);
     }
     return largest;
@@ -626,8 +605,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     monitor.start();
 
     // At rest: small copies in the history, the panel built and shown once; then a small code clip
-    // previewed, which loads the highlighting engine (its module and JavaScriptCore stay loaded for
-    // good, whatever the size of the code).
+    // previewed, which makes the highlighting engine (its module and JavaScriptCore stay mapped for
+    // good), and the engine released once idle.
     if (!offer(root, oneKilobyteJson()) || !spinUntil([&] { return store->items().size() == 1; }, 30s)) {
         std::fprintf(stderr, "the small clip did not reach the history\n");
         return std::nullopt;
@@ -636,8 +615,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     spinFor(500ms);
     controller.hide();
     SequenceMemory memory;
-    memory.restWithoutEngine = residentAfter(3s);
-    if (!offer(root, Clip{"UTF8_STRING", codeOf(2048)}) ||
+    memory.rest = residentAfter(3s);
+    if (!offer(root, Clip{"UTF8_STRING", BenchSupport::sourceCode(2048)}) ||
         !spinUntil([&] { return store->items().size() == 2; }, 30s)) {
         std::fprintf(stderr, "the small code clip did not reach the history\n");
         return std::nullopt;
@@ -645,11 +624,12 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     controller.show();
     spinFor(1500ms);
     controller.hide();
-    memory.before = residentAfter(3s);
+    // The engine's threads end some seconds after their last work.
+    memory.restAfterCode = residentAfter(CodeHighlighting::kIdleRelease + 15s);
 
     QList<QUuid> bigClips;
-    for (const Clip& clip :
-         {Clip{"UTF8_STRING", jsonOf(23 * 1024 * 1024)}, Clip{"UTF8_STRING", codeOf(5 * 1024 * 1024)}}) {
+    for (const Clip& clip : {Clip{"UTF8_STRING", BenchSupport::jsonText(23 * 1024 * 1024)},
+                             Clip{"UTF8_STRING", BenchSupport::sourceCode(5 * 1024 * 1024)}}) {
         const qsizetype count = store->items().size();
         if (!offer(root, clip) || !spinUntil([&] { return store->items().size() == count + 1; }, 180s)) {
             std::fprintf(stderr, "a big clip did not reach the history\n");
@@ -732,12 +712,21 @@ void BM_BigClipsMemory(benchmark::State& state) {
         state.SkipWithError("the sequence did not complete");
         return;
     }
-    state.counters["rss_rest_without_highlighting_MB"] = memory->restWithoutEngine;
-    state.counters["rss_before_MB"] = memory->before;
-    state.counters["rss_after_delete_MB"] = memory->afterDelete;
-    state.counters["rss_after_delete_ratio"] = memory->afterDelete / memory->before;
-    state.counters["rss_clipboard_taken_MB"] = memory->afterClipboardTaken;
-    state.counters["rss_clipboard_taken_ratio"] = memory->afterClipboardTaken / memory->before;
+    const Resident& rest = memory->rest;
+    const Resident& restAfterCode = memory->restAfterCode;
+    state.counters["rss_rest_MB"] = rest.total;
+    state.counters["file_rest_MB"] = rest.fileBacked;
+    state.counters["rss_rest_after_code_MB"] = restAfterCode.total;
+    state.counters["file_rest_after_code_MB"] = restAfterCode.fileBacked;
+    for (const auto& [name, reading] : {std::pair{"after_delete", memory->afterDelete},
+                                        std::pair{"clipboard_taken", memory->afterClipboardTaken}}) {
+        const std::string stem(name);
+        state.counters["rss_" + stem + "_MB"] = reading.total;
+        state.counters["file_" + stem + "_MB"] = reading.fileBacked;
+        state.counters["rss_" + stem + "_ratio"] = reading.total / rest.total;
+        state.counters["rss_" + stem + "_ratio_after_code"] = reading.total / restAfterCode.total;
+        state.counters["anon_" + stem + "_ratio"] = reading.anonymous() / rest.anonymous();
+    }
 }
 
 void report(benchmark::State& state, const Stalls& stalls) {
@@ -775,25 +764,11 @@ void BM_Json1KB(benchmark::State& state) {
 }
 
 void BM_Json20MB(benchmark::State& state) {
-    QByteArray json = "{\"items\": [";
-    json.reserve(21 * 1024 * 1024);
-    for (int i = 0; json.size() < 20 * 1024 * 1024; ++i)
-        json +=
-            "{\"id\": " + QByteArray::number(i) +
-            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
-    json += "{}]}";
-    runClip(state, {"UTF8_STRING", json});
+    runClip(state, {"UTF8_STRING", BenchSupport::jsonText(20 * 1024 * 1024)});
 }
 
 void BM_Code5MB(benchmark::State& state) {
-    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
-    for (int i = 0; code.size() < 5 * 1024 * 1024; ++i)
-        code += "int function" + QByteArray::number(i) +
-                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
-                "        sum += value * " +
-                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
-    code += "} // namespace sample\n";
-    runClip(state, {"UTF8_STRING", code});
+    runClip(state, {"UTF8_STRING", BenchSupport::sourceCode(5 * 1024 * 1024)});
 }
 
 void BM_Png20000x20000(benchmark::State& state) {

@@ -84,6 +84,28 @@ QByteArray repeatedText(qsizetype size) {
     return bytes;
 }
 
+QByteArray jsonText(qsizetype size) {
+    QByteArray json = "{\"items\": [";
+    json.reserve(size + 1024);
+    for (int i = 0; json.size() < size; ++i)
+        json +=
+            "{\"id\": " + QByteArray::number(i) +
+            ", \"name\": \"item\", \"price\": 12345678901234567890, \"tags\": [\"a\", \"b\"], \"ok\": true},";
+    json += "{}]}";
+    return json;
+}
+
+QByteArray sourceCode(qsizetype size) {
+    QByteArray code = "#include <vector>\n\nnamespace sample {\n\n";
+    for (int i = 0; code.size() < size; ++i)
+        code += "int function" + QByteArray::number(i) +
+                "(const std::vector<int>& values) {\n    int sum = 0;\n    for (int value : values)\n"
+                "        sum += value * " +
+                QByteArray::number(i % 97) + ";\n    return sum;\n}\n\n";
+    code += "} // namespace sample\n";
+    return code;
+}
+
 QByteArray noisyPng() {
     QImage image(1920, 1080, QImage::Format_RGB32);
     auto* random = QRandomGenerator::global();

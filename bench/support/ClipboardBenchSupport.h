@@ -44,6 +44,12 @@ private:
 // `size` bytes of English text.
 QByteArray repeatedText(qsizetype size);
 
+// A JSON document of at least `size` bytes: an array of small records.
+QByteArray jsonText(qsizetype size);
+
+// C++ source of at least `size` bytes: a namespace of small functions.
+QByteArray sourceCode(qsizetype size);
+
 // A noisy 1920×1080 screenshot-sized PNG of about 3.4 MB (4 random bits per channel).
 QByteArray noisyPng();
 

@@ -7,7 +7,8 @@
 //  - the memory added while previewing the 20,000 × 20,000 PNG until its full picture is shown (peak
 //    resident size), against previewing a 1280 × 800 PNG;
 //  - the time from selecting a 6,000-character snippet to its highlighted text in the pane, against
-//    the highlighting engine's own call on the same text;
+//    the highlighting engine's own call on the same text; also the first selection after the
+//    engine was released for being idle (a new engine made on the worker);
 //  - the longest the GUI thread cannot run (a 1 ms timer's longest gap) while the pane previews a
 //    hostile web page (tables nested 14 to 2,000 deep, spans of 100,000, 10 MB of markup, thousands
 //    of tiny spans, deep lists, quotes and blocks, overlong paragraphs): from the pane's making
@@ -36,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextEdit>
 #include <QThreadPool>
 #include <QTimer>
@@ -338,8 +340,15 @@ void BM_SelectionToHighlight(benchmark::State& state) {
         total += ns;
     }
     const double mean = total / static_cast<double>(state.iterations());
+    // A service that releases its engine soon: a selection once it has been released.
+    CodeHighlighting releasing(&CodeHighlighting::makeDefaultEngine, nullptr, std::chrono::milliseconds(100));
+    select(releasing);
+    QTest::qWait(1000);
+    const double afterReleaseNs = select(releasing);
     state.counters["selection_to_highlight_ms"] = mean / 1e6;
     state.counters["first_selection_ms"] = firstNs / 1e6;
+    state.counters["after_idle_release_ms"] = afterReleaseNs / 1e6;
+    state.counters["ratio_after_idle_release_to_selection"] = afterReleaseNs / mean;
     state.counters["engine_call_ms"] = engineNs / 1e6;
     state.counters["ratio_selection_to_engine_call"] = mean / engineNs;
 }

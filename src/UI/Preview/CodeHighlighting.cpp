@@ -19,7 +19,8 @@ QObject* resultsContext() {
 
 } // namespace
 
-// The engine as the worker holds it: made by the first request, on the worker.
+// The engine as the worker holds it: made by the first request after a start or a release, on the
+// worker.
 struct CodeHighlighting::EngineSlot {
     bool made = false;
     std::unique_ptr<Engine> engine;
@@ -44,8 +45,13 @@ std::unique_ptr<CodeHighlighting::Engine> CodeHighlighting::makeDefaultEngine() 
     return Platform::EngineModules::make<Engine>(kHighlightingModule);
 }
 
-CodeHighlighting::CodeHighlighting(EngineFactory factory, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_engine(std::make_shared<EngineSlot>()) {}
+CodeHighlighting::CodeHighlighting(EngineFactory factory, QObject* parent,
+                                   std::chrono::milliseconds idleRelease)
+    : QObject(parent), m_factory(std::move(factory)), m_engine(std::make_shared<EngineSlot>()) {
+    m_idle.setSingleShot(true);
+    m_idle.setInterval(idleRelease);
+    connect(&m_idle, &QTimer::timeout, this, &CodeHighlighting::releaseEngine);
+}
 
 CodeHighlighting::~CodeHighlighting() {
     m_worker.reset();
@@ -55,6 +61,7 @@ void CodeHighlighting::highlight(QString code, std::optional<QString> language, 
                                  std::function<void(std::optional<SyntaxHighlighter::StyledText>)> done) {
     if (!m_worker)
         m_worker = std::make_unique<SyntaxHighlighter::SerialWorker>();
+    m_idle.start();
     // Checked and called on this service's thread only.
     QPointer<QObject> guard(receiver);
     m_worker->post([context = resultsContext(), slot = m_engine, factory = m_factory, code = std::move(code),
@@ -84,5 +91,16 @@ void CodeHighlighting::highlight(QString code, std::optional<QString> language, 
                     done(std::move(result));
             },
             Qt::QueuedConnection);
+    });
+}
+
+void CodeHighlighting::releaseEngine() {
+    // After every request queued before it. An engine that could not be made is not tried again.
+    m_worker->post([slot = m_engine] {
+        if (!slot->engine)
+            return;
+        slot->engine.reset();
+        slot->made = false;
+        slot->dark.reset();
     });
 }

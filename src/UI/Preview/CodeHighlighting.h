@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -19,10 +21,11 @@ class SerialWorker;
 }
 
 // The highlighting behind every code preview of the process: one engine and one worker thread that
-// runs the requests one at a time, in the order they came. Both are made on first use and live as
-// long as the service; the engine is made, used and asked for themes on the worker only, and each
-// request sets its own theme first, so a light and a dark request never mix. Results come back on
-// the thread the service lives on (the GUI thread).
+// runs the requests one at a time, in the order they came. Both are made on first use; the engine is
+// made, used, asked for themes and released on the worker only, and each request sets its own theme
+// first, so a light and a dark request never mix. Results come back on the thread the service lives
+// on (the GUI thread). An engine left unused for a while is released (for highlight.js, its
+// JavaScriptCore context and heap), and the next request makes a new one on the worker.
 class CodeHighlighting : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +42,11 @@ public:
     // first call); none when the module is missing or the engine cannot start.
     static std::unique_ptr<Engine> makeDefaultEngine();
 
-    explicit CodeHighlighting(EngineFactory factory, QObject* parent = nullptr);
+    // How long the engine is kept after the last request.
+    static constexpr std::chrono::milliseconds kIdleRelease{5000};
+
+    explicit CodeHighlighting(EngineFactory factory, QObject* parent = nullptr,
+                              std::chrono::milliseconds idleRelease = kIdleRelease);
     // Drops requests not yet started and waits for the one running.
     ~CodeHighlighting() override;
 
@@ -52,8 +59,12 @@ public:
 private:
     struct EngineSlot;
 
+    // Queued on the worker once no request has come for the idle time.
+    void releaseEngine();
+
     EngineFactory m_factory;
     std::shared_ptr<EngineSlot> m_engine;
+    QTimer m_idle;
     // Last member: stopped first, so no request runs once the rest is gone.
     std::unique_ptr<SyntaxHighlighter::SerialWorker> m_worker;
 };

@@ -30,6 +30,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
@@ -41,6 +42,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+Q_LOGGING_CATEGORY(lcEditing, "quillstack.preview.editing", QtInfoMsg)
 
 namespace {
 
@@ -610,6 +613,8 @@ QWidget* PreviewPane::buildEditor() {
         // Shown only when preparing the text takes long enough to be noticed.
         QTimer::singleShot(kBusyIndicatorDelay, busy, [busy] { busy->show(); });
         connect(large, &LargeTextEditor::loaded, busy, &QObject::deleteLater);
+        connect(large, &LargeTextEditor::loaded, this,
+                [] { qCDebug(lcEditing) << "long text ready to edit"; });
         frameLayout->addWidget(busy, 0, 0, Qt::AlignCenter);
     }
     column->addWidget(frame, 1);

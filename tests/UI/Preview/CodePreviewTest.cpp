@@ -1,6 +1,7 @@
 // The code preview: what it shows and hands to the engine, how many highlighting calls each kind of
 // language costs (a counting stand-in), the real highlight.js colours in light and dark, a font
-// size change without new work, the engine missing, and results that come too late.
+// size change without new work, the engine missing, results that come too late, and the engine
+// released when idle and made again for the next preview.
 #include "PreviewFixture.h"
 
 #include <Capture/DefaultSettings.h>
@@ -26,6 +27,7 @@ using SyntaxHighlighter::StyledText;
 struct EngineLog {
     std::mutex mutex;
     int made = 0;
+    int released = 0;
     std::vector<std::optional<std::string>> languages;
     std::vector<std::u16string> codes;
     std::set<std::thread::id> threads;
@@ -33,6 +35,16 @@ struct EngineLog {
     int calls() {
         std::lock_guard lock(mutex);
         return static_cast<int>(languages.size());
+    }
+    int releases() {
+        std::lock_guard lock(mutex);
+        return released;
+    }
+    // Called by an engine as it goes.
+    void release() {
+        std::lock_guard lock(mutex);
+        ++released;
+        threads.insert(std::this_thread::get_id());
     }
 };
 
@@ -64,6 +76,7 @@ class CountingStandIn : public CodeHighlighting::Engine {
 public:
     CountingStandIn(std::shared_ptr<EngineLog> log, std::shared_ptr<Gate> gate)
         : m_log(std::move(log)), m_gate(std::move(gate)) {}
+    ~CountingStandIn() override { m_log->release(); }
 
     bool setTheme(std::string_view name) override {
         m_dark = name == CodeHighlighting::kDarkTheme;
@@ -96,6 +109,10 @@ class CountedRealEngine : public CodeHighlighting::Engine {
 public:
     CountedRealEngine(std::unique_ptr<CodeHighlighting::Engine> real, std::shared_ptr<EngineLog> log)
         : m_real(std::move(real)), m_log(std::move(log)) {}
+    ~CountedRealEngine() override {
+        m_real.reset();
+        m_log->release();
+    }
     bool setTheme(std::string_view name) override { return m_real->setTheme(name); }
     std::optional<StyledText> highlight(std::u16string_view code,
                                         std::optional<std::string_view> language) override {
@@ -113,24 +130,31 @@ private:
 
 class CodePreviewTest : public PreviewFixture {
 protected:
-    // A service of its own over the stand-in; `gate` holds its requests while closed.
-    std::unique_ptr<CodeHighlighting> standInService() {
-        return std::make_unique<CodeHighlighting>([log = log, gate = gate] {
-            {
-                std::lock_guard lock(log->mutex);
-                ++log->made;
-                log->threads.insert(std::this_thread::get_id());
-            }
-            return std::make_unique<CountingStandIn>(log, gate);
-        });
+    // A service of its own over the stand-in, releasing it after `idleRelease`; `gate` holds its
+    // requests while closed.
+    std::unique_ptr<CodeHighlighting>
+    standInService(std::chrono::milliseconds idleRelease = CodeHighlighting::kIdleRelease) {
+        return std::make_unique<CodeHighlighting>(
+            [log = log, gate = gate] {
+                {
+                    std::lock_guard lock(log->mutex);
+                    ++log->made;
+                    log->threads.insert(std::this_thread::get_id());
+                }
+                return std::make_unique<CountingStandIn>(log, gate);
+            },
+            nullptr, idleRelease);
     }
-    std::unique_ptr<CodeHighlighting> realService() {
-        return std::make_unique<CodeHighlighting>([log = log]() -> std::unique_ptr<CodeHighlighting::Engine> {
-            auto real = CodeHighlighting::makeDefaultEngine();
-            if (!real)
-                return nullptr;
-            return std::make_unique<CountedRealEngine>(std::move(real), log);
-        });
+    std::unique_ptr<CodeHighlighting>
+    realService(std::chrono::milliseconds idleRelease = CodeHighlighting::kIdleRelease) {
+        return std::make_unique<CodeHighlighting>(
+            [log = log]() -> std::unique_ptr<CodeHighlighting::Engine> {
+                auto real = CodeHighlighting::makeDefaultEngine();
+                if (!real)
+                    return nullptr;
+                return std::make_unique<CountedRealEngine>(std::move(real), log);
+            },
+            nullptr, idleRelease);
     }
 
     static bool settles(CodePreview& preview, int timeoutMs = 10000) {
@@ -281,6 +305,53 @@ TEST_F(CodePreviewTest, OneEngineOnOneWorkerForEveryPreview) {
     EXPECT_EQ(log->made, 1);
     EXPECT_EQ(log->threads.size(), 1u) << "made and used on one thread";
     EXPECT_EQ(log->threads.count(std::this_thread::get_id()), 0u) << "never on the GUI thread";
+}
+
+// An engine left idle is released on the worker, never while a request queued before the release
+// is still running, and the next preview makes a new one there.
+TEST_F(CodePreviewTest, AnIdleEngineIsReleasedOnTheWorkerAndTheNextPreviewMakesANewOne) {
+    auto service = standInService(std::chrono::milliseconds(50));
+    {
+        CodePreview first(QStringLiteral("int a;"), QStringLiteral("cpp"), &defaults, nullptr, service.get());
+        ASSERT_TRUE(settles(first));
+    }
+    Settle::waitUntil([&] { return log->releases() == 1; });
+    ASSERT_EQ(log->releases(), 1) << "released once idle";
+
+    // A request held inside the engine past the idle time: the release waits for it.
+    gate->set(false);
+    CodePreview held(QStringLiteral("int b;"), QStringLiteral("cpp"), &defaults, nullptr, service.get());
+    QSignalSpy settled(&held, &CodePreview::highlightingSettled);
+    // A while for the release to fall due: that it does not take the engine in use is the check.
+    QTest::qWait(300);
+    EXPECT_EQ(log->releases(), 1);
+    gate->set(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return settled.count() == 1; }, Settle::kDeadlineMs));
+    EXPECT_TRUE(held.isHighlighted());
+    Settle::waitUntil([&] { return log->releases() == 2; });
+
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->made, 2);
+    EXPECT_EQ(log->released, 2);
+    EXPECT_EQ(log->threads.size(), 1u) << "made, used and released on one thread";
+    EXPECT_EQ(log->threads.count(std::this_thread::get_id()), 0u) << "never on the GUI thread";
+}
+
+// highlight.js in JavaScriptCore released and made again: the new engine starts in its own theme,
+// so the appearance's theme is set on it again even when the last request had the same one.
+TEST_F(CodePreviewTest, AfterAnIdleReleaseTheRealEngineHighlightsInTheAppearancesThemeAgain) {
+    const QString code = QStringLiteral("int main() {\n    return 0;\n}\n");
+    const int returnAt = static_cast<int>(code.indexOf(QStringLiteral("return")));
+    auto service = realService(std::chrono::milliseconds(50));
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round);
+        CodePreview preview(code, QStringLiteral("cpp"), &defaults, nullptr, service.get());
+        ASSERT_TRUE(settles(preview, 20000));
+        ASSERT_TRUE(preview.isHighlighted());
+        EXPECT_EQ(colourAt(preview, returnAt), QColor(0xaa, 0x0d, 0x91)) << "xcode's keyword colour";
+        Settle::waitUntil([&] { return log->releases() == round; });
+        ASSERT_EQ(log->releases(), round) << "the engine is released once idle";
+    }
 }
 
 } // namespace
