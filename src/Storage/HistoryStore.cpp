@@ -516,6 +516,10 @@ std::optional<QList<ClipboardItemRecord>> HistoryStore::fetchAll(QSqlDatabase& d
 }
 
 void HistoryStore::reload() {
+    // A closing store shows nothing more: a read queued now would fail and be queued again for as
+    // long as the file cannot be read.
+    if (m_closing)
+        return;
     if (m_options.loadInBackground) {
         // A read already queued sees every change before this call, or reads again.
         if (!m_loading)
@@ -542,7 +546,7 @@ void HistoryStore::loadInBackground() {
         },
         [this, records](bool) {
             // Changes queued after the read are shown already but were not in the file yet.
-            if (!m_queue.empty()) {
+            if (!m_queue.empty() && !m_closing) {
                 loadInBackground();
                 return;
             }

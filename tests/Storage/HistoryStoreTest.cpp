@@ -1310,6 +1310,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryStoreForeignDatabase,
                              return std::string(info.param.name);
                          });
 
+// A history whose body is damaged (cut short) opens with its header and fails as its rows are read,
+// on the writer thread as the application reads them: the store keeps its copies in memory, and
+// closing it ends, saying what is lost, with the damaged file left as it was. Before, closing read
+// the file again and again for good.
+TEST_F(HistoryStoreOpenTest, ClosingEndsWhileADamagedFileKeepsTheHistoryInMemory) {
+    const QString path = root.filePath(QStringLiteral("history.sqlite"));
+    {
+        std::unique_ptr<HistoryStore> made = open(path, nullptr);
+        ASSERT_TRUE(made);
+        for (int i = 0; i < 200; ++i)
+            made->add(ClipboardItem::make(textItem(QStringLiteral("row %1 ").arg(i).repeated(20))));
+    }
+    ASSERT_TRUE(QFile::resize(path, 3000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    HistoryStore::Options options;
+    options.databasePath = path;
+    options.images = &images;
+    options.defaults = &defaults;
+    options.retryDelayMs = 20;
+    options.loadInBackground = true;
+    std::unique_ptr<HistoryStore> store = HistoryStore::openOrKeepInMemory(options);
+    ASSERT_TRUE(store);
+    store->add(ClipboardItem::make(textItem(QStringLiteral("copied meanwhile"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->storageProblem().has_value(); }, 20000));
+    EXPECT_EQ(store->items().size(), 1);
+    ::testing::internal::CaptureStderr();
+    store = nullptr;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The history cannot be opened"), std::string::npos) << said;
+    EXPECT_NE(said.find("are lost"), std::string::npos) << said;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == damaged);
+}
+
 TEST_F(HistoryStoreOpenTest, DefaultLocationsFollowXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", root.filePath(QStringLiteral("xdg")).toLocal8Bit());
