@@ -1085,6 +1085,71 @@ TEST_F(HistoryStoreTest, APictureTheDirectoryRefusesIsKeptAsideUntilItCanBeWritt
     store = nullptr;
 }
 
+// The history file removed, or replaced by another history, while the program runs: a change
+// committed then went to a file no one reads again (at the next start the history was gone, or
+// was the other one). Now the file at the path gets the whole list, the other history's own rows
+// kept, with the changes made since, also when the next change is a large one written by the
+// writer thread, and also when nothing is copied before quitting.
+TEST_F(HistoryStoreTest, AFileRemovedOrReplacedWhileOpenGetsTheWholeList) {
+    const QString large(HistoryStore::kBackgroundWriteSize, u'L');
+    const struct {
+        const char* name;
+        bool replace;
+        // Copied after the file went; nothing when none.
+        std::optional<QString> next;
+    } cases[] = {
+        {"removed, then a copy", false, QStringLiteral("after")},
+        {"removed, then a large copy", false, large},
+        {"removed, then quitting", false, std::nullopt},
+        {"replaced, then a copy", true, QStringLiteral("after")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = nullptr;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(databasePath() + suffix);
+        store = openStore();
+        ASSERT_TRUE(store);
+        addText(QStringLiteral("first"));
+        addText(large + u'2');
+        store->togglePin(store->items().last());
+        store->waitForWrites();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(databasePath() + suffix);
+        QStringList expected{"first*", large + QStringLiteral("2")};
+        if (c.replace) {
+            const QString other = root.filePath(QStringLiteral("other.sqlite"));
+            {
+                HistoryStore::Options options = storeOptions();
+                options.databasePath = other;
+                std::unique_ptr<HistoryStore> theirs = HistoryStore::open(options);
+                ASSERT_TRUE(theirs);
+                theirs->add(ClipboardItem::make(textItem(QStringLiteral("theirs"))));
+            }
+            ASSERT_TRUE(QFile::rename(other, databasePath()));
+            expected << QStringLiteral("theirs");
+        }
+        if (c.next) {
+            addText(*c.next);
+            expected << *c.next;
+        }
+        store = nullptr;
+        QStringList stored;
+        {
+            RawConnection raw(databasePath());
+            QSqlQuery rows = raw.query(QStringLiteral("SELECT plainText, isPinned FROM ClipboardItem"));
+            while (rows.next())
+                stored << rows.value(0).toString() +
+                              (rows.value(1).toBool() ? QStringLiteral("*") : QString());
+        }
+        stored.sort();
+        expected.sort();
+        EXPECT_TRUE(stored == expected)
+            << stored.size() << " rows: " << qPrintable(stored.join(u'|').left(300));
+    }
+    store = openStore();
+}
+
 // Quitting while the file stays locked loses what could not be written, and says so on standard
 // error, with the cause.
 TEST_F(HistoryStoreTest, QuittingWhileLockedSaysWhatIsLost) {
