@@ -110,9 +110,9 @@ bool endsLine(QStringView cluster) {
 
 // The text with every cluster cut to kLongestCluster units and, unless `firstLine`, a line break
 // wherever a line would cost more than `lineCost` (at its last space when one is near the end,
-// else between two clusters) and the rest cut after kTextCost; with `firstLine`, only the text
+// else between two clusters) and the rest cut after `totalCost`; with `firstLine`, only the text
 // before that first break.
-QString boundedForLayout(const QString& text, qsizetype lineCost, bool firstLine) {
+QString boundedForLayout(const QString& text, qsizetype lineCost, qsizetype totalCost, bool firstLine) {
     QString shown;
     shown.reserve(firstLine ? std::min(text.size(), lineCost) : text.size() + text.size() / lineCost + 1);
     UBreakIterator* breaks = ClusterBreaks::over(text);
@@ -144,7 +144,7 @@ QString boundedForLayout(const QString& text, qsizetype lineCost, bool firstLine
         const qsizetype clusterUnits = wholeUnits(cluster, 0, std::min(units, kLongestCluster));
         const qsizetype added = clusterCost(clusterUnits);
         textCost += added;
-        if (textCost > kTextCost) {
+        if (textCost > totalCost) {
             shown += QStringLiteral("\n…");
             break;
         }
@@ -338,12 +338,24 @@ QString cappedLines(const QString& text, qsizetype lineLimit) {
     return shown.isNull() ? text : shown;
 }
 
-QString withBoundedLines(const QString& text) {
-    return boundedForLayout(text, kLineCost, false);
+QString withBoundedLines(const QString& text, qsizetype textCost) {
+    return boundedForLayout(text, kLineCost, textCost, false);
+}
+
+bool hasOverlongCharacter(const QString& text) {
+    UBreakIterator* breaks = ClusterBreaks::over(text);
+    if (!breaks)
+        return false;
+    for (int32_t start = ubrk_first(breaks), end = ubrk_next(breaks); end != UBRK_DONE;
+         start = end, end = ubrk_next(breaks)) {
+        if (end - start > kLongestCluster)
+            return true;
+    }
+    return false;
 }
 
 QString boundedTitle(const QString& text, qsizetype cost) {
-    return boundedForLayout(text, cost, true);
+    return boundedForLayout(text, cost, kTextCost, true);
 }
 
 QString withPlainLineBreaks(QString text) {

@@ -78,8 +78,12 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
     PreviewWidgets::makeReadOnlyText(*this, QS::Font::system(13, QFont::Medium), kPadding);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     restyle();
-    setPlainText(PreviewPresentation::withBoundedLines(PreviewPresentation::cappedLines(
-        PreviewPresentation::capped(plainText, kCharacterLimit), PreviewWidgets::kLineLimit)));
+    // Laid out whole (a rich text view's way): a quarter more than the characters shown cost as
+    // letters, so that the characters Qt shapes slowly (flags, joined emoji) are fewer.
+    setPlainText(PreviewPresentation::withBoundedLines(
+        PreviewPresentation::cappedLines(PreviewPresentation::capped(plainText, kCharacterLimit),
+                                         PreviewWidgets::kLineLimit),
+        kCharacterLimit * 5 / 4));
     QFuture<std::shared_ptr<ImportedDocument>> imported =
         QtConcurrent::run([html, font = font(), formatting = std::move(formatting), wanted = m_wanted] {
             auto result = std::make_shared<ImportedDocument>();
@@ -88,7 +92,10 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
                 return result;
             std::unique_ptr<QTextDocument> document = formatting.import(html, kCharacterLimit);
             setUpForView(*document, font);
-            if (costsMoreThan(*document, font, formatting.layoutBudget))
+            // A character under more marks than the plain text keeps is drawn mark by mark, on every
+            // paint, which the layout's time does not show.
+            if (PreviewPresentation::hasOverlongCharacter(document->toPlainText()) ||
+                costsMoreThan(*document, font, formatting.layoutBudget))
                 return result;
             document->moveToThread(nullptr);
             result->document = std::move(document);
