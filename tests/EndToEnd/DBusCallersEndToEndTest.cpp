@@ -181,13 +181,15 @@ public:
         dbus_message_unref(message);
         if (!sent || !pending)
             return std::nullopt;
-        QTest::qWaitFor(
+        const bool completed = QTest::qWaitFor(
             [&] {
                 dbus_connection_read_write_dispatch(m_connection, 0);
                 return dbus_pending_call_get_completed(pending) != 0;
             },
             timeoutMs + 1000);
-        DBusMessage* reply = dbus_pending_call_steal_reply(pending);
+        if (!completed)
+            dbus_pending_call_cancel(pending);
+        DBusMessage* reply = completed ? dbus_pending_call_steal_reply(pending) : nullptr;
         dbus_pending_call_unref(pending);
         if (!reply)
             return std::nullopt;
