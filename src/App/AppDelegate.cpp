@@ -85,9 +85,7 @@ void AppDelegate::applicationDidFinishLaunching(const QStringList& arguments) {
         runCommand(command);
 
     // 10. URLs that arrived while launching.
-    const QList<QUrl> pending = std::exchange(m_pendingURLs, {});
-    for (const QUrl& url : pending)
-        handleURL(url);
+    handleURLs(std::exchange(m_pendingURLs, {}));
 
     // 11. First run.
     showOnboardingIfNeeded();
@@ -125,21 +123,27 @@ void AppDelegate::openUrls(const QList<QUrl>& urls) {
         m_pendingURLs.append(urls);
         return;
     }
-    for (const QUrl& url : urls)
-        handleURL(url);
+    handleURLs(urls);
 }
 
-void AppDelegate::handleURL(const QUrl& url) {
-    const std::optional<QString> action = quillstackAction(url);
-    if (!action)
-        return;
+void AppDelegate::handleURLs(const QList<QUrl>& urls) {
     // "show", "history" and the empty action are the documented ones; any other action shows the
-    // history as well.
-    qCDebug(lcShell) << "URL request" << url.toString() << "action" << *action;
-    presentHistoryFromExternalRequest();
+    // history as well: however many URLs a request names, the history is shown once.
+    for (const QUrl& url : urls) {
+        if (const std::optional<QString> action = quillstackAction(url)) {
+            qCDebug(lcShell) << "URL request" << url.toString() << "action" << *action;
+            presentHistoryFromExternalRequest();
+            return;
+        }
+    }
 }
 
 void AppDelegate::presentHistoryFromExternalRequest() {
+    // Requests that come while one is on its way join it: a flood of them (any program on the bus
+    // may send one) shows the panel once.
+    if (m_presentationScheduled)
+        return;
+    m_presentationScheduled = true;
     qCDebug(lcShell) << "external request to show the history";
     StartupPhases::mark("request answered");
     // Checks at once, just before the panel appears and shortly after, so a clip the requesting
@@ -149,6 +153,7 @@ void AppDelegate::presentHistoryFromExternalRequest() {
     m_services.scheduler->schedule(50ms, this, [self] {
         if (!self)
             return;
+        self->m_presentationScheduled = false;
         self->forcedCheck();
         self->showPanel();
     });

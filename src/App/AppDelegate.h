@@ -74,7 +74,7 @@ public:
 private:
     void setupStatusItem();
     Platform::MenuModel buildMenu();
-    void handleURL(const QUrl& url);
+    void handleURLs(const QList<QUrl>& urls);
     // A status-menu command that came from another launch or this one's command line, and what the
     // request is answered with.
     Platform::CommandAnswer runCommand(Platform::InstanceCommand command);
@@ -96,6 +96,8 @@ private:
     std::unique_ptr<StatusMenuKeys> m_menuKeys;
     QList<QUrl> m_pendingURLs;
     bool m_launchFinished = false;
+    // A request to show the history is on its way to the panel.
+    bool m_presentationScheduled = false;
 };
 
 } // namespace App

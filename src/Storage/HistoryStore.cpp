@@ -112,6 +112,20 @@ std::pair<int, QString> sqliteError(const QSqlDatabase& db) {
     return {error.nativeErrorCode().toInt(), error.text()};
 }
 
+// Closes a connection to a file that is no longer the one at its path. SQLite removes the log
+// files by their names as the last connection to a file closes, and those names are the new
+// file's now: its log is kept instead.
+void closeReplacedFile(QSqlDatabase& db) {
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    if (db.isOpen() && handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData())) {
+            int keep = 1;
+            sqlite3_file_control(connection, "main", SQLITE_FCNTL_PERSIST_WAL, &keep);
+        }
+    }
+    db.close();
+}
+
 // The storage fault behind the connection's last failure; none when the change itself was refused.
 std::optional<StorageProblem> storageProblemOf(const QSqlDatabase& db, const QString& path) {
     const auto [code, message] = sqliteError(db);
@@ -159,15 +173,24 @@ void replaceTags(ClipboardItemRecord& record, const std::optional<QString>& tags
     record.contentTagsRaw = tags;
 }
 
+// Which file a path names: its device and inode; nothing when there is none.
+std::optional<std::pair<dev_t, ino_t>> fileIdentity(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return std::pair{status.st_dev, status.st_ino};
+}
+
 bool isShortText(const QString& text) {
     return text.size() <= HistoryStore::kInlineTaggingLimit;
 }
 
-bool insertRecord(QSqlDatabase& db, const ClipboardItemRecord& r) {
+// `orIgnore`: a row of the same id already there is kept as it is.
+bool insertRecord(QSqlDatabase& db, const ClipboardItemRecord& r, bool orIgnore = false) {
     QSqlQuery query(db);
     query.prepare(
-        QStringLiteral("INSERT INTO ClipboardItem (%1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-            .arg(QLatin1String(kColumns)));
+        QStringLiteral("INSERT %1INTO ClipboardItem (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+            .arg(orIgnore ? QStringLiteral("OR IGNORE ") : QString(), QLatin1String(kColumns)));
     query.addBindValue(idText(r.id));
     for (const auto& [column, value] : storedFields(r))
         query.addBindValue(value);
@@ -259,6 +282,7 @@ HistoryStore::HistoryStore(Options options, QSqlDatabase database)
 HistoryStore::~HistoryStore() {
     // Clips and changes still on their way are written before the store closes.
     m_closing = true;
+    followReplacedFile();
     waitForWrites();
     // What the storage still refused is lost now: said, not hidden.
     if (m_lostAtClosing > 0 && m_problem) {
@@ -407,6 +431,7 @@ std::optional<HistoryStore::OpenFailure> HistoryStore::openFile(const Options& o
 bool HistoryStore::openHere() {
     if (!m_db.isOpen() && !m_db.open())
         return false;
+    m_openFile = fileIdentity(m_options.databasePath);
     QSqlQuery query(m_db);
     // The writer thread waits for another program's lock; the GUI thread hands the change to it.
     query.exec(QStringLiteral("PRAGMA busy_timeout = 0"));
@@ -516,6 +541,10 @@ std::optional<QList<ClipboardItemRecord>> HistoryStore::fetchAll(QSqlDatabase& d
 }
 
 void HistoryStore::reload() {
+    // A closing store shows nothing more: a read queued now would fail and be queued again for as
+    // long as the file cannot be read.
+    if (m_closing)
+        return;
     if (m_options.loadInBackground) {
         // A read already queued sees every change before this call, or reads again.
         if (!m_loading)
@@ -542,7 +571,7 @@ void HistoryStore::loadInBackground() {
         },
         [this, records](bool) {
             // Changes queued after the read are shown already but were not in the file yet.
-            if (!m_queue.empty()) {
+            if (!m_queue.empty() && !m_closing) {
                 loadInBackground();
                 return;
             }
@@ -741,13 +770,20 @@ private:
         QSqlDatabase db = QSqlDatabase::contains(m_connection)
                               ? QSqlDatabase::database(m_connection, false)
                               : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        if (db.isOpen())
-            return db;
+        // A file removed or replaced while open is left for the one now at the path (the store
+        // gives that one its list).
+        if (db.isOpen()) {
+            if (fileIdentity(m_options.databasePath) == m_openFile)
+                return db;
+            closeReplacedFile(db);
+        }
         // Until the file has been opened once, no connection has it open.
-        if (const std::optional<OpenFailure> failure = openFile(m_options, db, !m_fileOpened))
+        if (const std::optional<OpenFailure> failure = openFile(m_options, db, !m_fileOpened)) {
             *problem = failure->problem;
-        else
+        } else {
             m_fileOpened = true;
+            m_openFile = fileIdentity(m_options.databasePath);
+        }
         return db;
     }
 
@@ -761,6 +797,8 @@ private:
     bool m_refused;
     // The file has been opened by a connection of the store.
     bool m_fileOpened;
+    // The file the writer's connection has open.
+    std::optional<std::pair<dev_t, ino_t>> m_openFile;
     QString m_connection;
     std::mutex m_mutex;
     std::condition_variable m_wake;
@@ -775,8 +813,33 @@ private:
     std::unique_ptr<QThread> m_thread;
 };
 
+void HistoryStore::followReplacedFile() {
+    if (!m_db.isOpen() || !m_openFile || fileIdentity(m_options.databasePath) == m_openFile)
+        return;
+    // The file was removed or replaced while open: a change committed now would go to a file no one
+    // reads again. The file now at the path (made anew when there is none) gets the whole list, on
+    // the writer thread and before any later change; an item the file there has already is left
+    // as it is there. This connection opens the new file once the writer thread is done with it.
+    closeReplacedFile(m_db);
+    m_openFile.reset();
+    QList<ClipboardItemRecord> records;
+    records.reserve(m_items.size());
+    for (const ClipboardItemPtr& item : m_items)
+        records.append(item->record());
+    enqueue(
+        [records = std::move(records)](QSqlDatabase& db) {
+            return std::all_of(records.begin(), records.end(), [&](const ClipboardItemRecord& record) {
+                return insertRecord(db, record, true);
+            });
+        },
+        {});
+}
+
 HistoryStore::Written HistoryStore::write(qsizetype bytes, Change change, std::function<void(bool)> done,
                                           Preparation prepare) {
+    followReplacedFile();
+    if (!m_db.isOpen() && !m_openFile && m_queue.empty() && !m_problem && m_openedOnce)
+        openHere();
     if (!prepare && m_queue.empty() && m_db.isOpen() && (m_closing || bytes < kBackgroundWriteSize)) {
         std::optional<StorageProblem> problem;
         bool committed = m_db.transaction();

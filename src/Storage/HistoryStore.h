@@ -11,6 +11,8 @@
 #include <QSqlDatabase>
 #include <QUuid>
 
+#include <sys/types.h>
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -207,6 +209,9 @@ private:
     // Opens the GUI thread's connection to a file the writer thread has opened; it never waits for
     // another connection's lock.
     bool openHere();
+    // When the file m_db has open is no longer the one at the path (removed or replaced while the
+    // program runs), moves to the one there and queues the whole list for it.
+    void followReplacedFile();
     // The writer thread says whether the storage takes changes.
     void setStorageProblem(std::optional<StorageProblem> problem);
     static std::optional<QList<ClipboardItemRecord>> fetchAll(QSqlDatabase& db);
@@ -269,6 +274,8 @@ private:
     Options m_options;
     QString m_connectionName;
     QSqlDatabase m_db;
+    // The file m_db has open (its device and inode).
+    std::optional<std::pair<dev_t, ino_t>> m_openFile;
     QList<ClipboardItemPtr> m_items;
     QHash<QUuid, ClipboardItemPtr> m_byId;
     std::function<QString(const QString&)> m_displayName;

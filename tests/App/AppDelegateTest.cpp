@@ -110,27 +110,25 @@ TEST_F(AppDelegateTest, LaunchRunsEveryStepInOrder) {
                                   "tray.setMenuBuilder",
                                   "hotkeys.onKeyUp showHistory",
                                   "hotkeys.onKeyUp pastePlainText",
-                                  "monitor.check(force)", // --show-history
-                                  "monitor.check(force)", // the pending URL
+                                  "monitor.check(force)", // --show-history; the pending URL joins it
                                   "onboarding.create",
                                   "onboarding.show",
                               }));
     EXPECT_TRUE(delegate->pendingUrls().isEmpty());
 
     // Once the event loop runs, the panel is built ahead of its first showing.
-    EXPECT_EQ(scheduler.pendingDelays(),
-              (std::vector<std::chrono::milliseconds>{0ms, 50ms, 50ms, 250ms, 250ms}));
+    EXPECT_EQ(scheduler.pendingDelays(), (std::vector<std::chrono::milliseconds>{0ms, 50ms, 250ms}));
     scheduler.advance(0ms);
     EXPECT_EQ(journal.take(), QStringList{"panel.prepare"});
 
-    // The onboarding opened during launch; the panel follows 0.05 s later, once per request.
+    // The onboarding opened during launch; the panel follows 0.05 s later, once for the requests
+    // that came before it showed.
     scheduler.advance(49ms);
     EXPECT_TRUE(journal.take().isEmpty());
     scheduler.advance(1ms);
-    EXPECT_EQ(journal.take(),
-              (QStringList{"monitor.check(force)", "panel.show", "monitor.check(force)", "panel.show"}));
+    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)", "panel.show"}));
     scheduler.advance(200ms);
-    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)", "monitor.check(force)"}));
+    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)"}));
     scheduler.advance(10s);
     EXPECT_TRUE(journal.take().isEmpty());
 }
@@ -176,14 +174,27 @@ TEST_F(AppDelegateTest, DelayedStepsDoNothingOnceTheDelegateIsGone) {
     EXPECT_TRUE(journal.take().isEmpty());
 }
 
+// Every action URL shows the history: a request naming several shows it once, and so do requests
+// that come while one is on its way (any program on the bus may send thousands).
 TEST_F(AppDelegateTest, UrlsAfterLaunchAreHandledAtOnceAndForeignOnesIgnored) {
     defaults.setValue(App::SettingsKeys::hasCompletedOnboarding, true);
     launch();
     journal.take();
     ASSERT_TRUE(instance.deliverUrls({QUrl("https://example.com/show"), QUrl("quillstack:"),
                                       QUrl("QUILLSTACK://anything"), QUrl("mailto:a@b.c")}));
-    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)", "monitor.check(force)"}));
+    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)"}));
     EXPECT_TRUE(delegate->pendingUrls().isEmpty());
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(instance.deliverShowHistory());
+        ASSERT_TRUE(instance.deliverUrls({QUrl("quillstack:show")}));
+    }
+    EXPECT_TRUE(journal.take().isEmpty());
+    scheduler.advance(50ms);
+    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)", "panel.show"}));
+    ASSERT_TRUE(instance.deliverUrls({QUrl("https://example.com/show")}));
+    EXPECT_TRUE(journal.take().isEmpty());
+    ASSERT_TRUE(instance.deliverShowHistory());
+    EXPECT_EQ(journal.take(), (QStringList{"monitor.check(force)"})) << "a request after the panel showed";
 }
 
 TEST_F(AppDelegateTest, ShowHistoryShortcutTogglesThePanel) {

@@ -1,7 +1,7 @@
 // The real quillstack binary under the test session: a clipboard owner that takes the selection
-// and never answers must not freeze it, nor a copied page whose tables nest deep; the plain-text
-// hot key pastes the newest item into the window in front without its formatting, and a fresh
-// configuration ignores a password manager.
+// and never answers must not freeze it, nor a clip whose preview cost Qt's layout seconds (tables nested
+// deep, a letter under a million marks, a line of flags); the plain-text hot key pastes the newest item into
+// the window in front without its formatting, and a fresh configuration ignores a password manager.
 #include "HostileHtml.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -94,35 +95,76 @@ TEST_F(BinaryEndToEnd, ASilentClipboardOwnerDoesNotFreezeTheApplication) {
         << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
 }
 
-// A copy from a page whose tables nest 40 deep: the panel previews the newest item as it opens, and
-// Qt's layout of such tables ran for good, taking every later copy, --quit and SIGTERM with it (at
-// every start again). Now the panel shows it and the program goes on answering.
-TEST_F(BinaryEndToEnd, APageWithDeeplyNestedTablesDoesNotFreezeThePanel) {
-    const HostileHtml::Document page = HostileHtml::nestedTables(40);
-    const QString text = page.words.join(u' ');
+// A clip whose preview cost Qt's layout seconds or for good: a page whose tables nest 40 deep, a
+// letter under a million combining marks, letters under hundreds of marks each, a line of flags.
+// The panel previews the newest item as it opens, and the program stopped answering (taking every
+// later copy, --quit and SIGTERM with it, at every start again). Now the panel shows it and the
+// program goes on answering.
+struct HostileClip {
+    const char* name;
+    QByteArray text;
+    // Offered as text/html beside the text, when not empty.
+    QByteArray html;
+};
+
+class HostileClipEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInterface<HostileClip> {};
+
+// The longest the running instance took to answer a call over `duration`, in milliseconds: each
+// call is answered on its GUI thread.
+qint64 longestAnswerMs(const RunningQuillstack& quillstack, int duration) {
+    QDBusConnection connection =
+        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("pinger"));
+    qint64 longest = 0;
+    QElapsedTimer running;
+    running.start();
+    while (running.elapsed() < duration) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("dev.corvinel.quillstack", "/dev/corvinel/quillstack",
+                                           "org.freedesktop.DBus.Properties", "GetAll");
+        call << QStringLiteral("dev.corvinel.quillstack");
+        QElapsedTimer timer;
+        timer.start();
+        QDBusPendingCall pending = connection.asyncCall(call, 60000);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 60000))
+            return -1;
+        longest = std::max(longest, timer.elapsed());
+        QTest::qWait(5);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("pinger"));
+    return longest;
+}
+
+TEST_P(HostileClipEndToEnd, ThePanelShowsItAndTheProgramGoesOnAnswering) {
+    const HostileClip& clip = GetParam();
     const QString plainPath = quillstack.homePath(QStringLiteral("plain"));
     const QString htmlPath = quillstack.homePath(QStringLiteral("html"));
-    for (const auto& [path, bytes] : {std::pair{plainPath, text.toUtf8()}, std::pair{htmlPath, page.html}}) {
+    QStringList offers{"UTF8_STRING=" + plainPath};
+    if (!clip.html.isEmpty())
+        offers << "text/html=" + htmlPath;
+    for (const auto& [path, bytes] : {std::pair{plainPath, clip.text}, std::pair{htmlPath, clip.html}}) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
+    const QString text = QString::fromUtf8(clip.text);
     {
-        TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
-                                 {"UTF8_STRING=" + plainPath, "text/html=" + htmlPath});
+        TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER), offers);
         ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
         ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == text; }, 10000))
             << qPrintable(quillstack.log());
     }
-    ASSERT_EQ(quillstack.storedValues(QStringLiteral("typeRaw")).value(0), QStringLiteral("richText"));
 
-    // The panel opens on the page.
+    // The panel opens on the clip.
     const RunningQuillstack::LaunchOutcome shown = quillstack.launchAgain({"--show-history"});
     ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.standardError) << qPrintable(quillstack.log());
-    // The next copy is taken while the panel shows the page.
-    ASSERT_TRUE(RunningQuillstack::copyText("copied while the page shows"));
+    // Generous: before, the program answered after seconds, or never.
+    const qint64 longest = longestAnswerMs(quillstack, 2000);
+    EXPECT_GE(longest, 0) << "no answer";
+    EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+    // The next copy is taken while the panel shows the clip.
+    ASSERT_TRUE(RunningQuillstack::copyText("copied while the clip shows"));
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("copied while the page shows"); },
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("copied while the clip shows"); },
         15000))
         << qPrintable(quillstack.log());
     const RunningQuillstack::LaunchOutcome quit = quillstack.launchAgain({"--quit"});
@@ -130,6 +172,21 @@ TEST_F(BinaryEndToEnd, APageWithDeeplyNestedTablesDoesNotFreezeThePanel) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.process().state() == QProcess::NotRunning; }, 15000));
     EXPECT_EQ(quillstack.process().exitCode(), 0);
 }
+
+HostileClip nestedTablesPage() {
+    const HostileHtml::Document page = HostileHtml::nestedTables(40);
+    return {"tablesNested40Deep", page.words.join(u' ').toUtf8(), page.html};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clips, HostileClipEndToEnd,
+    ::testing::Values(
+        nestedTablesPage(),
+        HostileClip{"aLetterUnderAMillionMarks", "a" + QByteArray("\xcc\x81").repeated(1'000'000)},
+        HostileClip{"lettersUnder200MarksEach",
+                    ("a" + QByteArray("\xcc\x81").repeated(200) + " ").repeated(5000)},
+        HostileClip{"aLineOfFlags", QByteArray("\xf0\x9f\x87\xb5\xf0\x9f\x87\xb1").repeated(20000)}),
+    [](const ::testing::TestParamInfo<HostileClip>& info) { return std::string(info.param.name); });
 
 TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce) {
     // A rich copy: RTF with its plain text, offered together as an editor does.

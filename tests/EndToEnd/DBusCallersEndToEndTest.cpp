@@ -8,7 +8,9 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDBusVariant>
+#include <QElapsedTimer>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -17,6 +19,8 @@
 #include <dbus/dbus.h>
 
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -163,6 +167,43 @@ public:
         return answer;
     }
 
+    // Sends `message` (taken) without waiting for an answer.
+    void send(DBusMessage* message) {
+        dbus_connection_send(m_connection, message, nullptr);
+        dbus_message_unref(message);
+    }
+    // Sends `message` (taken) and waits up to `timeoutMs` for its answer, with the test's event loop
+    // running (it reads the program's log): the error's name, "" for a reply, nothing when none
+    // came.
+    std::optional<std::string> call(DBusMessage* message, int timeoutMs = 60000) {
+        DBusPendingCall* pending = nullptr;
+        const bool sent = dbus_connection_send_with_reply(m_connection, message, &pending, timeoutMs);
+        dbus_message_unref(message);
+        if (!sent || !pending)
+            return std::nullopt;
+        const bool completed = QTest::qWaitFor(
+            [&] {
+                dbus_connection_read_write_dispatch(m_connection, 0);
+                return dbus_pending_call_get_completed(pending) != 0;
+            },
+            timeoutMs + 1000);
+        if (!completed)
+            dbus_pending_call_cancel(pending);
+        DBusMessage* reply = completed ? dbus_pending_call_steal_reply(pending) : nullptr;
+        dbus_pending_call_unref(pending);
+        if (!reply)
+            return std::nullopt;
+        std::optional<std::string> answer = std::string();
+        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_ERROR)
+            answer = std::string(dbus_message_get_error_name(reply));
+        dbus_message_unref(reply);
+        if (answer == DBUS_ERROR_NO_REPLY)
+            return std::nullopt;
+        return answer;
+    }
+    // Waits until everything sent has left.
+    void flush() { dbus_connection_flush(m_connection); }
+
 private:
     DBusConnection* m_connection = nullptr;
 };
@@ -308,6 +349,216 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
                       QDBus::Block, 20000);
     ASSERT_EQ(toggled.type(), QDBusMessage::ReplyMessage) << qPrintable(toggled.errorMessage());
     EXPECT_TRUE(toggled.arguments().value(0).toBool()) << "paused";
+}
+
+DBusMessage* methodCall(const std::string& service, const char* path, const char* interface,
+                        const char* member) {
+    return dbus_message_new_method_call(service.c_str(), path, interface, member);
+}
+
+// Appends an array of `count` strings, each `text`.
+void appendStrings(DBusMessage* message, int count, const std::string& text) {
+    DBusMessageIter arguments;
+    DBusMessageIter array;
+    dbus_message_iter_init_append(message, &arguments);
+    dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &array);
+    const char* value = text.c_str();
+    for (int i = 0; i < count; ++i)
+        dbus_message_iter_append_basic(&array, DBUS_TYPE_STRING, &value);
+    dbus_message_iter_close_container(&arguments, &array);
+}
+
+// Appends an array of `count` numbers.
+void appendNumbers(DBusMessageIter* to, int count, dbus_int32_t value) {
+    DBusMessageIter array;
+    dbus_message_iter_open_container(to, DBUS_TYPE_ARRAY, DBUS_TYPE_INT32_AS_STRING, &array);
+    for (int i = 0; i < count; ++i)
+        dbus_message_iter_append_basic(&array, DBUS_TYPE_INT32, &value);
+    dbus_message_iter_close_container(to, &array);
+}
+
+// Appends a variant holding a variant... `depth` deep, a number at the bottom.
+void appendDeepVariant(DBusMessageIter* to, int depth) {
+    DBusMessageIter inner;
+    if (depth <= 1) {
+        const dbus_int32_t value = 1;
+        dbus_message_iter_open_container(to, DBUS_TYPE_VARIANT, DBUS_TYPE_INT32_AS_STRING, &inner);
+        dbus_message_iter_append_basic(&inner, DBUS_TYPE_INT32, &value);
+    } else {
+        dbus_message_iter_open_container(to, DBUS_TYPE_VARIANT, DBUS_TYPE_VARIANT_AS_STRING, &inner);
+        appendDeepVariant(&inner, depth - 1);
+    }
+    dbus_message_iter_close_container(to, &inner);
+}
+
+// What a hostile program on the bus can send at once: floods of calls and signals, arguments of
+// megabytes or hundreds of thousands of elements, containers nested as deep as the bus lets them,
+// calls whose caller leaves before the answer. The program answers the next call at once, and
+// lives.
+TEST_F(DBusCallersEndToEnd, FloodsHugeAndDeepArgumentsLeaveTheProgramAnswering) {
+    const std::string item = itemService.toStdString();
+    const std::string instance = kInstance.toStdString();
+    const char* instancePath = "/dev/corvinel/quillstack";
+    const char* menuInterface = "com.canonical.dbusmenu";
+    const struct {
+        const char* name;
+        std::function<void(RawCaller&)> send;
+    } cases[] = {
+        {"100000 URLs to open",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(instance, instancePath, "dev.corvinel.quillstack", "OpenURLs");
+             appendStrings(message, 100000, "quillstack:show");
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"one URL of 16 MB",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(instance, instancePath, "dev.corvinel.quillstack", "OpenURLs");
+             appendStrings(message, 1, "quillstack:show?" + std::string(16 * 1024 * 1024, 'a'));
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"10000 show-history signals",
+         [&](RawCaller& raw) {
+             for (int i = 0; i < 10000; ++i)
+                 raw.send(dbus_message_new_signal(instancePath, "dev.corvinel.quillstack", "showHistory"));
+             raw.flush();
+         }},
+        {"10000 show-history calls unanswered",
+         [&](RawCaller& raw) {
+             for (int i = 0; i < 10000; ++i)
+                 raw.send(methodCall(instance, instancePath, "dev.corvinel.quillstack", "ShowHistory"));
+             raw.flush();
+         }},
+        {"10000 toggles unanswered",
+         [&](RawCaller& raw) {
+             for (int i = 0; i < 10000; ++i)
+                 raw.send(methodCall(instance, instancePath, "dev.corvinel.quillstack", "ToggleMonitoring"));
+             raw.flush();
+         }},
+        {"a million menu ids and 100000 property names",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(item, "/MenuBar", menuInterface, "GetGroupProperties");
+             DBusMessageIter arguments;
+             dbus_message_iter_init_append(message, &arguments);
+             appendNumbers(&arguments, 1000000, 1);
+             DBusMessageIter names;
+             dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
+                                              &names);
+             const char* name = "label";
+             for (int i = 0; i < 100000; ++i)
+                 dbus_message_iter_append_basic(&names, DBUS_TYPE_STRING, &name);
+             dbus_message_iter_close_container(&arguments, &names);
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"a million menus about to show",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(item, "/MenuBar", menuInterface, "AboutToShowGroup");
+             DBusMessageIter arguments;
+             dbus_message_iter_init_append(message, &arguments);
+             appendNumbers(&arguments, 1000000, 0);
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"100000 events for no item",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(item, "/MenuBar", menuInterface, "EventGroup");
+             DBusMessageIter arguments;
+             DBusMessageIter events;
+             dbus_message_iter_init_append(message, &arguments);
+             dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, "(isvu)", &events);
+             for (int i = 0; i < 100000; ++i) {
+                 DBusMessageIter event;
+                 dbus_message_iter_open_container(&events, DBUS_TYPE_STRUCT, nullptr, &event);
+                 const dbus_int32_t id = 100000 + i;
+                 const char* kind = "clicked";
+                 const dbus_uint32_t time = 0;
+                 dbus_message_iter_append_basic(&event, DBUS_TYPE_INT32, &id);
+                 dbus_message_iter_append_basic(&event, DBUS_TYPE_STRING, &kind);
+                 appendDeepVariant(&event, 1);
+                 dbus_message_iter_append_basic(&event, DBUS_TYPE_UINT32, &time);
+                 dbus_message_iter_close_container(&events, &event);
+             }
+             dbus_message_iter_close_container(&arguments, &events);
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"a layout asked for every property, 100000 times over",
+         [&](RawCaller& raw) {
+             DBusMessage* message = methodCall(item, "/MenuBar", menuInterface, "GetLayout");
+             DBusMessageIter arguments;
+             dbus_message_iter_init_append(message, &arguments);
+             const dbus_int32_t parent = 0;
+             const dbus_int32_t depth = -1;
+             dbus_message_iter_append_basic(&arguments, DBUS_TYPE_INT32, &parent);
+             dbus_message_iter_append_basic(&arguments, DBUS_TYPE_INT32, &depth);
+             DBusMessageIter names;
+             dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
+                                              &names);
+             const char* name = "label";
+             for (int i = 0; i < 100000; ++i)
+                 dbus_message_iter_append_basic(&names, DBUS_TYPE_STRING, &name);
+             dbus_message_iter_close_container(&arguments, &names);
+             EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+         }},
+        {"variants nested 31 deep",
+         [&](RawCaller& raw) {
+             for (const auto& [service, path, interface, member] :
+                  {std::tuple{item, "/MenuBar", menuInterface, "Event"},
+                   std::tuple{item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "Set"},
+                   std::tuple{instance, instancePath, "org.freedesktop.DBus.Properties", "Set"}}) {
+                 DBusMessage* message = methodCall(service, path, interface, member);
+                 DBusMessageIter arguments;
+                 dbus_message_iter_init_append(message, &arguments);
+                 const char* text = "x";
+                 dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &text);
+                 dbus_message_iter_append_basic(&arguments, DBUS_TYPE_STRING, &text);
+                 appendDeepVariant(&arguments, 31);
+                 EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
+             }
+         }},
+        {"10000 properties read",
+         [&](RawCaller& raw) {
+             for (int i = 0; i < 10000; ++i) {
+                 DBusMessage* message =
+                     methodCall(item, "/StatusNotifierItem", "org.freedesktop.DBus.Properties", "GetAll");
+                 const char* interface = "org.kde.StatusNotifierItem";
+                 dbus_message_append_args(message, DBUS_TYPE_STRING, &interface, DBUS_TYPE_INVALID);
+                 raw.send(message);
+             }
+             raw.flush();
+         }},
+        {"10000 calls to paths that are not there",
+         [&](RawCaller& raw) {
+             for (int i = 0; i < 10000; ++i) {
+                 const std::string path = "/dev/corvinel/quillstack/" + std::to_string(i) + "/x";
+                 raw.send(methodCall(instance, path.c_str(), "dev.corvinel.quillstack", "ShowHistory"));
+             }
+             raw.flush();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QElapsedTimer timer;
+        timer.start();
+        {
+            // A caller of its own, gone before the answers to what it did not wait for.
+            RawCaller raw(quillstack.bus().address());
+            ASSERT_TRUE(raw.isConnected());
+            c.send(raw);
+        }
+        const qint64 sent = timer.elapsed();
+        // Asked with this test's event loop running, which reads the program's log meanwhile.
+        QDBusMessage ping = QDBusMessage::createMethodCall(kInstance, QString::fromLatin1(instancePath),
+                                                           kProperties, QStringLiteral("GetAll"));
+        ping << kInstance;
+        QDBusPendingCall pending = caller().asyncCall(ping, 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, 120000));
+        std::printf("%s: sent in %lld ms, answered %lld ms later\n", c.name, qint64(sent),
+                    timer.elapsed() - sent);
+        ASSERT_FALSE(pending.isError())
+            << qPrintable(pending.error().message()) << qPrintable(quillstack.log().right(3000));
+        // Generous: before, the program took minutes or never answered.
+        EXPECT_LT(timer.elapsed() - sent, 10000);
+        ASSERT_EQ(quillstack.process().state(), QProcess::Running)
+            << qPrintable(quillstack.log().right(3000));
+    }
 }
 
 // Calls of the right signature that name what is not there: an item the menu does not have, a

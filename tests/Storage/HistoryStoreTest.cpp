@@ -1085,6 +1085,71 @@ TEST_F(HistoryStoreTest, APictureTheDirectoryRefusesIsKeptAsideUntilItCanBeWritt
     store = nullptr;
 }
 
+// The history file removed, or replaced by another history, while the program runs: a change
+// committed then went to a file no one reads again (at the next start the history was gone, or
+// was the other one). Now the file at the path gets the whole list, the other history's own rows
+// kept, with the changes made since, also when the next change is a large one written by the
+// writer thread, and also when nothing is copied before quitting.
+TEST_F(HistoryStoreTest, AFileRemovedOrReplacedWhileOpenGetsTheWholeList) {
+    const QString large(HistoryStore::kBackgroundWriteSize, u'L');
+    const struct {
+        const char* name;
+        bool replace;
+        // Copied after the file went; nothing when none.
+        std::optional<QString> next;
+    } cases[] = {
+        {"removed, then a copy", false, QStringLiteral("after")},
+        {"removed, then a large copy", false, large},
+        {"removed, then quitting", false, std::nullopt},
+        {"replaced, then a copy", true, QStringLiteral("after")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = nullptr;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(databasePath() + suffix);
+        store = openStore();
+        ASSERT_TRUE(store);
+        addText(QStringLiteral("first"));
+        addText(large + u'2');
+        store->togglePin(store->items().last());
+        store->waitForWrites();
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(databasePath() + suffix);
+        QStringList expected{"first*", large + QStringLiteral("2")};
+        if (c.replace) {
+            const QString other = root.filePath(QStringLiteral("other.sqlite"));
+            {
+                HistoryStore::Options options = storeOptions();
+                options.databasePath = other;
+                std::unique_ptr<HistoryStore> theirs = HistoryStore::open(options);
+                ASSERT_TRUE(theirs);
+                theirs->add(ClipboardItem::make(textItem(QStringLiteral("theirs"))));
+            }
+            ASSERT_TRUE(QFile::rename(other, databasePath()));
+            expected << QStringLiteral("theirs");
+        }
+        if (c.next) {
+            addText(*c.next);
+            expected << *c.next;
+        }
+        store = nullptr;
+        QStringList stored;
+        {
+            RawConnection raw(databasePath());
+            QSqlQuery rows = raw.query(QStringLiteral("SELECT plainText, isPinned FROM ClipboardItem"));
+            while (rows.next())
+                stored << rows.value(0).toString() +
+                              (rows.value(1).toBool() ? QStringLiteral("*") : QString());
+        }
+        stored.sort();
+        expected.sort();
+        EXPECT_TRUE(stored == expected)
+            << stored.size() << " rows: " << qPrintable(stored.join(u'|').left(300));
+    }
+    store = openStore();
+}
+
 // Quitting while the file stays locked loses what could not be written, and says so on standard
 // error, with the cause.
 TEST_F(HistoryStoreTest, QuittingWhileLockedSaysWhatIsLost) {
@@ -1309,6 +1374,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, HistoryStoreForeignDatabase,
                          [](const ::testing::TestParamInfo<ForeignDatabaseCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// A history whose body is damaged (cut short) opens with its header and fails as its rows are read,
+// on the writer thread as the application reads them: the store keeps its copies in memory, and
+// closing it ends, saying what is lost, with the damaged file left as it was. Before, closing read
+// the file again and again for good.
+TEST_F(HistoryStoreOpenTest, ClosingEndsWhileADamagedFileKeepsTheHistoryInMemory) {
+    const QString path = root.filePath(QStringLiteral("history.sqlite"));
+    {
+        std::unique_ptr<HistoryStore> made = open(path, nullptr);
+        ASSERT_TRUE(made);
+        for (int i = 0; i < 200; ++i)
+            made->add(ClipboardItem::make(textItem(QStringLiteral("row %1 ").arg(i).repeated(20))));
+    }
+    ASSERT_TRUE(QFile::resize(path, 3000));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray damaged = file.readAll();
+    file.close();
+
+    HistoryStore::Options options;
+    options.databasePath = path;
+    options.images = &images;
+    options.defaults = &defaults;
+    options.retryDelayMs = 20;
+    options.loadInBackground = true;
+    std::unique_ptr<HistoryStore> store = HistoryStore::openOrKeepInMemory(options);
+    ASSERT_TRUE(store);
+    store->add(ClipboardItem::make(textItem(QStringLiteral("copied meanwhile"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store->storageProblem().has_value(); }, 20000));
+    EXPECT_EQ(store->items().size(), 1);
+    ::testing::internal::CaptureStderr();
+    store = nullptr;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("The history cannot be opened"), std::string::npos) << said;
+    EXPECT_NE(said.find("are lost"), std::string::npos) << said;
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == damaged);
+}
 
 TEST_F(HistoryStoreOpenTest, DefaultLocationsFollowXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");

@@ -1,12 +1,14 @@
 #pragma once
 // HTML made to cost Qt's layout as much as possible (or copied from pages that do by accident):
 // tables nested deep, huge spans, megabytes of markup, thousands of tiny styled pieces, deep lists,
-// quotes and blocks, overlong paragraphs. Each comes with the words it holds, in reading order.
+// quotes and blocks, overlong paragraphs, characters of thousands of marks, lines of flags. Each
+// comes with the words it holds, in reading order.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -100,6 +102,23 @@ inline std::vector<Document> documents() {
         Document unbroken{"a word of 100000 letters", "<p>" + QByteArray(100000, 'x') + "</p>", {}};
         unbroken.words << QString(100000, u'x');
         all.push_back(std::move(unbroken));
+    }
+    // Text whose layout costs far more than its length says: one character (grapheme cluster) of
+    // a hundred thousand combining marks, characters of two hundred marks each, a line of flags
+    // (each shaped for as long as a hundred letters).
+    const QString mark(1, QChar(0x0301));
+    const QString flag = QStringLiteral("🇵🇱");
+    for (const auto& [name, word, count] :
+         {std::tuple{"a letter under 100000 marks", QStringLiteral("a") + mark.repeated(100000), 1},
+          std::tuple{"5000 letters under 200 marks each", QStringLiteral("a") + mark.repeated(200), 5000},
+          std::tuple{"a line of 20000 flags", flag.repeated(20000), 1}}) {
+        Document document{name, "<p>", {}};
+        for (int i = 0; i < count; ++i) {
+            document.html += word.toUtf8() + ' ';
+            document.words << word;
+        }
+        document.html += "</p>";
+        all.push_back(std::move(document));
     }
     return all;
 }

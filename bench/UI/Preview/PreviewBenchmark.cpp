@@ -467,9 +467,14 @@ const std::vector<Hostile>& hostilePages() {
             item.plainText = document.words.join(u' ');
             item.richData = document.html;
             // Qt's layout of these runs for minutes or more (or makes millions of cells).
-            static const QList<QByteArray> endless{"tables nested 20 deep", "tables nested 40 deep",
-                                                   "tables nested 2000 deep", "colspan and rowspan 100000",
-                                                   "10 MB of unclosed wide tables"};
+            static const QList<QByteArray> endless{"tables nested 20 deep",
+                                                   "tables nested 40 deep",
+                                                   "tables nested 2000 deep",
+                                                   "colspan and rowspan 100000",
+                                                   "10 MB of unclosed wide tables",
+                                                   "a letter under 100000 marks",
+                                                   "5000 letters under 200 marks each",
+                                                   "a line of 20000 flags"};
             const ClipboardItemPtr text = Bench::text(ItemType::text, *item.plainText);
             made.push_back(
                 {document, ClipboardItem::make(std::move(item)), text, !endless.contains(document.name)});

@@ -14,6 +14,10 @@ namespace Platform {
 namespace {
 // A running instance answers at once; this only bounds a hung one.
 constexpr int callTimeoutMs = 5000;
+// What a request to open URLs is read of: a launch hands over the few URLs of its command line, and
+// the request may come from any program on the bus.
+constexpr qsizetype kMostUrls = 16;
+constexpr qsizetype kLongestUrl = 8192;
 constexpr auto claimRetryInterval = std::chrono::milliseconds(50);
 
 struct Method {
@@ -234,8 +238,10 @@ void DBusSingleInstance::showHistory() {
 
 void DBusSingleInstance::openUrls(const QStringList& urls) {
     QList<QUrl> parsed;
-    for (const QString& url : urls)
-        parsed.append(QUrl(url, QUrl::StrictMode));
+    for (const QString& url : urls.mid(0, kMostUrls)) {
+        if (url.size() <= kLongestUrl)
+            parsed.append(QUrl(url, QUrl::StrictMode));
+    }
     if (m_openUrls)
         m_openUrls(parsed);
 }

@@ -123,12 +123,18 @@ void QtSystemTray::setSymbol(const QString& symbolName, const QString& descripti
     // The one-colour form is offered only when the icon theme has it (it is installed with the
     // program); otherwise a host would be sent looking for a name it cannot find.
     const QString symbolicName = symbolName + QStringLiteral("-symbolic");
-    const QIcon icon = statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
-                                  QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString(), dimmed);
-    m_icon.setIcon(icon);
+    const QString themeName = QIcon::hasThemeIcon(symbolicName) ? symbolicName : QString();
+    const QString key = symbolName + u' ' + themeName + (dimmed ? QStringLiteral(" dimmed") : QString());
+    auto icon = m_icons.constFind(key);
+    if (icon == m_icons.constEnd()) {
+        icon = m_icons.insert(key,
+                              statusIcon(QDir(m_iconDirectory).filePath(symbolName + QStringLiteral(".svg")),
+                                         themeName, dimmed));
+    }
+    m_icon.setIcon(*icon);
     m_icon.setToolTip(description);
     if (m_item) {
-        m_item->setIcon(icon);
+        m_item->setIcon(*icon);
         m_item->setToolTip(description);
     }
 }

@@ -2,6 +2,8 @@
 
 #include <Platform/SystemTray.h>
 
+#include <QHash>
+#include <QIcon>
 #include <QMenu>
 #include <QSystemTrayIcon>
 
@@ -37,6 +39,10 @@ private:
     void reportWhereTheIconIs();
 
     QString m_iconDirectory;
+    // Each symbol's icon (with its themed name, when the theme has one), made once: the same icon
+    // again is no new picture to draw and send (any program on the bus may toggle the pause
+    // thousands of times).
+    QHash<QString, QIcon> m_icons;
     QMenu m_menu; // declared first: the icon refers to it and goes before it
     QSystemTrayIcon m_icon;
     std::function<MenuModel()> m_builder;

@@ -10,6 +10,7 @@
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImage>
 #include <QKeySequence>
 #include <QTimer>
@@ -290,7 +291,11 @@ public:
 
     void setIcon(const QIcon& icon) {
         m_iconName = icon.name();
-        m_pixmaps = iconPixmaps(icon);
+        // Drawn once for each icon the item is given.
+        auto drawn = m_pixmapsOfIcons.constFind(icon.cacheKey());
+        if (drawn == m_pixmapsOfIcons.constEnd())
+            drawn = m_pixmapsOfIcons.insert(icon.cacheKey(), iconPixmaps(icon));
+        m_pixmaps = *drawn;
         emitSignal("NewIcon");
     }
 
@@ -385,6 +390,7 @@ private:
     StatusNotifierItem& m_owner;
     QString m_iconName;
     IconPixmaps m_pixmaps;
+    QHash<qint64, IconPixmaps> m_pixmapsOfIcons;
     QString m_toolTip;
 };
 

@@ -9,6 +9,7 @@
 #include <UI/Design/QSKeyCap.h>
 #include <UI/Design/QSSectionHeader.h>
 #include <UI/Design/SymbolIcon.h>
+#include <UI/Preview/PreviewPresentation.h>
 
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +18,10 @@ namespace {
 
 using namespace ItemRowPresentation;
 using QS::Color::Scheme;
+
+// How much of a title is laid out (PreviewPresentation::boundedTitle): more than two lines of the
+// narrowest letters in the widest row.
+constexpr qsizetype kTitleCost = 512;
 
 QColor tintColor(Tint tint, Scheme scheme) {
     using QS::Color::System;
@@ -202,8 +207,10 @@ void ItemRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& op
     painter.setFont(titleFont);
     painter.setPen(tintColor(title.tint, scheme));
     // The title is untrusted text: drawn as plain characters, its line breaks flattened, elided.
+    // Eliding lays the whole text out on every paint: no more of it than two lines can show.
     QString text = title.text;
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text = PreviewPresentation::boundedTitle(text, kTitleCost);
     if (lines == 1) {
         painter.drawText(QRectF(x, y, textWidth, titleHeight),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -219,9 +226,10 @@ void ItemRowDelegate::paintRow(QPainter& painter, const QStyleOptionViewItem& op
         const QFont font = QS::Font::system(11, QFont::Medium);
         painter.setFont(font);
         painter.setPen(QS::Color::secondaryText(scheme));
-        painter.drawText(QRectF(x, y, textWidth, secondHeight),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                         QFontMetricsF(font).elidedText(*secondary, Qt::ElideRight, textWidth));
+        painter.drawText(
+            QRectF(x, y, textWidth, secondHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            QFontMetricsF(font).elidedText(PreviewPresentation::boundedTitle(*secondary, kTitleCost),
+                                           Qt::ElideRight, textWidth));
     }
     qreal badgeX = x;
     for (const Badge& badge : badges) {

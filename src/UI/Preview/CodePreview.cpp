@@ -83,7 +83,8 @@ CodePreview::CodePreview(const QString& code, std::optional<QString> language,
 CodePreview::~CodePreview() = default;
 
 QString CodePreview::shownCode(const QString& code) {
-    return PreviewPresentation::withPlainLineBreaks(PreviewPresentation::capped(code, kCharacterLimit));
+    return PreviewPresentation::withBoundedLines(
+        PreviewPresentation::withPlainLineBreaks(PreviewPresentation::capped(code, kCharacterLimit)));
 }
 
 QString CodePreview::taskKey() const {

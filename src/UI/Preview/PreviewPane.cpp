@@ -490,9 +490,8 @@ QWidget* PreviewPane::buildLink() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(14, 14, 14, 14);
     layout->setSpacing(14);
-    auto* link =
-        new PreviewWidgets::WrappedText(PreviewPresentation::capped(text, PreviewWidgets::kTextLimit),
-                                        QS::Font::system(13, QFont::Medium), labelTint(), column);
+    auto* link = new PreviewWidgets::WrappedText(PreviewWidgets::shownText(text),
+                                                 QS::Font::system(13, QFont::Medium), labelTint(), column);
     link->setObjectName(QStringLiteral("contentText"));
     layout->addWidget(link);
     auto* open = new Button(tr("Open Link"), QStringLiteral("safari"), Button::Style::Prominent, column);

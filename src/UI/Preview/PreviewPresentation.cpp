@@ -21,8 +21,48 @@ QString tr(const char* text) {
     return QCoreApplication::translate("PreviewPane", text);
 }
 
-// The UTF-16 length of the first `count` grapheme clusters of `text`; the whole length when it
-// has no more. ICU iterators cannot be shared between threads, so each thread keeps its own.
+// ICU's grapheme cluster breaks over one text at a time. ICU iterators cannot be shared between
+// threads, so each thread keeps its own.
+class ClusterBreaks {
+public:
+    // The iterator set on `text`, which must outlive its use; null when ICU failed.
+    static UBreakIterator* over(QStringView text) {
+        thread_local ClusterBreaks iterator;
+        if (!iterator.m_breaks)
+            return nullptr;
+        UErrorCode status = U_ZERO_ERROR;
+        utext_openUChars(&iterator.m_text, reinterpret_cast<const UChar*>(text.utf16()), text.size(),
+                         &status);
+        ubrk_setUText(iterator.m_breaks, &iterator.m_text, &status);
+        return U_FAILURE(status) ? nullptr : iterator.m_breaks;
+    }
+
+private:
+    ClusterBreaks() {
+        UErrorCode status = U_ZERO_ERROR;
+        m_breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
+        if (U_FAILURE(status))
+            m_breaks = nullptr;
+    }
+    ~ClusterBreaks() {
+        if (m_breaks)
+            ubrk_close(m_breaks);
+        utext_close(&m_text);
+    }
+    UBreakIterator* m_breaks = nullptr;
+    UText m_text = UTEXT_INITIALIZER;
+};
+
+// `length` units of `text` from `start`, one fewer when that would end between the two halves of a
+// surrogate pair.
+qsizetype wholeUnits(QStringView text, qsizetype start, qsizetype length) {
+    return length > 0 && start + length < text.size() && text[start + length - 1].isHighSurrogate()
+               ? length - 1
+               : length;
+}
+
+// The UTF-16 length of the first `count` grapheme clusters of `text`, within kLongestCluster units a
+// cluster: a cluster can be a letter under a million marks.
 qsizetype prefixLength(const QString& text, qsizetype count) {
     if (count <= 0)
         return 0;
@@ -39,36 +79,95 @@ qsizetype prefixLength(const QString& text, qsizetype count) {
     }
     if (clusters == count && (units == text.size() || text[units].unicode() < 0x80))
         return units;
-    struct Iterator {
-        UBreakIterator* breaks = nullptr;
-        UText text = UTEXT_INITIALIZER;
-        Iterator() {
-            UErrorCode status = U_ZERO_ERROR;
-            breaks = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
-            if (U_FAILURE(status))
-                breaks = nullptr;
-        }
-        ~Iterator() {
-            if (breaks)
-                ubrk_close(breaks);
-            utext_close(&text);
-        }
-    };
-    thread_local Iterator iterator;
-    if (!iterator.breaks)
-        return text.size();
-    UErrorCode status = U_ZERO_ERROR;
-    utext_openUChars(&iterator.text, reinterpret_cast<const UChar*>(text.utf16()), text.size(), &status);
-    ubrk_setUText(iterator.breaks, &iterator.text, &status);
-    if (U_FAILURE(status))
-        return text.size();
-    int32_t position = ubrk_first(iterator.breaks);
+    // Only so much of the text is looked at; a cluster running past it is cut there.
+    const QStringView window = QStringView(text).first(std::min(text.size(), count * kLongestCluster));
+    UBreakIterator* breaks = ClusterBreaks::over(window);
+    if (!breaks)
+        return wholeUnits(text, 0, window.size());
+    int32_t position = ubrk_first(breaks);
     for (qsizetype i = 0; i < count; ++i) {
-        position = ubrk_next(iterator.breaks);
-        if (position == UBRK_DONE)
-            return text.size();
+        const int32_t next = ubrk_next(breaks);
+        if (next == UBRK_DONE)
+            return window.size() == text.size() ? text.size() : wholeUnits(text, 0, window.size());
+        position = next;
     }
     return position;
+}
+
+// What laying a grapheme cluster of `units` units out costs a text view, in the units of a plain
+// letter: a letter, an accented one or a simple emoji about the same; a longer cluster (a flag, an
+// emoji sequence joined by ZWJ, a letter under many marks) up to a hundred times more.
+qsizetype clusterCost(qsizetype units) {
+    constexpr qsizetype kSequenceCost = 32;
+    return units <= 2 ? units : kSequenceCost;
+}
+
+bool endsLine(QStringView cluster) {
+    const char16_t first = cluster.front().unicode();
+    return first == u'\n' || first == u'\r' || first == QChar::LineSeparator ||
+           first == QChar::ParagraphSeparator;
+}
+
+// The text with every cluster cut to kLongestCluster units and, unless `firstLine`, a line break
+// wherever a line would cost more than `lineCost` (at its last space when one is near the end,
+// else between two clusters) and the rest cut after `totalCost`; with `firstLine`, only the text
+// before that first break.
+QString boundedForLayout(const QString& text, qsizetype lineCost, qsizetype totalCost, bool firstLine) {
+    QString shown;
+    shown.reserve(firstLine ? std::min(text.size(), lineCost) : text.size() + text.size() / lineCost + 1);
+    UBreakIterator* breaks = ClusterBreaks::over(text);
+    qsizetype cost = 0;
+    qsizetype textCost = 0;
+    // Where the line's last space was put, and the line's cost up to it.
+    qsizetype lastSpace = -1;
+    qsizetype costAtSpace = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = start + 1;
+        if (breaks) {
+            const int32_t next = ubrk_following(breaks, static_cast<int32_t>(start));
+            end = next == UBRK_DONE ? text.size() : next;
+        } else if (text[start].isHighSurrogate() && end < text.size() && text[end].isLowSurrogate()) {
+            ++end;
+        }
+        const QStringView cluster = QStringView(text).sliced(start, end - start);
+        start = end;
+        if (endsLine(cluster)) {
+            if (firstLine)
+                break;
+            shown += cluster;
+            cost = 0;
+            lastSpace = -1;
+            continue;
+        }
+        const qsizetype units = cluster.size();
+        const qsizetype clusterUnits = wholeUnits(cluster, 0, std::min(units, kLongestCluster));
+        const qsizetype added = clusterCost(clusterUnits);
+        textCost += added;
+        if (textCost > totalCost) {
+            shown += QStringLiteral("\n…");
+            break;
+        }
+        if (cost + added > lineCost && cost > 0) {
+            if (firstLine)
+                break;
+            if (lastSpace >= 0 && cost - costAtSpace <= lineCost / 8) {
+                shown[lastSpace] = u'\n';
+                cost -= costAtSpace;
+            } else {
+                shown += u'\n';
+                cost = 0;
+            }
+            lastSpace = -1;
+        }
+        shown += cluster.first(clusterUnits);
+        cost += added;
+        if (cluster.front() == u' ') {
+            lastSpace = shown.size() - clusterUnits;
+            costAtSpace = cost;
+        }
+    }
+    return shown;
 }
 
 } // namespace
@@ -237,6 +336,26 @@ QString cappedLines(const QString& text, qsizetype lineLimit) {
         start = end + 1;
     }
     return shown.isNull() ? text : shown;
+}
+
+QString withBoundedLines(const QString& text, qsizetype textCost) {
+    return boundedForLayout(text, kLineCost, textCost, false);
+}
+
+bool hasOverlongCharacter(const QString& text) {
+    UBreakIterator* breaks = ClusterBreaks::over(text);
+    if (!breaks)
+        return false;
+    for (int32_t start = ubrk_first(breaks), end = ubrk_next(breaks); end != UBRK_DONE;
+         start = end, end = ubrk_next(breaks)) {
+        if (end - start > kLongestCluster)
+            return true;
+    }
+    return false;
+}
+
+QString boundedTitle(const QString& text, qsizetype cost) {
+    return boundedForLayout(text, cost, kTextCost, true);
 }
 
 QString withPlainLineBreaks(QString text) {

@@ -61,7 +61,8 @@ QList<ContentClassifier::ContentTag> headerTags(const ClipboardItem& item);
 std::optional<QUrl> openableLink(const QString& text);
 
 // The first `count` characters (grapheme clusters) of `text`. Work stops after them, whatever the
-// text's length.
+// text's length, and after kLongestCluster units a character, whatever a character holds (a letter
+// can carry a million combining marks): a longer one is cut there.
 QString leadingCharacters(const QString& text, qsizetype count);
 // The text as a view shows it: whole when it has at most `limit` characters, else its first
 // `limit` characters followed by a line feed and "…".
@@ -69,6 +70,25 @@ QString capped(const QString& text, qsizetype limit);
 // The text with every line longer than `lineLimit` characters cut after them with "…": a text view
 // lays out a line whole, however little of it shows.
 QString cappedLines(const QString& text, qsizetype lineLimit);
+constexpr qsizetype kLongestCluster = 32;
+constexpr qsizetype kLineCost = 2000;
+constexpr qsizetype kTextCost = 100000;
+// The text as a text view lays it out in bounded time, whatever it holds: every character
+// (grapheme cluster) cut to kLongestCluster units, the marks beyond left out (Qt's layout of one
+// letter under thousands of marks grows with the square of their number), a line break inserted
+// wherever a line would cost more than kLineCost, at its last space when one is near, else between
+// two characters (a text view lays out each line whole, however little of it shows), and the rest
+// left out after `textCost`, with a line feed and "…" (a plain text view lays out only the lines it
+// shows; a rich one lays out all of them). A character of one or two units costs one a
+// unit; a longer one (a flag, an emoji sequence, a letter under several marks) costs 32, for Qt
+// shapes each of them for about as long as a hundred letters.
+QString withBoundedLines(const QString& text, qsizetype textCost = kTextCost);
+// Whether some character (grapheme cluster) of `text` is longer than kLongestCluster units.
+bool hasOverlongCharacter(const QString& text);
+// The first line of `text` up to `cost`, its characters cut as withBoundedLines() does: a one-line
+// title drawn on every paint.
+QString boundedTitle(const QString& text, qsizetype cost);
+
 // Line breaks as one character each ("\r\n", "\r" and U+2029 become "\n"), so a position in the
 // text is the same position in a text document made from it.
 QString withPlainLineBreaks(QString text);

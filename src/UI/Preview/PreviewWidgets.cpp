@@ -280,7 +280,8 @@ void WrappedText::changeEvent(QEvent* event) {
 }
 
 QString shownText(const QString& text) {
-    return PreviewPresentation::cappedLines(PreviewPresentation::capped(text, kTextLimit), kLineLimit);
+    return PreviewPresentation::withBoundedLines(
+        PreviewPresentation::cappedLines(PreviewPresentation::capped(text, kTextLimit), kLineLimit));
 }
 
 TextView* textContent(const QString& text, const QFont& font, int padding, QWidget* parent) {

@@ -66,36 +66,6 @@ bool costsMoreThan(const QTextDocument& document, const QFont& font, std::chrono
     return timedLayout(document, font) > budget;
 }
 
-// The text with no line longer than kLongestLine characters, a longer one broken at its last space
-// before there, or there where no space comes near. The view lays out each line at once, and a
-// long one without spaces costs it more than linearly.
-QString withShortLines(const QString& text) {
-    constexpr qsizetype kLongestLine = RichTextPreview::kLongestLine;
-    constexpr qsizetype kSpaceSought = kLongestLine / 8;
-    QString lines;
-    lines.reserve(text.size() + text.size() / kLongestLine + 1);
-    qsizetype lineStart = 0;
-    for (const QChar c : text) {
-        if (c != u'\n' && lines.size() - lineStart >= kLongestLine) {
-            const qsizetype space = lines.lastIndexOf(u' ');
-            if (space >= lines.size() - kSpaceSought && space > lineStart) {
-                lines[space] = u'\n';
-                lineStart = space + 1;
-            } else if (lines.back().isHighSurrogate()) {
-                lines.insert(lines.size() - 1, u'\n');
-                lineStart = lines.size() - 1;
-            } else {
-                lines += u'\n';
-                lineStart = lines.size();
-            }
-        }
-        lines += c;
-        if (c == u'\n')
-            lineStart = lines.size();
-    }
-    return lines;
-}
-
 } // namespace
 
 RichTextPreview::Formatting RichTextPreview::defaultFormatting() {
@@ -108,8 +78,12 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
     PreviewWidgets::makeReadOnlyText(*this, QS::Font::system(13, QFont::Medium), kPadding);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     restyle();
-    setPlainText(withShortLines(PreviewPresentation::cappedLines(
-        PreviewPresentation::capped(plainText, kCharacterLimit), PreviewWidgets::kLineLimit)));
+    // Laid out whole (a rich text view's way): a quarter more than the characters shown cost as
+    // letters, so that the characters Qt shapes slowly (flags, joined emoji) are fewer.
+    setPlainText(PreviewPresentation::withBoundedLines(
+        PreviewPresentation::cappedLines(PreviewPresentation::capped(plainText, kCharacterLimit),
+                                         PreviewWidgets::kLineLimit),
+        kCharacterLimit * 5 / 4));
     QFuture<std::shared_ptr<ImportedDocument>> imported =
         QtConcurrent::run([html, font = font(), formatting = std::move(formatting), wanted = m_wanted] {
             auto result = std::make_shared<ImportedDocument>();
@@ -118,7 +92,10 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
                 return result;
             std::unique_ptr<QTextDocument> document = formatting.import(html, kCharacterLimit);
             setUpForView(*document, font);
-            if (costsMoreThan(*document, font, formatting.layoutBudget))
+            // A character under more marks than the plain text keeps is drawn mark by mark, on every
+            // paint, which the layout's time does not show.
+            if (PreviewPresentation::hasOverlongCharacter(document->toPlainText()) ||
+                costsMoreThan(*document, font, formatting.layoutBudget))
                 return result;
             document->moveToThread(nullptr);
             result->document = std::move(document);

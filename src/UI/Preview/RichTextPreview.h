@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PreviewPresentation.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTextEdit>
@@ -16,15 +18,15 @@
 // to learn its cost. Only a document whose layout took less than the budget replaces the plain
 // text: laying it out again is what the GUI thread then does, when it shows and whenever the view
 // is resized, so whatever the HTML holds, the GUI thread never lays out more than that. A costlier
-// one leaves the plain text in place (its lines broken within kLongestLine characters, so that it
-// is cheap to lay out too). Only the first kCharacterLimit characters are formatted.
+// one leaves the plain text in place (its lines bounded as PreviewPresentation::withBoundedLines()
+// says, so that it is cheap to lay out too). Only the first kCharacterLimit characters are formatted.
 class RichTextPreview : public QTextEdit {
     Q_OBJECT
 public:
     static constexpr qsizetype kCharacterLimit = 20000;
     static constexpr int kPadding = 14;
     // The longest line of the plain text shown, the rest of a longer one going on in the next.
-    static constexpr qsizetype kLongestLine = 2000;
+    static constexpr qsizetype kLongestLine = PreviewPresentation::kLineCost;
     // The width of the worker's layout: about the narrowest the pane gets, where text makes the
     // most lines and costs the most.
     static constexpr int kTrialWidth = 240;

@@ -178,6 +178,17 @@ protected:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 
+// `piece` `count` times, in lines of `perLine` pieces.
+QString inLines(const QString& piece, int count, int perLine) {
+    QStringList lines;
+    for (int done = 0; done < count; done += perLine)
+        lines << piece.repeated(std::min(perLine, count - done));
+    return lines.join(u'\n');
+}
+
+// The code shows in lines a view lays out at once (PreviewPresentation::withBoundedLines): 2000
+// letters, 1000 emoji, 62 joined families a line, and no more families than cost as much as
+// 100,000 letters.
 TEST_F(CodePreviewTest, ShowsAndHighlightsAtMost6000Characters) {
     const QString grinning = QStringLiteral("😀");
     const QString family = QStringLiteral("👨‍👩‍👧");
@@ -186,11 +197,11 @@ TEST_F(CodePreviewTest, ShowsAndHighlightsAtMost6000Characters) {
         QString code;
         QString shown;
     } cases[] = {
-        {"exactly 6000", QString(6000, u'a'), QString(6000, u'a')},
-        {"6001", QString(6001, u'a'), QString(6000, u'a') + QStringLiteral("\n…")},
-        {"6000 emoji, 12000 code units", grinning.repeated(6000), grinning.repeated(6000)},
-        {"6000 joined families", family.repeated(6000), family.repeated(6000)},
-        {"6001 emoji", grinning.repeated(6001), grinning.repeated(6000) + QStringLiteral("\n…")},
+        {"exactly 6000", QString(6000, u'a'), inLines(QStringLiteral("a"), 6000, 2000)},
+        {"6001", QString(6001, u'a'), inLines(QStringLiteral("a"), 6000, 2000) + QStringLiteral("\n…")},
+        {"6000 emoji, 12000 code units", grinning.repeated(6000), inLines(grinning, 6000, 1000)},
+        {"6000 joined families", family.repeated(6000), inLines(family, 3125, 62) + QStringLiteral("\n…")},
+        {"6001 emoji", grinning.repeated(6001), inLines(grinning, 6000, 1000) + QStringLiteral("\n…")},
         {"CR LF lines", QStringLiteral("a\r\nb"), QStringLiteral("a\nb")},
     };
     auto service = standInService();

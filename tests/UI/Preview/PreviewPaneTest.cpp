@@ -9,6 +9,7 @@
 #include <UI/Design/Transition.h>
 #include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/Markdown/MarkdownPreviewView.h>
+#include <UI/Preview/PreviewPresentation.h>
 #include <UI/Preview/PreviewWidgets.h>
 #include <UI/Preview/QuickLookView.h>
 #include <UI/Preview/VeskPromoOverlay.h>
@@ -315,9 +316,13 @@ TEST_F(PreviewPaneTest, LongTextsAndLongLinesAreCutAlikeInEveryTextView) {
         EXPECT_TRUE(shownAsSnippet == cut)
             << "snippet view: " << shownAsSnippet.size() << " characters, not " << cut.size();
     }
+    // The long line is cut after 10,000 characters, and shown in lines a view lays out at once.
     const QStringList lines = PreviewWidgets::shownText(longLine).split(u'\n');
-    EXPECT_EQ(lines[0].size(), PreviewWidgets::kLineLimit + 1) << "10,000 characters and the ellipsis";
-    EXPECT_EQ(lines[1], QStringLiteral("short line"));
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines.mid(0, 6).join(QString()),
+              QString(PreviewWidgets::kLineLimit, u'a') + QStringLiteral("…"));
+    EXPECT_EQ(lines[0].size(), PreviewPresentation::kLineCost);
+    EXPECT_EQ(lines[6], QStringLiteral("short line"));
 }
 
 TEST_F(PreviewPaneTest, SmartActionsAndRecognisedTextPasteThroughTheHandOff) {

@@ -1,6 +1,7 @@
 // The values the previews derive from an item's fields, as tables over the kinds, and the limits
 // that keep a link or a huge text from doing harm.
 #include <UI/Preview/PreviewPresentation.h>
+#include <UI/Preview/PreviewWidgets.h>
 
 #include <QUrl>
 
@@ -178,6 +179,59 @@ TEST(PreviewPresentation, TextsAreCutAfterTheirLimitInCharacters) {
     };
     for (const auto& c : lines)
         EXPECT_EQ(cappedLines(c.text, 3), c.shown) << qPrintable(c.text);
+}
+
+// Texts that cost Qt's layout far more than their length says: a letter under a million marks,
+// clusters of hundreds, lines of flags and joined emoji (each shaped for as long as a hundred
+// letters), a word of a million letters. Each reaches a text view in lines it lays out at once,
+// with its clusters cut and its length bounded, and an ordinary text only with its long lines
+// broken at spaces.
+TEST(PreviewPresentation, HostileTextsReachTheViewsInBoundedLines) {
+    const QString mark(1, QChar(0x0301));
+    const QString flag = QStringLiteral("🇵🇱");
+    const QString family = QStringLiteral("👨‍👩‍👧‍👦");
+    QString paragraph;
+    while (paragraph.size() < 5000)
+        paragraph += QStringLiteral("words of a long paragraph ");
+    const struct {
+        const char* name;
+        QString text;
+        // What the view shows first.
+        QString start;
+    } cases[] = {
+        {"a letter under a million marks", QStringLiteral("a") + mark.repeated(1'000'000),
+         QStringLiteral("a") + mark.repeated(kLongestCluster - 1)},
+        {"letters under 200 marks each", (QStringLiteral("a") + mark.repeated(200) + u' ').repeated(5000),
+         QStringLiteral("a") + mark.repeated(kLongestCluster - 1) + QStringLiteral(" a")},
+        {"a line of 20000 flags", flag.repeated(20000), flag.repeated(kLineCost / 32) + u'\n' + flag},
+        {"a line of 10000 joined families", family.repeated(10000), family.repeated(kLineCost / 32) + u'\n'},
+        {"a word of a million letters", QString(1'000'000, u'x'), QString(kLineCost, u'x') + u'\n'},
+        {"a paragraph", paragraph, paragraph.left(paragraph.lastIndexOf(u' ', kLineCost)) + u'\n'},
+        {"a sentence", QStringLiteral("Lunch is at noon on Friday."),
+         QStringLiteral("Lunch is at noon on Friday.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString shown = PreviewWidgets::shownText(c.text);
+        EXPECT_TRUE(shown.startsWith(c.start)) << qPrintable(shown.left(200));
+        EXPECT_LE(shown.size(), kTextCost + 2);
+        qsizetype marks = 0;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            marks = shown[i].isMark() ? marks + 1 : 0;
+            ASSERT_LT(marks, kLongestCluster) << "a cluster of more than " << kLongestCluster << " units";
+            ASSERT_FALSE(shown[i].isHighSurrogate() &&
+                         (i + 1 == shown.size() || !shown[i + 1].isLowSurrogate()));
+        }
+        for (const QString& line : shown.split(u'\n'))
+            EXPECT_LE(line.size(), kLineCost);
+    }
+    // The paragraph loses no word: its lines end where spaces were.
+    EXPECT_EQ(PreviewWidgets::shownText(paragraph).replace(u'\n', u' '), paragraph);
+    // A row's title: one line, no more than its cost.
+    EXPECT_EQ(boundedTitle(flag.repeated(100), 512), flag.repeated(16));
+    EXPECT_EQ(boundedTitle(QStringLiteral("a") + mark.repeated(1'000'000) + QStringLiteral("b"), 512),
+              QStringLiteral("a") + mark.repeated(kLongestCluster - 1) + u'b');
+    EXPECT_EQ(boundedTitle(QStringLiteral("first\nsecond"), 512), QStringLiteral("first"));
 }
 
 TEST(PreviewPresentation, TagBadgesAndAtMostThreeInTheHeader) {

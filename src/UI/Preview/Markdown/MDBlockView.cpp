@@ -404,7 +404,8 @@ Model buildBlocks(std::span<const Markdown::Markup> blocks) {
 
 Model plain(const QString& source, qsizetype limit) {
     Builder builder;
-    builder.plainText(PreviewPresentation::withPlainLineBreaks(PreviewPresentation::capped(source, limit)));
+    builder.plainText(PreviewPresentation::withBoundedLines(
+        PreviewPresentation::withPlainLineBreaks(PreviewPresentation::capped(source, limit))));
     return std::move(builder.model);
 }
 
