@@ -3,21 +3,29 @@
 #include "PasteService.h"
 
 #include <Platform/GlobalKeyMonitor.h>
+#include <Platform/PasteboardReadMonitor.h>
 #include <Platform/Scheduler.h>
 
 #include <QPointer>
 
+#include <algorithm>
+
+static_assert(PasteQueue::kClipboardManagerReadTime < PasteService::kAutoPasteDelay,
+              "a read before our automatic paste types its keys cannot be that paste");
+
 PasteQueue::PasteQueue(PasteService& paste, Platform::GlobalKeyMonitor& keys, Platform::Scheduler& scheduler,
-                       QObject* parent)
-    : QObject(parent), m_paste(paste), m_keys(keys), m_scheduler(scheduler) {}
+                       Platform::PasteboardReadMonitor* reads, QObject* parent)
+    : QObject(parent), m_paste(paste), m_keys(keys), m_scheduler(scheduler), m_reads(reads) {}
 
 PasteQueue::~PasteQueue() {
     if (m_monitoring)
         m_keys.stop();
+    if (m_watchingReads)
+        m_reads->stop();
 }
 
 bool PasteQueue::isMonitoring() const {
-    return m_monitoring;
+    return m_monitoring || m_watchingReads;
 }
 
 void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
@@ -29,8 +37,11 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
     m_active = true;
     m_run = std::make_unique<QObject>();
     m_ignoreUntil = m_scheduler.now() + kStartQuietTime;
+    m_startQuietUntil = m_ignoreUntil;
+    // Watching before the first write: a clipboard manager may read it while it is being written.
+    installMonitors();
     // An item that cannot be written is not pasted: the clipboard still holds something else.
-    if (m_paste.copyToPasteboard(*m_items.first(), false) && m_paste.autoPasteIfEnabled()) {
+    if (writeCurrent() && m_paste.autoPasteIfEnabled()) {
         // The automatic paste pastes the first item within the quiet time; once it is over the
         // second item goes on the clipboard, so the user's first paste does not paste the first
         // item a second time.
@@ -39,7 +50,6 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
                 advance();
         });
     }
-    installMonitor();
     emit changed();
 }
 
@@ -48,22 +58,35 @@ void PasteQueue::stop() {
         m_keys.stop();
         m_monitoring = false;
     }
+    if (m_watchingReads) {
+        m_reads->stop();
+        m_watchingReads = false;
+    }
     const bool wasActive = m_active || !m_items.isEmpty();
     m_run.reset();
     m_items.clear();
     m_currentIndex = 0;
     m_active = false;
     m_preparingNext = false;
+    m_itemWrite = 0;
+    m_readsInProgress.clear();
+    m_lastReadAt = Duration::min();
+    m_clipboardManagers.clear();
+    m_pasteTargets.clear();
     if (wasActive)
         emit changed();
 }
 
-void PasteQueue::installMonitor() {
+void PasteQueue::installMonitors() {
     QPointer<PasteQueue> self(this);
-    // Releases arrive on this thread's event loop.
+    // Releases and reads arrive on this thread's event loop.
     m_monitoring = m_keys.start([self](const Platform::KeyRelease& release) {
         if (self)
             self->handleKeyUp(release);
+    });
+    m_watchingReads = m_reads && m_reads->start([self](const Platform::PasteboardRead& read) {
+        if (self)
+            self->handleRead(read);
     });
 }
 
@@ -79,6 +102,44 @@ void PasteQueue::handleKeyUp(const Platform::KeyRelease& release) {
     advance();
 }
 
+void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
+    using Platform::PasteboardRead;
+    const Duration now = m_scheduler.now();
+    if (read.stage == PasteboardRead::Stage::ended) {
+        if (m_readsInProgress.remove(read.id))
+            m_lastReadAt = now;
+        return;
+    }
+    // Only reads of the item on the clipboard matter; an earlier item's reader still takes that one.
+    if (!m_active || m_itemWrite == 0 || read.write != m_itemWrite)
+        return;
+    m_readsInProgress.insert(read.id);
+    m_lastReadAt = now;
+    // The compositor reads for X11 programs, whose paste keys the key monitor counts: counting the
+    // read as well would move the queue twice for one paste.
+    if (read.reader == PasteboardRead::Reader::compositor)
+        return;
+    // 0: a reader we cannot tell from others; it is judged by this read alone.
+    const qint64 program = read.reader == PasteboardRead::Reader::program ? read.program : 0;
+    if (program && m_clipboardManagers.contains(program))
+        return;
+    // A read at once is another clipboard manager's, which reads every new clipboard before anyone
+    // could paste it; once seen, its slower reads (a busy machine) are known too. A program that has
+    // pasted in this run is the one the user pastes into: its quick read is the user pasting again.
+    if (read.sinceWrite < kClipboardManagerReadTime && !(program && m_pasteTargets.contains(program))) {
+        if (program)
+            m_clipboardManagers.insert(program);
+        return;
+    }
+    if (program)
+        m_pasteTargets.insert(program);
+    // One paste moves the queue by one: its further reads (other types, the same item asked for
+    // again) find the next item being prepared.
+    if (m_preparingNext || now < m_startQuietUntil)
+        return;
+    advance();
+}
+
 void PasteQueue::advance() {
     const int next = m_currentIndex + 1;
     if (next >= m_items.size()) {
@@ -88,16 +149,39 @@ void PasteQueue::advance() {
     }
     m_preparingNext = true;
     m_currentIndex = next;
+    m_advancedAt = m_scheduler.now();
     emit changed();
-    m_scheduler.schedule(kPlaceDelay, m_run.get(), [this] { placeCurrent(); });
+    m_scheduler.schedule(kPlaceDelay, m_run.get(), [this] { placeWhenReadsSettle(); });
+}
+
+void PasteQueue::placeWhenReadsSettle() {
+    const Duration now = m_scheduler.now();
+    const Duration settledAt = m_lastReadAt == Duration::min() ? now : m_lastReadAt + kReadsSettledTime;
+    const bool settled = m_readsInProgress.isEmpty() && now >= settledAt;
+    const Duration latest = m_advancedAt + kLongestPasteRead;
+    if (settled || now >= latest) {
+        placeCurrent();
+        return;
+    }
+    // A read still going on is looked at again after the settling time; its end moves the time on.
+    const Duration next = m_readsInProgress.isEmpty() ? settledAt : now + kReadsSettledTime;
+    m_scheduler.schedule(std::min(next, latest) - now, m_run.get(), [this] { placeWhenReadsSettle(); });
 }
 
 void PasteQueue::placeCurrent() {
     if (m_active && m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
-        m_paste.copyToPasteboard(*m_items.at(m_currentIndex), false);
+        writeCurrent();
         m_ignoreUntil = m_scheduler.now() + kPlacedQuietTime;
     }
     m_preparingNext = false;
+}
+
+bool PasteQueue::writeCurrent() {
+    const bool written = m_paste.copyToPasteboard(*m_items.at(m_currentIndex), false);
+    m_itemWrite = written && m_reads ? m_reads->latestWrite() : 0;
+    m_readsInProgress.clear();
+    m_lastReadAt = Duration::min();
+    return written;
 }
 
 void PasteQueue::pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) {

@@ -76,6 +76,9 @@ struct DataControlPasteboard::Source {
     wl_proxy* proxy = nullptr;
     Formats formats;
     bool cancelled = false;
+    // The clipboard's: which of our writes it is, and when it was set.
+    quint64 write = 0;
+    Clock::time_point setAt;
 };
 
 std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConnection& connection,
@@ -99,7 +102,8 @@ std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConn
 DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection,
                                              const DataControlProtocol& protocol, wl_proxy* manager,
                                              QObject* parent)
-    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager) {
+    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager),
+      m_pipeReaders(wl_display_get_fd(connection.display())) {
     m_hasPrimary = wl_proxy_get_version(m_manager) >= m_protocol.primarySince;
     static const DataControlProtocol::DeviceListener listener{&onDataOffer, &onSelection, &onFinished,
                                                               &onPrimarySelection};
@@ -326,6 +330,10 @@ bool DataControlPasteboard::publish(const Formats& formats, bool primary) {
     DataControlProtocol::listen(source->proxy, &listener, this);
     for (const auto& [type, bytes] : formats)
         m_protocol.offerType(source->proxy, type);
+    if (!primary) {
+        source->write = ++m_latestWrite;
+        source->setAt = Clock::now();
+    }
     if (primary)
         m_protocol.setPrimarySelection(m_device, source->proxy);
     else
@@ -351,18 +359,59 @@ void DataControlPasteboard::onSend(void* data, wl_proxy* proxy, const char* mime
         if (!source || source->proxy != proxy)
             continue;
         for (const auto& [type, bytes] : std::as_const(source->formats)) {
-            if (type == mimeType) {
-                self->serve(bytes, fd);
-                return;
+            if (type != mimeType)
+                continue;
+            std::optional<PasteboardRead> read;
+            if (self->m_readHandler && source == self->m_clipboardSource.get()) {
+                read.emplace();
+                read->id = ++self->m_lastReadId;
+                read->write = source->write;
+                read->sinceWrite =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - source->setAt);
             }
+            self->serve(bytes, fd, read);
+            return;
         }
     }
     ::close(fd);
 }
 
-void DataControlPasteboard::serve(const QByteArray& bytes, int fd) {
+void DataControlPasteboard::serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read) {
     const int stopFd = m_stopFd;
-    m_servers.start([bytes, fd, stopFd] { writeAll(fd, bytes, stopFd); });
+    if (!read) {
+        m_servers.start([bytes, fd, stopFd] { writeAll(fd, bytes, stopFd); });
+        return;
+    }
+    // The reader is looked up before any byte is written: until then it waits for the data, so the
+    // pipe's read end is still open in its process.
+    m_servers.start([this, bytes, fd, stopFd, read = *read]() mutable {
+        const PipeReaders::Found found = m_pipeReaders.find(fd);
+        if (found.ours) {
+            writeAll(fd, bytes, stopFd);
+            return;
+        }
+        read.reader = found.reader;
+        read.program = found.program;
+        QMetaObject::invokeMethod(
+            this, [this, read] { deliverRead(read); }, Qt::QueuedConnection);
+        writeAll(fd, bytes, stopFd);
+        PasteboardRead ended;
+        ended.stage = PasteboardRead::Stage::ended;
+        ended.id = read.id;
+        ended.write = read.write;
+        QMetaObject::invokeMethod(
+            this, [this, ended] { deliverRead(ended); }, Qt::QueuedConnection);
+    });
+}
+
+bool DataControlPasteboard::start(Handler handler) {
+    m_readHandler = std::move(handler);
+    return true;
+}
+
+void DataControlPasteboard::deliverRead(const PasteboardRead& read) {
+    if (const Handler handler = m_readHandler)
+        handler(read);
 }
 
 void DataControlPasteboard::onCancelled(void* data, wl_proxy* proxy) {

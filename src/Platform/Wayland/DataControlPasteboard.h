@@ -2,7 +2,9 @@
 
 #include "Platform/ClipReading.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/PasteboardReadMonitor.h"
 #include "Platform/Wayland/DataControl.h"
+#include "Platform/Wayland/PipeReaders.h"
 
 #include <QList>
 #include <QPair>
@@ -14,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,8 +28,9 @@ class WaylandConnection;
 // keyboard focus. The change count follows the device's `selection` events; reads take the offer's
 // data through pipes on a thread of their own with a deadline per clip, so a source that never
 // writes or never closes its pipe delays only that read. Writes publish a source of our own, whose
-// data is served from worker threads for as long as it stays the selection.
-class DataControlPasteboard : public Pasteboard {
+// data is served from worker threads for as long as it stays the selection; while its reads are
+// watched, each reader is looked up (PipeReaders) on that worker before it is served.
+class DataControlPasteboard : public Pasteboard, public PasteboardReadMonitor {
     Q_OBJECT
 public:
     // Nothing when the compositor offers neither data-control protocol or no seat.
@@ -53,6 +57,12 @@ public:
     bool writeString(const QString& text) override;
     bool writeRichText(const RichText& richText, const QString& text) override;
     bool writePrimaryText(const QString& text) override;
+
+    // Reads of the clipboard source we set (not of PRIMARY's), by programs other than ourselves.
+    bool start(Handler handler) override;
+    void stop() override { m_readHandler = nullptr; }
+    bool isRunning() const override { return static_cast<bool>(m_readHandler); }
+    quint64 latestWrite() const override { return m_latestWrite; }
 
 private:
     // An offer of another client (or of our own source, as the compositor shows it to us).
@@ -81,7 +91,10 @@ private:
     void readLoop();
     // Publishes `formats` (MIME type and bytes, in order of preference) as the clipboard, or PRIMARY.
     bool publish(const Formats& formats, bool primary);
-    void serve(const QByteArray& bytes, int fd);
+    // Writes `bytes` into `fd` on a worker; with `read`, tells the read handler of its begin (once
+    // its reader is known) and its end.
+    void serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read);
+    void deliverRead(const PasteboardRead& read);
 
     static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
     static void onSelection(void* data, wl_proxy* device, wl_proxy* offer);
@@ -113,6 +126,11 @@ private:
     std::unique_ptr<Source> m_clipboardSource;
     std::unique_ptr<Source> m_primarySource;
     QThreadPool m_servers;
+    // Our clipboard writes so far, and the reads of them watched.
+    quint64 m_latestWrite = 0;
+    quint64 m_lastReadId = 0;
+    Handler m_readHandler;
+    PipeReaders m_pipeReaders;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -1,5 +1,6 @@
 // A window for tests: one text field, a chosen WM_CLASS and optional application-id properties.
 // Prints "window <id>" before it is shown and "text <content>" after every change of the field.
+// Run with QT_QPA_PLATFORM=wayland it is a Wayland window (no X11 properties, "window 0").
 //
 //   qs-test-window [--class INSTANCE,CLASS] [--gtk-application-id ID] [--kde-desktop-file NAME]
 //                  [--text TEXT --cursor POSITION]
@@ -60,6 +61,13 @@ int main(int argc, char** argv) {
 
     // Properties go on before the window is mapped, as real applications do.
     auto* x11 = app.nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11) {
+        std::printf("window 0\n");
+        std::fflush(stdout);
+        window.show();
+        field->setFocus();
+        return app.exec();
+    }
     xcb_connection_t* c = x11->connection();
     const auto id = static_cast<xcb_window_t>(window.winId());
     if (parser.isSet(wmClass)) {
