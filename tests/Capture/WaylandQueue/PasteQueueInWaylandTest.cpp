@@ -199,11 +199,12 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
                               {QStringLiteral("QT_QPA_PLATFORM=%1").arg(onWayland ? "wayland" : "xcb")});
             const std::optional<QString> id = application.waitForLine(QStringLiteral("window "));
             ASSERT_TRUE(id.has_value());
-            if (onWayland)
+            if (onWayland) {
                 ASSERT_TRUE(waitUntil(
                     [&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, kDeadlineMs));
-            else
+            } else {
                 ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+            }
             // The field's text, as it printed it last.
             received = [&] {
                 while (application.process().canReadLine()) {
@@ -328,8 +329,9 @@ TEST_F(PasteQueueInWaylandTest, EachReadNamesItsReader) {
         ASSERT_TRUE(waitUntil([&] { return reads.size() > from + 1; }, kDeadlineMs));
         EXPECT_EQ(reads.last().write, write);
         EXPECT_EQ(reads.last().reader, c.reader);
-        if (c.reader == PasteboardRead::Reader::program)
+        if (c.reader == PasteboardRead::Reader::program) {
             EXPECT_EQ(reads.last().program, readerId);
+        }
         EXPECT_GE(reads.last().sinceWrite, managers.sinceWrite);
     }
     for (const PasteboardRead& read : std::as_const(reads))
