@@ -26,6 +26,9 @@ namespace {
 
 // A chain of parents longer than this is not followed further.
 constexpr int deepestParent = 64;
+// How often the processes are looked through for the pipe's holder, and the pause between.
+constexpr int holderPasses = 3;
+constexpr int holderRetryMicroseconds = 2000;
 
 std::string procPath(pid_t pid, const char* rest = "") {
     return "/proc/" + std::to_string(pid) + rest;
@@ -183,25 +186,31 @@ PipeReaders::Found PipeReaders::find(int pipeWriteEnd) const {
         return found;
     const std::string pipeName = "pipe:[" + std::to_string(pipe.st_ino) + "]";
     const pid_t self = getpid();
-    if (holdsReadEnd(self, pipeName)) {
-        found.ours = true;
-        return found;
-    }
-    if (m_compositor > 0 && holdsReadEnd(m_compositor, pipeName)) {
-        found.reader = PasteboardRead::Reader::compositor;
-        return found;
-    }
-
+    // A process that moves the pipe to another descriptor (a child making it its input) can do so
+    // while its descriptors are being listed, and show it under neither: the holder is looked for
+    // again a moment later before it is given up.
     pid_t holder = 0;
-    if (DIR* proc = opendir("/proc")) {
-        while (dirent* entry = readdir(proc)) {
-            const pid_t pid = pid_t(std::atoi(entry->d_name));
-            if (pid > 0 && pid != self && pid != m_compositor && holdsReadEnd(pid, pipeName)) {
-                holder = pid;
-                break;
-            }
+    for (int pass = 0; pass < holderPasses && holder == 0; ++pass) {
+        if (pass > 0)
+            usleep(useconds_t(holderRetryMicroseconds));
+        if (holdsReadEnd(self, pipeName)) {
+            found.ours = true;
+            return found;
         }
-        closedir(proc);
+        if (m_compositor > 0 && holdsReadEnd(m_compositor, pipeName)) {
+            found.reader = PasteboardRead::Reader::compositor;
+            return found;
+        }
+        if (DIR* proc = opendir("/proc")) {
+            while (dirent* entry = readdir(proc)) {
+                const pid_t pid = pid_t(std::atoi(entry->d_name));
+                if (pid > 0 && pid != self && pid != m_compositor && holdsReadEnd(pid, pipeName)) {
+                    holder = pid;
+                    break;
+                }
+            }
+            closedir(proc);
+        }
     }
     if (holder == 0) {
         // Only processes that may not be looked into hold it. Where the compositor is one of them (a

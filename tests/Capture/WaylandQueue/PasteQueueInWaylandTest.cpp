@@ -164,6 +164,9 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
             continue;
         SCOPED_TRACE(c.what);
         const int number = int(&c - cases);
+        const Platform::PasteKey pasteKey = c.target == Target::footTerminal
+                                                ? Platform::PasteKey::controlShiftV
+                                                : Platform::PasteKey::controlV;
         defaults.setValue(App::SettingsKeys::autoPaste, c.automaticPaste);
         QList<ClipboardItemPtr> items;
         QStringList texts;
@@ -221,6 +224,24 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
             break;
         }
 
+        // A window that takes keys has taken a paste before the queue starts: keys typed while a
+        // terminal is still starting may be lost, and are typed again then.
+        QByteArray before;
+        if (c.typed) {
+            const QString ready = QStringLiteral("ready") + c.separator;
+            ASSERT_TRUE(paste->copyText(ready));
+            ASSERT_TRUE(waitUntil([&] { return watched(ready); }, kDeadlineMs));
+            before = ready.toUtf8();
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    if (received().isEmpty())
+                        userKeys->postPaste(pasteKey);
+                    return waitUntil([&] { return received() == before; }, 3000);
+                },
+                kDeadlineMs))
+                << "received: " << received().toStdString();
+        }
+
         QElapsedTimer sinceStart;
         sinceStart.start();
         queue->start(items);
@@ -238,10 +259,8 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
             });
             if (i == 0 && c.automaticPaste) {
                 // Our automatic paste has pasted it.
-            } else if (c.target == Target::footTerminal) {
-                ASSERT_TRUE(userKeys->postPaste(Platform::PasteKey::controlShiftV));
-            } else if (c.target == Target::waylandField) {
-                ASSERT_TRUE(userKeys->postPaste(Platform::PasteKey::controlV));
+            } else if (c.typed) {
+                ASSERT_TRUE(userKeys->postPaste(pasteKey));
             } else if (c.target == Target::x11Field) {
                 // An X11 program that reads the clipboard without pasting (the compositor reads ours
                 // for it) does not move the queue: X11 pastes are their keys.
@@ -261,13 +280,13 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
                 EXPECT_EQ(read, expected) << "every type of the paste reads the same item";
                 collected += texts[i].toUtf8();
             }
-            const QByteArray sofar = texts.mid(0, i + 1).join(QString()).toUtf8();
+            const QByteArray sofar = before + texts.mid(0, i + 1).join(QString()).toUtf8();
             EXPECT_TRUE(waitUntil([&] { return received() == sofar; }, kDeadlineMs))
                 << "received: " << received().toStdString();
         }
         EXPECT_TRUE(waitUntil([&] { return !queue->isActive(); }, kDeadlineMs))
             << "the last paste ends the run";
-        EXPECT_EQ(received(), texts.join(QString()).toUtf8());
+        EXPECT_EQ(received(), before + texts.join(QString()).toUtf8());
     }
 }
 
