@@ -199,7 +199,8 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
         case Target::x11Field: {
             const bool onWayland = c.target == Target::waylandField;
             application.start(QStringLiteral(QS_TEST_WINDOW), {},
-                              {QStringLiteral("QT_QPA_PLATFORM=%1").arg(onWayland ? "wayland" : "xcb")});
+                              onWayland ? QStringList{QStringLiteral("QT_QPA_PLATFORM=wayland")}
+                                        : QStringList{});
             const std::optional<QString> id = application.waitForLine(QStringLiteral("window "));
             ASSERT_TRUE(id.has_value());
             if (onWayland) {
@@ -302,7 +303,7 @@ TEST_F(PasteQueueInWaylandTest, EachReadNamesItsReader) {
     }));
     const qint64 manager = watcher.process().processId();
     // An X11 window with the focus: sway serves X11 programs our clipboard only then.
-    Child field(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=xcb")});
+    Child field(QStringLiteral(QS_TEST_WINDOW), {});
     const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
     ASSERT_TRUE(id.has_value());
     ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));

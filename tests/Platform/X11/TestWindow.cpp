@@ -1,6 +1,7 @@
 // A window for tests: one text field, a chosen WM_CLASS and optional application-id properties.
 // Prints "window <id>" before it is shown and "text <content>" after every change of the field.
-// Run with QT_QPA_PLATFORM=wayland it is a Wayland window (no X11 properties, "window 0").
+// An X11 window unless QT_QPA_PLATFORM says otherwise: with QT_QPA_PLATFORM=wayland it is a
+// Wayland window (no X11 properties, "window 0").
 //
 //   qs-test-window [--class INSTANCE,CLASS] [--gtk-application-id ID] [--kde-desktop-file NAME]
 //                  [--text TEXT --cursor POSITION]
@@ -34,6 +35,8 @@ void setStringProperty(xcb_connection_t* c, xcb_window_t window, const char* nam
 } // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     QCommandLineOption wmClass("class", "WM_CLASS as INSTANCE,CLASS", "class");
