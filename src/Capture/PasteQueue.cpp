@@ -10,9 +10,6 @@
 
 #include <algorithm>
 
-static_assert(PasteQueue::kClipboardManagerReadTime < PasteService::kAutoPasteDelay,
-              "a read before our automatic paste types its keys cannot be that paste");
-
 PasteQueue::PasteQueue(PasteService& paste, Platform::GlobalKeyMonitor& keys, Platform::Scheduler& scheduler,
                        Platform::PasteboardReadMonitor* reads, QObject* parent)
     : QObject(parent), m_paste(paste), m_keys(keys), m_scheduler(scheduler), m_reads(reads) {}
@@ -38,10 +35,14 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
     m_run = std::make_unique<QObject>();
     m_ignoreUntil = m_scheduler.now() + kStartQuietTime;
     m_startQuietUntil = m_ignoreUntil;
+    // Nobody pastes the first item before our automatic paste types its keys, nor as soon after
+    // picking it.
+    m_managerReadTime = PasteService::kAutoPasteDelay;
     // Watching before the first write: a clipboard manager may read it while it is being written.
     installMonitors();
     // An item that cannot be written is not pasted: the clipboard still holds something else.
-    if (writeCurrent() && m_paste.autoPasteIfEnabled()) {
+    m_autoPasting = writeCurrent() && m_paste.autoPasteIfEnabled();
+    if (m_autoPasting) {
         // The automatic paste pastes the first item within the quiet time; once it is over the
         // second item goes on the clipboard, so the user's first paste does not paste the first
         // item a second time.
@@ -68,6 +69,7 @@ void PasteQueue::stop() {
     m_currentIndex = 0;
     m_active = false;
     m_preparingNext = false;
+    m_autoPasting = false;
     m_itemWrite = 0;
     m_readsInProgress.clear();
     m_lastReadAt = Duration::min();
@@ -123,20 +125,28 @@ void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
     const qint64 program = read.reader == PasteboardRead::Reader::program ? read.program : 0;
     if (program && m_clipboardManagers.contains(program))
         return;
-    // A read at once is another clipboard manager's, which reads every new clipboard before anyone
-    // could paste it; once seen, its slower reads (a busy machine) are known too. A program that has
-    // pasted in this run is the one the user pastes into: its quick read is the user pasting again.
-    if (read.sinceWrite < kClipboardManagerReadTime && !(program && m_pasteTargets.contains(program))) {
-        if (program)
+    if (read.sinceWrite < m_managerReadTime) {
+        // Read before anyone could have pasted: another clipboard manager, which reads every new
+        // clipboard at once; once seen, its slower reads (a busy machine) are known too. The program
+        // the user pastes into is never taken for one: its read this soon is a paste too quick to
+        // count, as paste keys right after an item is placed are.
+        if (program && !m_pasteTargets.contains(program))
             m_clipboardManagers.insert(program);
         return;
     }
-    if (program)
-        m_pasteTargets.insert(program);
+    if (now < m_startQuietUntil) {
+        // Later in the start's quiet time, the automatic paste: its reader is the program the user
+        // pastes into. Without one, nothing is learnt: a slow manager may read as late.
+        if (program && m_autoPasting)
+            m_pasteTargets.insert(program);
+        return;
+    }
     // One paste moves the queue by one: its further reads (other types, the same item asked for
     // again) find the next item being prepared.
-    if (m_preparingNext || now < m_startQuietUntil)
+    if (m_preparingNext)
         return;
+    if (program)
+        m_pasteTargets.insert(program);
     advance();
 }
 
@@ -172,6 +182,7 @@ void PasteQueue::placeCurrent() {
     if (m_active && m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
         writeCurrent();
         m_ignoreUntil = m_scheduler.now() + kPlacedQuietTime;
+        m_managerReadTime = kClipboardManagerReadTime;
     }
     m_preparingNext = false;
 }

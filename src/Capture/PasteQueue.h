@@ -35,10 +35,11 @@ public:
     static constexpr Duration kPlacedQuietTime{200};
     // How long after the paste the next item is placed, at the soonest.
     static constexpr Duration kPlaceDelay{50};
-    // A program that reads one of our items sooner than this after it became the clipboard did not
-    // paste it: nobody could have pasted it yet (our automatic paste types its keys later, see
-    // PasteService::kAutoPasteDelay). Clipboard managers read every new clipboard at once (measured:
-    // within 21 ms on two loaded cores, under 8 ms idle, on sway and KWin).
+    // A program that reads an item placed after a paste sooner than this after it became the
+    // clipboard did not paste it: another clipboard manager reads every new clipboard at once
+    // (measured: within 21 ms on two loaded cores, under 8 ms idle, on sway and KWin), and a user
+    // pastes later. The first item gets until our automatic paste types its keys
+    // (PasteService::kAutoPasteDelay).
     static constexpr Duration kClipboardManagerReadTime{100};
     // The next item is placed once the pasted one has not been read for this long: a paste may read
     // several types one after another, and each must get the same item.
@@ -90,6 +91,7 @@ private:
     bool m_monitoring = false;
     bool m_watchingReads = false;
     bool m_preparingNext = false;
+    bool m_autoPasting = false;
     Duration m_ignoreUntil = Duration::min();
     Duration m_startQuietUntil = Duration::min();
     Duration m_advancedAt = Duration::min();
@@ -98,6 +100,8 @@ private:
     quint64 m_itemWrite = 0;
     QSet<quint64> m_readsInProgress;
     Duration m_lastReadAt = Duration::min();
+    // Reads of the item this soon after it was written are a clipboard manager's.
+    Duration m_managerReadTime = kClipboardManagerReadTime;
     // In this run: programs seen reading at once (clipboard managers), and programs seen pasting.
     QSet<qint64> m_clipboardManagers;
     QSet<qint64> m_pasteTargets;

@@ -545,16 +545,19 @@ TEST_F(PasteQueueReadsTest, OnePasteReadingSeveralTypesMovesTheQueueOnceAndGetsO
     EXPECT_EQ(clipboardText(), "three");
 }
 
-// The application the user pastes into may paste the next item as soon as it is placed; a program
-// never seen pasting that reads it as quickly is a clipboard manager.
-TEST_F(PasteQueueReadsTest, TheApplicationPastedIntoMayPasteAgainAtOnce) {
+// A program never seen pasting that reads an item as soon as it is placed is a clipboard manager;
+// the application the user pastes into never becomes one: its read that soon is a paste too quick to
+// count, as paste keys right after an item is placed are.
+TEST_F(PasteQueueReadsTest, TheApplicationPastedIntoIsNeverTakenForAManager) {
     startThree();
     pasteInTheEditor();
     ASSERT_EQ(queue.currentIndex(), 1);
     constexpr qint64 kNewcomer = 400;
     reads.readBy(kNewcomer, 30ms);
-    EXPECT_EQ(queue.currentIndex(), 1);
     reads.readBy(kEditor, 30ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    scheduler.advance(300ms);
+    reads.readBy(kEditor, 300ms);
     EXPECT_EQ(queue.currentIndex(), 2);
     scheduler.advance(1s);
     reads.readBy(kNewcomer, 2s);
@@ -562,20 +565,30 @@ TEST_F(PasteQueueReadsTest, TheApplicationPastedIntoMayPasteAgainAtOnce) {
 }
 
 // The automatic paste of the first item is ours: its read does not move the queue a second time, and
-// it shows which application the user pastes into.
+// shows which application the user pastes into. Before its keys are typed nobody can paste, so a
+// manager slower than usual is known then; one slower still is taken for the application pasted
+// into, and its reads at once still never count.
 TEST_F(PasteQueueReadsTest, TheAutomaticPastesReadIsNotCountedAgain) {
+    constexpr qint64 kSlowManager = 500;
+    constexpr qint64 kSlowerManager = 600;
     history.defaults.setValue(App::SettingsKeys::autoPaste, true);
     queue.start(three);
-    reads.readBy(kManager, 5ms);
-    scheduler.advance(160ms);
+    scheduler.advance(120ms);
+    reads.readBy(kSlowManager, 120ms);
+    scheduler.advance(40ms);
     ASSERT_EQ(keyboard.keysPosted.size(), 1);
     reads.readBy(kEditor, 160ms);
+    reads.readBy(kSlowerManager, 170ms);
     scheduler.advance(340ms);
     EXPECT_EQ(queue.currentIndex(), 0);
     scheduler.advance(200ms);
     EXPECT_EQ(queue.currentIndex(), 1);
     EXPECT_EQ(clipboardText(), "two");
-    reads.readBy(kEditor, 20ms);
+    reads.readBy(kSlowerManager, 5ms);
+    reads.readBy(kSlowManager, 300ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    scheduler.advance(1s);
+    reads.readBy(kEditor, 1s);
     EXPECT_EQ(queue.currentIndex(), 2);
 }
 
