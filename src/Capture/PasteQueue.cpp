@@ -10,6 +10,9 @@
 
 #include <algorithm>
 
+static_assert(PasteQueue::kClipboardManagerReadTime <= PasteService::kAutoPasteDelay,
+              "nobody pastes the first item before our automatic paste types its keys");
+
 PasteQueue::PasteQueue(PasteService& paste, Platform::GlobalKeyMonitor& keys, Platform::Scheduler& scheduler,
                        Platform::PasteboardReadMonitor* reads, QObject* parent)
     : QObject(parent), m_paste(paste), m_keys(keys), m_scheduler(scheduler), m_reads(reads) {}
@@ -35,9 +38,6 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
     m_run = std::make_unique<QObject>();
     m_ignoreUntil = m_scheduler.now() + kStartQuietTime;
     m_startQuietUntil = m_ignoreUntil;
-    // Nobody pastes the first item before our automatic paste types its keys, nor as soon after
-    // picking it.
-    m_managerReadTime = PasteService::kAutoPasteDelay;
     // Watching before the first write: a clipboard manager may read it while it is being written.
     installMonitors();
     // An item that cannot be written is not pasted: the clipboard still holds something else.
@@ -73,6 +73,8 @@ void PasteQueue::stop() {
     m_itemWrite = 0;
     m_readsInProgress.clear();
     m_lastReadAt = Duration::min();
+    m_lastCompositorReadAt = Duration::min();
+    m_awaitingPasteRead = false;
     m_clipboardManagers.clear();
     m_pasteTargets.clear();
     if (wasActive)
@@ -101,7 +103,13 @@ void PasteQueue::handleKeyUp(const Platform::KeyRelease& release) {
         release.completes(Platform::PasteKey::controlV) || release.completes(Platform::PasteKey::shiftInsert);
     if (!anyPasteKey || !release.completes(m_paste.pasteKeyInFront()))
         return;
+    // Where reads are seen, the X11 program's read (the compositor's, for it) shows when the paste
+    // takes the item: a busy program may ask only after the key is up, and must not get the next
+    // one. A read that began long before the release was no part of this paste.
+    const bool readForTheKey = m_lastCompositorReadAt != Duration::min() &&
+                               m_scheduler.now() - m_lastCompositorReadAt <= kPasteKeyHeldLongest;
     advance();
+    m_awaitingPasteRead = m_preparingNext && m_watchingReads && !readForTheKey;
 }
 
 void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
@@ -115,17 +123,24 @@ void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
     // Only reads of the item on the clipboard matter; an earlier item's reader still takes that one.
     if (!m_active || m_itemWrite == 0 || read.write != m_itemWrite)
         return;
-    m_readsInProgress.insert(read.id);
-    m_lastReadAt = now;
+    if (read.stage == PasteboardRead::Stage::begun) {
+        // Going on from now, whoever reads: the next item waits for it.
+        m_readsInProgress.insert(read.id);
+        m_lastReadAt = now;
+        return;
+    }
     // The compositor reads for X11 programs, whose paste keys the key monitor counts: counting the
     // read as well would move the queue twice for one paste.
-    if (read.reader == PasteboardRead::Reader::compositor)
+    if (read.reader == PasteboardRead::Reader::compositor) {
+        m_lastCompositorReadAt = now;
+        m_awaitingPasteRead = false;
         return;
+    }
     // 0: a reader we cannot tell from others; it is judged by this read alone.
     const qint64 program = read.reader == PasteboardRead::Reader::program ? read.program : 0;
     if (program && m_clipboardManagers.contains(program))
         return;
-    if (read.sinceWrite < m_managerReadTime) {
+    if (read.sinceWrite < kClipboardManagerReadTime) {
         // Read before anyone could have pasted: another clipboard manager, which reads every new
         // clipboard at once; once seen, its slower reads (a busy machine) are known too. The program
         // the user pastes into is never taken for one: its read this soon is a paste too quick to
@@ -167,14 +182,15 @@ void PasteQueue::advance() {
 void PasteQueue::placeWhenReadsSettle() {
     const Duration now = m_scheduler.now();
     const Duration settledAt = m_lastReadAt == Duration::min() ? now : m_lastReadAt + kReadsSettledTime;
-    const bool settled = m_readsInProgress.isEmpty() && now >= settledAt;
+    const bool settled = !m_awaitingPasteRead && m_readsInProgress.isEmpty() && now >= settledAt;
     const Duration latest = m_advancedAt + kLongestPasteRead;
     if (settled || now >= latest) {
         placeCurrent();
         return;
     }
     // A read still going on is looked at again after the settling time; its end moves the time on.
-    const Duration next = m_readsInProgress.isEmpty() ? settledAt : now + kReadsSettledTime;
+    const Duration next =
+        m_readsInProgress.isEmpty() && !m_awaitingPasteRead ? settledAt : now + kReadsSettledTime;
     m_scheduler.schedule(std::min(next, latest) - now, m_run.get(), [this] { placeWhenReadsSettle(); });
 }
 
@@ -182,7 +198,6 @@ void PasteQueue::placeCurrent() {
     if (m_active && m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
         writeCurrent();
         m_ignoreUntil = m_scheduler.now() + kPlacedQuietTime;
-        m_managerReadTime = kClipboardManagerReadTime;
     }
     m_preparingNext = false;
 }
@@ -192,6 +207,8 @@ bool PasteQueue::writeCurrent() {
     m_itemWrite = written && m_reads ? m_reads->latestWrite() : 0;
     m_readsInProgress.clear();
     m_lastReadAt = Duration::min();
+    m_lastCompositorReadAt = Duration::min();
+    m_awaitingPasteRead = false;
     return written;
 }
 

@@ -35,18 +35,20 @@ public:
     static constexpr Duration kPlacedQuietTime{200};
     // How long after the paste the next item is placed, at the soonest.
     static constexpr Duration kPlaceDelay{50};
-    // A program that reads an item placed after a paste sooner than this after it became the
-    // clipboard did not paste it: another clipboard manager reads every new clipboard at once
-    // (measured: within 21 ms on two loaded cores, under 8 ms idle, on sway and KWin), and a user
-    // pastes later. The first item gets until our automatic paste types its keys
-    // (PasteService::kAutoPasteDelay).
-    static constexpr Duration kClipboardManagerReadTime{100};
+    // A program that reads an item sooner than this after it became the clipboard did not paste it:
+    // another clipboard manager reads every new clipboard at once (measured as we see it: under 8 ms
+    // idle, 12 ms on two loaded cores, 108 ms at worst under ASan there, on sway and KWin), and a
+    // user pastes later (our automatic paste types its keys then, see PasteService::kAutoPasteDelay).
+    static constexpr Duration kClipboardManagerReadTime{150};
     // The next item is placed once the pasted one has not been read for this long: a paste may read
     // several types one after another, and each must get the same item.
     static constexpr Duration kReadsSettledTime{100};
     // But no later than this after the paste: a read that takes longer keeps the pasted item's bytes
-    // on its own pipe anyway.
+    // on its own pipe anyway, and a paste key that read nothing has pasted nothing more.
     static constexpr Duration kLongestPasteRead{1000};
+    // An X11 program reads the clipboard as the paste key goes down; a read that began longer than
+    // this before the key came up was not that paste's.
+    static constexpr Duration kPasteKeyHeldLongest{300};
 
     // `reads` may be null where the platform cannot tell when our clipboard is read.
     PasteQueue(PasteService& paste, Platform::GlobalKeyMonitor& keys, Platform::Scheduler& scheduler,
@@ -100,8 +102,10 @@ private:
     quint64 m_itemWrite = 0;
     QSet<quint64> m_readsInProgress;
     Duration m_lastReadAt = Duration::min();
-    // Reads of the item this soon after it was written are a clipboard manager's.
-    Duration m_managerReadTime = kClipboardManagerReadTime;
+    // The compositor's last read of it (for an X11 program), and whether a paste key counted is
+    // still waiting for its program's read.
+    Duration m_lastCompositorReadAt = Duration::min();
+    bool m_awaitingPasteRead = false;
     // In this run: programs seen reading at once (clipboard managers), and programs seen pasting.
     QSet<qint64> m_clipboardManagers;
     QSet<qint64> m_pasteTargets;

@@ -8,11 +8,14 @@
 namespace Platform {
 
 // A read of the clipboard content we own, by another program: one data type asked for and handed
-// over. A paste reads one or more types; a clipboard manager reads every new clipboard at once.
+// over. A paste reads one or more types; a clipboard manager reads every new clipboard at once. Each
+// read is reported as it begins, as its reader is known, and as it ends, in that order.
 struct PasteboardRead {
     enum class Stage {
-        // The program asked for the data.
+        // A program asked for the data; who it is follows (finding out takes a moment).
         begun,
+        // Who asked: `reader` and `program` are filled in.
+        identified,
         // We have handed over all of it (or the program stopped taking it).
         ended,
     };
@@ -32,6 +35,7 @@ struct PasteboardRead {
     quint64 write = 0;
     // How long after that write became the clipboard the read was asked for.
     std::chrono::milliseconds sinceWrite{0};
+    // Identified only:
     Reader reader = Reader::unseen;
     // The process of the program that reads (the one connected to the compositor, also when a child
     // it started holds the data's pipe), for as long as it runs; 0 unless `reader` is `program`.

@@ -487,7 +487,7 @@ TEST_F(PasteQueueReadsTest, WhichReadIsAPaste) {
     };
     const Case cases[] = {
         {"a program, when the user could have pasted", Reader::program, 300ms, true},
-        {"a program reading before anyone could paste: a clipboard manager", Reader::program, 99ms, false},
+        {"a program reading before anyone could paste: a clipboard manager", Reader::program, 149ms, false},
         // X11 programs' pastes are their keys; the compositor reads our clipboard for them.
         {"the compositor, reading for an X11 program", Reader::compositor, 2s, false},
         {"a reader we may not look into, later", Reader::unseen, 300ms, true},
@@ -526,9 +526,13 @@ TEST_F(PasteQueueReadsTest, OnePasteReadingSeveralTypesMovesTheQueueOnceAndGetsO
     EXPECT_EQ(clipboardText(), "one") << "still being read";
     reads.end(html);
     scheduler.advance(60ms);
-    const quint64 text = reads.begin(Reader::program, kEditor, 2600ms);
+    // The next type is asked for; its reader takes a while to be looked up.
+    const quint64 text = reads.ask(2560ms);
+    scheduler.advance(300ms);
+    EXPECT_EQ(clipboardText(), "one") << "asked for, not yet served";
+    reads.identify(text, Reader::program, kEditor);
     reads.end(text);
-    reads.readBy(kEditor, 2600ms);
+    reads.readBy(kEditor, 2860ms);
     scheduler.advance(99ms);
     EXPECT_EQ(queue.currentIndex(), 1);
     EXPECT_EQ(clipboardText(), "one");
@@ -593,8 +597,9 @@ TEST_F(PasteQueueReadsTest, TheAutomaticPastesReadIsNotCountedAgain) {
 }
 
 // An X11 program's paste is its key, seen by the key monitor; the compositor reads our clipboard for
-// it at the same time. Either order moves the queue once.
-TEST_F(PasteQueueReadsTest, AnX11ProgramsPasteMovesTheQueueOnce) {
+// it, as the key goes down or, from a busy program, after it is up. The queue moves once, and the
+// next item waits for that read, so the program never gets it instead.
+TEST_F(PasteQueueReadsTest, AnX11ProgramsPasteMovesTheQueueOnceAndGetsThePastedItem) {
     startThree();
     const quint64 read = reads.begin(Reader::compositor, 0, 2s);
     keys.injectPaste();
@@ -602,9 +607,33 @@ TEST_F(PasteQueueReadsTest, AnX11ProgramsPasteMovesTheQueueOnce) {
     reads.end(read);
     scheduler.advance(1s);
     EXPECT_EQ(clipboardText(), "two");
-    keys.injectPaste();
+
+    // An X11 program that read the item long before (not pasting) does not stand for the paste.
     reads.end(reads.begin(Reader::compositor, 0, 1s));
+    scheduler.advance(PasteQueue::kPasteKeyHeldLongest + 1ms);
+    keys.injectPaste();
     EXPECT_EQ(queue.currentIndex(), 2);
+    scheduler.advance(400ms);
+    EXPECT_EQ(clipboardText(), "two") << "the program has not read yet";
+    reads.end(reads.begin(Reader::compositor, 0, 1700ms));
+    scheduler.advance(99ms);
+    EXPECT_EQ(clipboardText(), "two");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "three");
+    scheduler.advance(1s);
+    keys.injectPaste();
+    EXPECT_FALSE(queue.isActive());
+}
+
+// A paste key whose program reads nothing (it had nothing to paste into) lets the next item come at
+// the bound.
+TEST_F(PasteQueueReadsTest, APasteKeyWhoseProgramReadsNothingLetsTheNextItemComeAtTheBound) {
+    startThree();
+    keys.injectPaste();
+    scheduler.advance(PasteQueue::kLongestPasteRead - 1ms);
+    EXPECT_EQ(clipboardText(), "one");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "two");
 }
 
 TEST(FocusedInputLocatorTest, AnswersOnlyWithTrustAndAHeight) {

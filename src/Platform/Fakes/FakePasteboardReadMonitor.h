@@ -3,6 +3,7 @@
 #include "Platform/Pasteboard.h"
 #include "Platform/PasteboardReadMonitor.h"
 
+#include <map>
 #include <optional>
 
 namespace Platform {
@@ -21,27 +22,39 @@ public:
     bool isRunning() const override { return static_cast<bool>(m_handler); }
     quint64 latestWrite() const override { return quint64(m_pasteboard.ownWriteChangeCount()); }
 
-    // A read of `write` (by default the latest) that begins `sinceWrite` after it; returns its id
-    // for `end`.
-    quint64 begin(PasteboardRead::Reader reader, qint64 program, std::chrono::milliseconds sinceWrite,
-                  std::optional<quint64> write = std::nullopt) {
+    // A read of `write` (by default the latest) asked for `sinceWrite` after it; returns its id for
+    // `identify` and `end`.
+    quint64 ask(std::chrono::milliseconds sinceWrite, std::optional<quint64> write = std::nullopt) {
         PasteboardRead read;
         read.id = ++m_lastId;
         read.write = write.value_or(latestWrite());
         read.sinceWrite = sinceWrite;
+        m_asked.emplace(read.id, read);
+        deliver(read);
+        return read.id;
+    }
+    void identify(quint64 id, PasteboardRead::Reader reader, qint64 program) {
+        PasteboardRead read = m_asked.at(id);
+        read.stage = PasteboardRead::Stage::identified;
         read.reader = reader;
         read.program = reader == PasteboardRead::Reader::program ? program : 0;
         deliver(read);
-        return read.id;
+    }
+    // A read asked for and identified at once.
+    quint64 begin(PasteboardRead::Reader reader, qint64 program, std::chrono::milliseconds sinceWrite,
+                  std::optional<quint64> write = std::nullopt) {
+        const quint64 id = ask(sinceWrite, write);
+        identify(id, reader, program);
+        return id;
     }
     // A program's read of the latest write, begun and ended at once.
     void readBy(qint64 program, std::chrono::milliseconds sinceWrite) {
         end(begin(PasteboardRead::Reader::program, program, sinceWrite));
     }
     void end(quint64 id) {
-        PasteboardRead read;
+        PasteboardRead read = m_asked.at(id);
         read.stage = PasteboardRead::Stage::ended;
-        read.id = id;
+        m_asked.erase(id);
         deliver(read);
     }
 
@@ -53,6 +66,7 @@ private:
 
     const Pasteboard& m_pasteboard;
     Handler m_handler;
+    std::map<quint64, PasteboardRead> m_asked;
     quint64 m_lastId = 0;
 };
 

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -275,6 +276,10 @@ void DataControlPasteboard::readLoop() {
             int fds[2];
             if (stopped || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
                 return std::nullopt;
+            // Our own source may be the one asked: its read is then known as ours.
+            struct stat pipe {};
+            fstat(fds[0], &pipe);
+            const OwnRead own(*this, pipe.st_ino);
             // Requests are safe from any thread; the offer stays alive while the job holds it.
             m_protocol.receive(job.offer->proxy, type.toUtf8(), fds[1]);
             wl_display_flush(display);
@@ -362,12 +367,15 @@ void DataControlPasteboard::onSend(void* data, wl_proxy* proxy, const char* mime
             if (type != mimeType)
                 continue;
             std::optional<PasteboardRead> read;
-            if (self->m_readHandler && source == self->m_clipboardSource.get()) {
+            if (self->m_readHandler && source == self->m_clipboardSource.get() && !self->isOwnRead(fd)) {
                 read.emplace();
                 read->id = ++self->m_lastReadId;
                 read->write = source->write;
                 read->sinceWrite =
                     std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - source->setAt);
+                // Told at once (after this event), so the read counts as going on while its reader
+                // is looked up.
+                self->post(*read);
             }
             self->serve(bytes, fd, read);
             return;
@@ -386,22 +394,38 @@ void DataControlPasteboard::serve(const QByteArray& bytes, int fd, std::optional
     // pipe's read end is still open in its process.
     m_servers.start([this, bytes, fd, stopFd, read = *read]() mutable {
         const PipeReaders::Found found = m_pipeReaders.find(fd);
-        if (found.ours) {
-            writeAll(fd, bytes, stopFd);
-            return;
-        }
+        read.stage = PasteboardRead::Stage::identified;
         read.reader = found.reader;
         read.program = found.program;
-        QMetaObject::invokeMethod(
-            this, [this, read] { deliverRead(read); }, Qt::QueuedConnection);
+        post(read);
         writeAll(fd, bytes, stopFd);
-        PasteboardRead ended;
-        ended.stage = PasteboardRead::Stage::ended;
-        ended.id = read.id;
-        ended.write = read.write;
-        QMetaObject::invokeMethod(
-            this, [this, ended] { deliverRead(ended); }, Qt::QueuedConnection);
+        read.stage = PasteboardRead::Stage::ended;
+        post(read);
     });
+}
+
+void DataControlPasteboard::post(const PasteboardRead& read) {
+    QMetaObject::invokeMethod(
+        this, [this, read] { deliverRead(read); }, Qt::QueuedConnection);
+}
+
+DataControlPasteboard::OwnRead::OwnRead(DataControlPasteboard& pasteboard, ino_t pipe)
+    : m_pasteboard(pasteboard), m_pipe(pipe) {
+    std::lock_guard lock(m_pasteboard.m_mutex);
+    m_pasteboard.m_ownReadPipes.insert(m_pipe);
+}
+
+DataControlPasteboard::OwnRead::~OwnRead() {
+    std::lock_guard lock(m_pasteboard.m_mutex);
+    m_pasteboard.m_ownReadPipes.erase(m_pipe);
+}
+
+bool DataControlPasteboard::isOwnRead(int fd) {
+    struct stat pipe {};
+    if (fstat(fd, &pipe) != 0)
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_ownReadPipes.count(pipe.st_ino) != 0;
 }
 
 bool DataControlPasteboard::start(Handler handler) {

@@ -11,6 +11,8 @@
 #include <QPromise>
 #include <QThreadPool>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -18,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace Platform::Wayland {
@@ -94,7 +97,23 @@ private:
     // Writes `bytes` into `fd` on a worker; with `read`, tells the read handler of its begin (once
     // its reader is known) and its end.
     void serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read);
+    // Hands `read` to the handler on the GUI thread's event loop.
+    void post(const PasteboardRead& read);
     void deliverRead(const PasteboardRead& read);
+    // Whether `fd` is the pipe of one of our own reads (of our own source), which are not reported.
+    bool isOwnRead(int fd);
+    // Marks the pipe of one of our reads as ours while it lasts.
+    class OwnRead {
+    public:
+        OwnRead(DataControlPasteboard& pasteboard, ino_t pipe);
+        ~OwnRead();
+        OwnRead(const OwnRead&) = delete;
+        OwnRead& operator=(const OwnRead&) = delete;
+
+    private:
+        DataControlPasteboard& m_pasteboard;
+        ino_t m_pipe;
+    };
 
     static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
     static void onSelection(void* data, wl_proxy* device, wl_proxy* offer);
@@ -137,6 +156,8 @@ private:
     std::deque<ReadJob> m_jobs;
     // Offers whose last reader let go of them off the GUI thread, destroyed there.
     std::vector<wl_proxy*> m_retired;
+    // The pipes of our reads under way.
+    std::unordered_set<ino_t> m_ownReadPipes;
     bool m_stopping = false;
     int m_stopFd = -1;
     std::thread m_reader;

@@ -193,10 +193,6 @@ PipeReaders::Found PipeReaders::find(int pipeWriteEnd) const {
     for (int pass = 0; pass < holderPasses && holder == 0; ++pass) {
         if (pass > 0)
             usleep(useconds_t(holderRetryMicroseconds));
-        if (holdsReadEnd(self, pipeName)) {
-            found.ours = true;
-            return found;
-        }
         if (m_compositor > 0 && holdsReadEnd(m_compositor, pipeName)) {
             found.reader = PasteboardRead::Reader::compositor;
             return found;

@@ -19,8 +19,6 @@ public:
     struct Found {
         PasteboardRead::Reader reader = PasteboardRead::Reader::unseen;
         qint64 program = 0;
-        // The pipe is read by this process (our own clipboard watch).
-        bool ours = false;
     };
 
     // `connection`: our own socket to the compositor.

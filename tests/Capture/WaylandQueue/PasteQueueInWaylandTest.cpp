@@ -283,7 +283,8 @@ TEST_F(PasteQueueInWaylandTest, EachPasteMovesTheQueueByOneAndTheOtherManagerDoe
             }
             const QByteArray sofar = before + texts.mid(0, i + 1).join(QString()).toUtf8();
             EXPECT_TRUE(waitUntil([&] { return received() == sofar; }, kDeadlineMs))
-                << "received: " << received().toStdString();
+                << "received: " << received().toStdString()
+                << "\nits errors: " << application.process().readAllStandardError().toStdString();
         }
         EXPECT_TRUE(waitUntil([&] { return !queue->isActive(); }, kDeadlineMs))
             << "the last paste ends the run";
@@ -298,7 +299,7 @@ TEST_F(PasteQueueInWaylandTest, EachReadNamesItsReader) {
     using Platform::PasteboardRead;
     QList<PasteboardRead> reads;
     ASSERT_TRUE(wayland->start([&](const PasteboardRead& read) {
-        if (read.stage == PasteboardRead::Stage::begun)
+        if (read.stage == PasteboardRead::Stage::identified)
             reads << read;
     }));
     const qint64 manager = watcher.process().processId();
