@@ -29,13 +29,13 @@ struct PasteboardRead {
     };
 
     Stage stage = Stage::begun;
-    // This read; its end carries the same number.
+    // This read; its later stages carry the same number.
     quint64 id = 0;
     // Which of our writes is read (the monitor's latestWrite() right after that write).
     quint64 write = 0;
     // How long after that write became the clipboard the read was asked for.
     std::chrono::milliseconds sinceWrite{0};
-    // Identified only:
+    // Once identified, who reads.
     Reader reader = Reader::unseen;
     // The process of the program that reads (the one connected to the compositor, also when a child
     // it started holds the data's pipe), for as long as it runs; 0 unless `reader` is `program`.
