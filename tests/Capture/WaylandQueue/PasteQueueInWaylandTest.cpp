@@ -17,7 +17,7 @@
 #include <Platform/Wayland/WaylandSessionPasteboard.h>
 #include <Platform/Wayland/WaylandWorkspace.h>
 #include <Platform/WaylandKeys/FrontWindowKeyboard.h>
-#include <Platform/WaylandKeys/VirtualKeyboard.h>
+#include <Platform/WaylandKeys/WaylandKeyboard.h>
 #include <Platform/X11/X11GlobalKeyMonitor.h>
 #include <Platform/X11/X11Pasteboard.h>
 #include <Platform/X11/X11SyntheticKeyboard.h>
@@ -71,7 +71,7 @@ protected:
         // Where the compositor offers a virtual keyboard (sway), our automatic paste reaches Wayland
         // windows, and the test types the user's keys on a keyboard of its own.
         if (qgetenv("QS_WAYLAND_COMPOSITOR") == "sway") {
-            auto virtualKeyboard = Platform::WaylandKeys::VirtualKeyboard::create(connection->display());
+            auto virtualKeyboard = Platform::WaylandKeys::createWaylandKeyboard(connection->display());
             ASSERT_TRUE(virtualKeyboard);
             keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
                 std::move(keyboard), std::move(virtualKeyboard), [this] {
@@ -80,7 +80,7 @@ protected:
                 });
             userConnection = Platform::Wayland::WaylandConnection::open();
             ASSERT_TRUE(userConnection);
-            userKeys = Platform::WaylandKeys::VirtualKeyboard::create(userConnection->display());
+            userKeys = Platform::WaylandKeys::createWaylandKeyboard(userConnection->display());
             ASSERT_TRUE(userKeys);
         }
         paste =
@@ -118,7 +118,7 @@ protected:
     std::unique_ptr<Platform::Wayland::WaylandWorkspace> workspace;
     std::unique_ptr<Platform::SyntheticKeyboard> keyboard;
     std::unique_ptr<Platform::Wayland::WaylandConnection> userConnection;
-    std::unique_ptr<Platform::WaylandKeys::VirtualKeyboard> userKeys;
+    std::unique_ptr<Platform::WaylandKeys::WaylandKeyboard> userKeys;
     Platform::X11::X11GlobalKeyMonitor keys;
     std::unique_ptr<PasteService> paste;
     std::unique_ptr<PasteQueue> queue;
