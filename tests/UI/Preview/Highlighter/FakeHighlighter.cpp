@@ -4,7 +4,6 @@
 // as a helper should, with the whole code in one colour.
 #include <UI/Preview/Highlighter/HighlightingProtocol.h>
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -92,7 +91,7 @@ void answer(const std::string& fault, const std::u16string& code) {
         hang();
     } else if (fault == "a crash halfway through the answer") {
         put(raw(100u) + "0123456789");
-        raise(SIGSEGV);
+        abort();
     } else if (fault == "random bytes") {
         std::string noise;
         for (int index = 0; index < 4096; ++index)

@@ -26,6 +26,7 @@ struct Bytes {
         bytes.push_back(static_cast<char>(value));
         return *this;
     }
+    Bytes& kind(Kind value) { return byte(static_cast<std::uint8_t>(value)); }
     template <typename Number> Bytes& number(Number value) {
         bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
         return *this;
@@ -57,10 +58,19 @@ const std::u16string kCode = u"int x;";
 // An answer for kCode: two styles, then the runs given by `runs` ({length, style}).
 Bytes styledAnswer(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& runs) {
     Bytes out;
-    out.byte(static_cast<std::uint8_t>(Kind::styled)).units(kCode).u32(2).inkStyle(0.25).inkStyle(0.75);
+    out.kind(Kind::styled).units(kCode).u32(2).inkStyle(0.25).inkStyle(0.75);
     out.u32(static_cast<std::uint32_t>(runs.size()));
     for (const auto& [length, style] : runs)
         out.u32(length).u32(style);
+    return out;
+}
+
+// An answer for kCode in the one style `style` gives.
+Bytes oneStyleAnswer(const std::function<void(Bytes&)>& style) {
+    Bytes out;
+    out.kind(Kind::styled).units(kCode).u32(1);
+    style(out);
+    out.u32(1).u32(static_cast<std::uint32_t>(kCode.size())).u32(0);
     return out;
 }
 
@@ -115,7 +125,7 @@ TEST(HighlightingProtocol, EveryAnswerThatIsNotExactlyAResultIsRefused) {
          }},
         {"another kind of answer",
          [] {
-             return Bytes().byte(static_cast<std::uint8_t>(Kind::themeSet)).byte(1);
+             return Bytes().kind(Kind::themeSet).byte(1);
          }},
         {"an unknown kind",
          [] {
@@ -123,22 +133,15 @@ TEST(HighlightingProtocol, EveryAnswerThatIsNotExactlyAResultIsRefused) {
          }},
         {"no result, and a byte more",
          [] {
-             return Bytes().byte(static_cast<std::uint8_t>(Kind::plain)).byte(0);
+             return Bytes().kind(Kind::plain).byte(0);
          }},
         {"a text of another length than the code",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(u"int x")
-                 .u32(1)
-                 .inkStyle()
-                 .u32(1)
-                 .u32(5)
-                 .u32(0);
+             return Bytes().kind(Kind::styled).units(u"int x").u32(1).inkStyle().u32(1).u32(5).u32(0);
          }},
         {"a text longer than the payload",
          [] {
-             return Bytes().byte(static_cast<std::uint8_t>(Kind::styled)).u32(0x7fffffff).byte(0);
+             return Bytes().kind(Kind::styled).u32(0x7fffffff).byte(0);
          }},
         {"runs past the text's end",
          [] {
@@ -166,16 +169,11 @@ TEST(HighlightingProtocol, EveryAnswerThatIsNotExactlyAResultIsRefused) {
          }},
         {"more runs than the payload holds",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .inkStyle()
-                 .u32(0xffffffff);
+             return Bytes().kind(Kind::styled).units(kCode).u32(1).inkStyle().u32(0xffffffff);
          }},
         {"more styles than the payload holds",
          [] {
-             return Bytes().byte(static_cast<std::uint8_t>(Kind::styled)).units(kCode).u32(0xffffffff);
+             return Bytes().kind(Kind::styled).units(kCode).u32(0xffffffff);
          }},
         {"a byte left over",
          [] {
@@ -189,105 +187,39 @@ TEST(HighlightingProtocol, EveryAnswerThatIsNotExactlyAResultIsRefused) {
          }},
         {"a colour that is not a number",
          [&] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .byte(1)
-                 .color(nan, 0, 0, 1)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([&](Bytes& out) { out.byte(1).color(nan, 0, 0, 1); });
          }},
         {"a colour above 1",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .byte(2)
-                 .color(0, 1.5, 0, 1)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.byte(2).color(0, 1.5, 0, 1); });
          }},
         {"a colour below 0",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .byte(1)
-                 .color(0, 0, 0, -1)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.byte(1).color(0, 0, 0, -1); });
          }},
         {"a style with parts that do not exist",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .byte(8)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.byte(8); });
          }},
         {"a font of weight 0",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .fontStyle("Mono", 0, 0, 12)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.fontStyle("Mono", 0, 0, 12); });
          }},
         {"a font of a million points",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .fontStyle("Mono", 400, 0, 1e6)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.fontStyle("Mono", 400, 0, 1e6); });
          }},
         {"a font size that is not a number",
          [&] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .fontStyle("Mono", 400, 0, nan)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([&](Bytes& out) { out.fontStyle("Mono", 400, 0, nan); });
          }},
         {"italic neither yes nor no",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .fontStyle("Mono", 400, 2, 12)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.fontStyle("Mono", 400, 2, 12); });
          }},
         {"a font name of a megabyte",
          [] {
-             return Bytes()
-                 .byte(static_cast<std::uint8_t>(Kind::styled))
-                 .units(kCode)
-                 .u32(1)
-                 .fontStyle(std::string(1 << 20, 'M'), 400, 0, 12)
-                 .u32(1)
-                 .u32(6)
-                 .u32(0);
+             return oneStyleAnswer([](Bytes& out) { out.fontStyle(std::string(1 << 20, 'M'), 400, 0, 12); });
          }},
     };
     // The well-formed answer the cases are made from is taken.
@@ -300,22 +232,15 @@ TEST(HighlightingProtocol, EveryAnswerThatIsNotExactlyAResultIsRefused) {
 }
 
 TEST(HighlightingProtocol, ShortAnswersAndRequestsOutOfShapeAreRefused) {
-    EXPECT_FALSE(readThemeAnswer(Bytes().byte(static_cast<std::uint8_t>(Kind::themeSet)).byte(2).bytes));
-    EXPECT_FALSE(readThemeAnswer(Bytes().byte(static_cast<std::uint8_t>(Kind::styled)).byte(1).bytes));
-    EXPECT_FALSE(readGreeting(Bytes().byte(static_cast<std::uint8_t>(Kind::plain)).string(stamp()).bytes));
-    EXPECT_FALSE(readGreeting(
-        Bytes().byte(static_cast<std::uint8_t>(Kind::ready)).string(std::string(300, 'x')).bytes));
+    EXPECT_FALSE(readThemeAnswer(Bytes().kind(Kind::themeSet).byte(2).bytes));
+    EXPECT_FALSE(readThemeAnswer(Bytes().kind(Kind::styled).byte(1).bytes));
+    EXPECT_FALSE(readGreeting(Bytes().kind(Kind::plain).string(stamp()).bytes));
+    EXPECT_FALSE(readGreeting(Bytes().kind(Kind::ready).string(std::string(300, 'x')).bytes));
+    EXPECT_FALSE(readGreeting(Bytes().kind(Kind::ready).string(stamp()).byte(0).bytes));
     EXPECT_FALSE(
-        readGreeting(Bytes().byte(static_cast<std::uint8_t>(Kind::ready)).string(stamp()).byte(0).bytes));
-    EXPECT_FALSE(readRequest(Bytes()
-                                 .byte(static_cast<std::uint8_t>(Kind::highlight))
-                                 .byte(1)
-                                 .string(std::string(300, 'c'))
-                                 .units(u"x")
-                                 .bytes));
-    EXPECT_FALSE(readRequest(
-        Bytes().byte(static_cast<std::uint8_t>(Kind::highlight)).byte(0).string("").u32(1000).bytes));
-    EXPECT_FALSE(readRequest(Bytes().byte(static_cast<std::uint8_t>(Kind::styled)).bytes));
+        readRequest(Bytes().kind(Kind::highlight).byte(1).string(std::string(300, 'c')).units(u"x").bytes));
+    EXPECT_FALSE(readRequest(Bytes().kind(Kind::highlight).byte(0).string("").u32(1000).bytes));
+    EXPECT_FALSE(readRequest(Bytes().kind(Kind::styled).bytes));
 }
 
 } // namespace
