@@ -657,6 +657,10 @@
         <source>%1 × %2 px</source>
         <translation>%1 × %2 px</translation>
     </message>
+    <message>
+        <source>This picture&apos;s file is missing or damaged: %1</source>
+        <translation>Plik tego obrazu zaginął lub jest uszkodzony: %1</translation>
+    </message>
 </context>
 <context>
     <name>QuickLookView</name>

@@ -331,6 +331,33 @@ TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce)
     EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "bold and plain words");
 }
 
+// A 50 MB line, sent in increments as owners send anything beyond the server's request size, is
+// kept whole, and the program answers while it reads, stores and lists it.
+TEST_F(BinaryEndToEnd, AFiftyMegabyteLineIsKeptWhole) {
+    QByteArray line(50 * 1024 * 1024, 'x');
+    line.replace(line.size() - 4, 4, "end.");
+    const QString path = quillstack.homePath(QStringLiteral("line"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(line), line.size());
+    file.close();
+    TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
+                             {"--tell-served", "UTF8_STRING=" + path});
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+    const auto stored = [&] {
+        return quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
+               line.size();
+    };
+    const qint64 longest = longestAnswerMs(quillstack, stored, 60000);
+    ASSERT_TRUE(stored()) << qPrintable(quillstack.log());
+    EXPECT_TRUE(owner.waitForLine(QStringLiteral("served")).has_value());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("substr(plainText, -8)")).value(0),
+              QStringLiteral("xxxxend."));
+    std::printf("[ stalls   ] 50 MB line: %lld ms\n", static_cast<long long>(longest));
+    EXPECT_GE(longest, 0) << "no answer";
+    EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+}
+
 TEST_F(BinaryEndToEnd, SIGTERMEndsTheProgramAsQuitDoes) {
     ASSERT_TRUE(RunningQuillstack::copyText("kept safe"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts() == QStringList{"kept safe"}; }, 10000))
