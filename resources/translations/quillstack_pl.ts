@@ -1103,6 +1103,17 @@
     </message>
 </context>
 <context>
+    <name>PasteboardMonitor</name>
+    <message>
+        <source>A copy of %1 was not kept: it is larger than the history takes.</source>
+        <translation>Kopia o rozmiarze %1 nie została zachowana: jest większa, niż mieści historia.</translation>
+    </message>
+    <message>
+        <source>A copy of %1 was not kept: the program that made it stopped handing it over.</source>
+        <translation>Kopia o rozmiarze %1 nie została zachowana: program, który ją utworzył, przestał ją przekazywać.</translation>
+    </message>
+</context>
+<context>
     <name>PasteService</name>
     <message>
         <source>The picture was not pasted: its file is missing or damaged.</source>

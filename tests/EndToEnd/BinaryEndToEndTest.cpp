@@ -331,32 +331,79 @@ TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce)
     EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "bold and plain words");
 }
 
-// A 50 MB line, sent in increments as owners send anything beyond the server's request size, is
-// kept whole, and the program answers while it reads, stores and lists it.
-TEST_F(BinaryEndToEnd, AFiftyMegabyteLineIsKeptWhole) {
-    QByteArray line(50 * 1024 * 1024, 'x');
-    line.replace(line.size() - 4, 4, "end.");
+// A large copy, sent in increments as owners send anything beyond the server's request size: 50 MB
+// is kept whole; more than the history takes, or a transfer its owner stops midway, is not kept and
+// the user is told so (before, either vanished without a word). The program answers meanwhile.
+struct LargeCopy {
+    std::string name;
+    qsizetype size;
+    QStringList ownerOptions;
+    // What the user is told when it is not kept; empty when it is.
+    QString notice;
+};
+
+void PrintTo(const LargeCopy& copy, std::ostream* out) {
+    *out << copy.name;
+}
+
+class LargeCopyEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInterface<LargeCopy> {};
+
+TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
+    const LargeCopy& copy = GetParam();
+    QDBusConnection bus =
+        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop"));
+    NotificationService notifications;
+    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                   QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+
     const QString path = quillstack.homePath(QStringLiteral("line"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    ASSERT_EQ(file.write(line), line.size());
-    file.close();
+    {
+        QByteArray line(copy.size, 'x');
+        line.replace(line.size() - 4, 4, "end.");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(line), line.size());
+    }
     TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
-                             {"--tell-served", "UTF8_STRING=" + path});
+                             copy.ownerOptions + QStringList{"UTF8_STRING=" + path});
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
-    const auto stored = [&] {
-        return quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
-               line.size();
+    const auto settled = [&] {
+        return copy.notice.isEmpty()
+                   ? quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
+                         copy.size
+                   : !notifications.bodies.isEmpty();
     };
-    const qint64 longest = longestAnswerMs(quillstack, stored, 60000);
-    ASSERT_TRUE(stored()) << qPrintable(quillstack.log());
-    EXPECT_TRUE(owner.waitForLine(QStringLiteral("served")).has_value());
-    EXPECT_EQ(quillstack.storedValues(QStringLiteral("substr(plainText, -8)")).value(0),
-              QStringLiteral("xxxxend."));
-    std::printf("[ stalls   ] 50 MB line: %lld ms\n", static_cast<long long>(longest));
+    const qint64 longest = longestAnswerMs(quillstack, settled, 60000);
+    ASSERT_TRUE(settled()) << qPrintable(quillstack.log());
+    if (copy.notice.isEmpty()) {
+        EXPECT_EQ(quillstack.storedValues(QStringLiteral("substr(plainText, -8)")).value(0),
+                  QStringLiteral("xxxxend."));
+    } else {
+        EXPECT_EQ(notifications.bodies, QStringList{QStringLiteral("Quillstack: ") + copy.notice});
+        EXPECT_TRUE(quillstack.storedTexts().isEmpty());
+        EXPECT_TRUE(quillstack.copyIntoHistory("the next copy")) << qPrintable(quillstack.log());
+    }
     EXPECT_GE(longest, 0) << "no answer";
     EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+    std::printf("[ stalls   ] %s: %lld ms\n", copy.name.c_str(), static_cast<long long>(longest));
+    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, LargeCopyEndToEnd,
+    ::testing::Values(
+        LargeCopy{"fiftyMegabytes", 50 * 1024 * 1024, {}, {}},
+        LargeCopy{"largerThanTheHistoryTakes",
+                  257 * 1024 * 1024,
+                  {},
+                  QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
+        LargeCopy{"stoppedMidwayByItsOwner",
+                  4 * 1024 * 1024,
+                  {"--stop-after", "1048576"},
+                  QStringLiteral(
+                      "A copy of 4 MB was not kept: the program that made it stopped handing it over.")}),
+    [](const ::testing::TestParamInfo<LargeCopy>& info) { return info.param.name; });
 
 TEST_F(BinaryEndToEnd, SIGTERMEndsTheProgramAsQuitDoes) {
     ASSERT_TRUE(RunningQuillstack::copyText("kept safe"));

@@ -22,7 +22,8 @@
 //    letter under a million marks, letters under 200 marks each, lines of flags and of families,
 //    bidirectional controls, a 1 MB word): opened, typed into at both ends, paged and wheeled
 //    down, all selected and pasted edited, each key followed by a paint; against the same on a
-//    plain text of one sentence. It also says whether the paste held every unit of the text.
+//    plain text of one sentence. It also says whether the paste held every unit of the text, and
+//    what the read-only preview before the editor cost (preview_ms, not in the editor's figure).
 //
 //   build/bin/UIPreviewBenchmark
 //   build/bin/UIPreviewBenchmark --benchmark_filter=BM_HostileEditStall
@@ -618,7 +619,7 @@ double plainEditStallMs() {
         double worst = 0;
         for (int i = 0; i < 3; ++i) {
             const std::vector<double> stalls = editStallsMs(plain, &pasted);
-            worst = std::max(worst, *std::max_element(stalls.begin(), stalls.end()));
+            worst = std::max(worst, *std::max_element(stalls.begin() + 1, stalls.end()));
         }
         return worst;
     }();
@@ -638,9 +639,10 @@ void BM_HostileEditStall(benchmark::State& state) {
         exact = exact && pasted == QLatin1Char('q') + hostile.text + QLatin1Char('j');
         for (std::size_t i = 0; i < stalls.size(); ++i)
             worstByStep[i] = std::max(worstByStep[i], stalls[i]);
-        state.SetIterationTime(*std::max_element(stalls.begin(), stalls.end()) / 1e3);
+        state.SetIterationTime(*std::max_element(stalls.begin() + 1, stalls.end()) / 1e3);
     }
-    const auto worst = std::max_element(worstByStep.begin(), worstByStep.end());
+    // The editor's steps: the preview before it is the read-only view's.
+    const auto worst = std::max_element(worstByStep.begin() + 1, worstByStep.end());
     for (std::size_t i = 0; i < worstByStep.size(); ++i)
         state.counters[std::string(kEditSteps[i]) + "_ms"] = worstByStep[i];
     state.counters["stall_ms"] = *worst;

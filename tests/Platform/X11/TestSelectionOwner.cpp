@@ -3,9 +3,12 @@
 // (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it;
 // with --tell-served, also "served" each time it has handed over the bytes of a target.
 // Contents longer than kIncrementSize go in increments (INCR), as real owners send them: the server
-// refuses a property larger than its request size (16 MB on Xvfb) and closes the connection.
+// refuses a property larger than its request size (16 MB on Xvfb) and closes the connection. With
+// --piece-delay, each increment waits that many milliseconds (a slow owner, a remote connection);
+// with --stop-after, increments stop once that many bytes are sent (an owner that hangs midway).
 //
-//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] TARGET=FILE...
+//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] [--piece-delay MS]
+//                           [--stop-after BYTES] TARGET=FILE...
 #include <XcbSelectionOwner.h>
 #include <xcb/xcb.h>
 
@@ -18,6 +21,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -40,9 +45,19 @@ int main(int argc, char** argv) {
     bool silent = false;
     bool silentAfterTargets = false;
     bool tellServed = false;
+    unsigned pieceDelayMs = 0;
+    std::size_t stopAfter = std::string::npos;
     std::vector<std::pair<std::string, std::string>> offers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if ((arg == "--piece-delay" || arg == "--stop-after") && i + 1 < argc) {
+            const unsigned long value = std::strtoul(argv[++i], nullptr, 10);
+            if (arg == "--piece-delay")
+                pieceDelayMs = static_cast<unsigned>(value);
+            else
+                stopAfter = value;
+            continue;
+        }
         if (arg == "--silent" || arg == "--silent-after-targets") {
             (arg == "--silent" ? silent : silentAfterTargets) = true;
             continue;
@@ -106,8 +121,11 @@ int main(int argc, char** argv) {
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
             const auto found = transfers.find({change->window, change->atom});
-            if (change->state == XCB_PROPERTY_DELETE && found != transfers.end()) {
+            if (change->state == XCB_PROPERTY_DELETE && found != transfers.end() &&
+                found->second.sent < stopAfter) {
                 // The next piece; an empty one ends the transfer.
+                if (pieceDelayMs > 0)
+                    ::usleep(pieceDelayMs * 1000);
                 Increments& transfer = found->second;
                 const std::size_t size = std::min(kIncrementSize, transfer.bytes->size() - transfer.sent);
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, change->window, change->atom, transfer.type, 8,
