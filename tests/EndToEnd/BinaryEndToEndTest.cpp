@@ -43,12 +43,28 @@ class NotificationService : public QObject {
 public:
     QStringList bodies;
 
+    // Plays the service on the bus of `quillstack`, until the object goes.
+    bool serve(const RunningQuillstack& quillstack) {
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop")));
+        return m_bus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                     QDBusConnection::ExportAllSlots) &&
+               m_bus->registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationService() override {
+        if (m_bus)
+            QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    }
+
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
                 const QStringList&, const QVariantMap&, int) {
         bodies << summary + QStringLiteral(": ") + body;
         return uint(bodies.size());
     }
+
+private:
+    std::unique_ptr<QDBusConnection> m_bus;
 };
 
 class BinaryEndToEnd : public ::testing::Test {
@@ -350,12 +366,8 @@ class LargeCopyEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInte
 
 TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
     const LargeCopy& copy = GetParam();
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop"));
     NotificationService notifications;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(notifications.serve(quillstack));
 
     const QString path = quillstack.homePath(QStringLiteral("line"));
     {
@@ -387,7 +399,6 @@ TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
     EXPECT_GE(longest, 0) << "no answer";
     EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
     std::printf("[ stalls   ] %s: %lld ms\n", copy.name.c_str(), static_cast<long long>(longest));
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -472,12 +483,8 @@ TEST(BinaryEndToEndFirstRun, ACopyInKeePassXCIsNotStored) {
 }
 
 TEST_F(BinaryEndToEnd, ADamagedPictureIsNotPastedAndTheUserIsTold) {
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop"));
     NotificationService notifications;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(notifications.serve(quillstack));
 
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
@@ -515,7 +522,6 @@ TEST_F(BinaryEndToEnd, ADamagedPictureIsNotPastedAndTheUserIsTold) {
     // The clipboard still holds the picture as it was copied, also a while after the failure.
     QTest::qWait(300);
     EXPECT_EQ(clipboardContent(QStringLiteral("image/png")), png);
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 
 } // namespace
