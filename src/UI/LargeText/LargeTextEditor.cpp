@@ -531,7 +531,8 @@ LargeTextEditor::RowPosition LargeTextEditor::rowAtScrollValue(qsizetype value) 
     const qsizetype perChunk = estimatedRows(kChunkLength);
     const qsizetype chunk = std::min(chunkCount(low) - 1, within / perChunk);
     // The piece that holds the unit the rows left in the chunk reach, as scrollValueOf() counts.
-    const qsizetype rest = within - chunk * perChunk;
+    // (A value past the line's end stays in its last chunk.)
+    const qsizetype rest = std::min(within - chunk * perChunk, perChunk);
     const std::vector<qsizetype>& pieces = piecesOf(low, chunk);
     const auto after = std::upper_bound(pieces.begin(), pieces.end(), rest * wrapColumns());
     const auto piece = std::max<qsizetype>(0, (after - pieces.begin()) - 1);
