@@ -36,6 +36,9 @@ constexpr qsizetype kPieceCacheLimit = 4096;
 constexpr qsizetype kInlineLoadLimit = 64 * 1024;
 // Layouts kept before the cache starts afresh: far more than a screen shows.
 constexpr qsizetype kLayoutCacheLimit = 512;
+// Layouts kept by their text: a few screens' worth, for those an edit leaves behind are never used
+// again.
+constexpr qsizetype kTextLayoutCacheLimit = 128;
 // How far a word move or a double click looks for the word's end.
 constexpr qsizetype kWordScanLimit = 4096;
 
@@ -287,7 +290,7 @@ QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
     }
     layout->endLayout();
     if (!composing) {
-        if (m_layoutsByText.size() >= kLayoutCacheLimit)
+        if (m_layoutsByText.size() >= kTextLayoutCacheLimit)
             m_layoutsByText.clear();
         m_layoutsByText.insert(pieceText, layout);
     }
