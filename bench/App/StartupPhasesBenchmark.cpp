@@ -12,7 +12,8 @@
 // resident memory against the bare program's with its window shown, by part, and whether any engine
 // module is mapped. Then the first --show-history (command to panel painted, and show step to
 // painted), the memory with the panel shown, the first code preview (selection to colours) and the
-// first recognised picture (copy to stored text), each with the memory after it.
+// first recognised picture (copy to stored text), each with the memory after it; for the code
+// preview also the highlighting helper's own, which runs JavaScriptCore until it ends for being idle.
 //
 // BM_BigClipsMemory: the user's sequence with big clips, on the real program driven as a user drives
 // it (xclip copies, the panel asked for by the command, keys and clicks by xdotool): a 23 MB JSON
@@ -21,10 +22,10 @@
 // after the last deletion (while it still serves the last edited text on the clipboard), and 10 s
 // after another program has taken the clipboard, against two figures at rest before the big clips:
 // "rest", small texts copied and the panel shown once with no code previewed yet, and
-// "rest_after_code", once a small code clip has been previewed and its highlighting engine released
-// for being idle. Each figure also says how much of it is file-backed (libraries' pages read from
-// disk); the JavaScriptCore library, mapped by the first code preview, stays mapped for good.
-// The aim is within 1.3 times.
+// "rest_after_code", once a small code clip has been previewed and the highlighting helper it
+// started (JavaScriptCore runs there, never in the program) has ended for being idle; whether that
+// helper still runs then is counted too. Each figure also says how much of it is file-backed
+// (libraries' pages read from disk). The aim is within 1.3 times.
 //   scripts/with-test-session.sh build/bin/AppStartupPhasesBenchmark --benchmark_filter=BigClipsMemory
 #include <Platform/UserDefaults.h>
 #include <Storage/ClipboardItem.h>
@@ -125,6 +126,22 @@ double total(const MemoryParts& parts) {
     for (const auto& [name, mib] : parts)
         sum += mib;
     return sum;
+}
+
+// The highlighting helper process `pid` has started, while it runs.
+std::optional<qint64> highlightingHelperOf(qint64 pid) {
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& child : children.readAll().split(' ')) {
+            if (QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(child)))
+                    .endsWith(QStringLiteral("/quillstack-highlighter")))
+                return child.toLongLong();
+        }
+    }
+    return std::nullopt;
 }
 
 bool mapsAnyEngine(qint64 pid) {
@@ -422,7 +439,7 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
     if (!needsSession(state, bus))
         return;
     const HistoryTemplate history;
-    std::vector<double> bareRest, rest, shown, afterCode, afterPicture;
+    std::vector<double> bareRest, rest, shown, afterCode, helperAfterCode, afterPicture;
     std::vector<double> firstShow, showToPaint, codeMs, pictureMs, enginesAtRest;
     MemoryParts bareParts, restParts;
     for (auto _ : state) {
@@ -463,6 +480,8 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
         codeMs.push_back(highlighted < 0 ? -1 : highlighted - selected);
         QThread::msleep(300);
         afterCode.push_back(total(residentParts(instance.pid())));
+        const std::optional<qint64> helper = highlightingHelperOf(instance.pid());
+        helperAfterCode.push_back(helper ? total(residentParts(*helper)) : 0);
         QProcess::execute(QStringLiteral("xdotool"), {"key", "Escape"});
 
         // The first recognised picture: a copied PNG with a line of text.
@@ -495,6 +514,7 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
     state.counters["first_show_step_to_painted_ms"] = median(showToPaint);
     state.counters["first_code_preview_ms"] = median(codeMs);
     state.counters["after_code_preview_MiB"] = median(afterCode);
+    state.counters["after_code_preview_helper_MiB"] = median(helperAfterCode);
     state.counters["first_recognition_ms"] = median(pictureMs);
     state.counters["after_recognition_MiB"] = median(afterPicture);
     std::printf("resident memory at rest (MiB), last run, by part:        bare Qt  quillstack  difference\n");
@@ -508,9 +528,9 @@ void BM_MemoryAndFirstUse(benchmark::State& state) {
                 total(restParts) - total(bareParts));
     std::printf(
         "medians: at rest %.1f MiB (%.2f x bare, aim at most 1.25), panel shown %.1f, after the first code "
-        "preview %.1f, after the first recognition %.1f\n",
+        "preview %.1f (and %.1f in the highlighting helper), after the first recognition %.1f\n",
         median(rest), bareMiB > 0 ? median(rest) / bareMiB : 0, median(shown), median(afterCode),
-        median(afterPicture));
+        median(helperAfterCode), median(afterPicture));
 }
 
 using BenchSupport::Resident;
@@ -590,6 +610,7 @@ struct BigClipsReadings {
     Resident restAfterCode;
     Resident afterDelete;
     Resident afterClipboardTaken;
+    bool helperAfterCode = false;
     MemoryParts restParts;
     MemoryParts afterParts;
     QString failure;
@@ -620,7 +641,7 @@ BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
     };
 
     // At rest: small texts copied, the panel shown once; then a small code clip previewed (the
-    // newest item), and its engine released for being idle.
+    // newest item), and the highlighting helper ended for being idle.
     if (!copyIntoHistory(home, "Lunch is at noon on Friday, in the small room.") ||
         !copyIntoHistory(home, "Call the plumber about the kitchen tap.") || !inPanel(putAway)) {
         readings.failure = QStringLiteral("the small texts did not reach the history");
@@ -635,8 +656,10 @@ BigClipsReadings runBigClips(const PrivateSessionBus& bus) {
         readings.failure = QStringLiteral("the small code clip was not highlighted");
         return readings;
     }
-    // The engine is released 5 s after its last use; its threads end some seconds later.
+    // The helper ends 5 s after its last use; read as long after as when the engine's threads ended
+    // in the program, for figures comparable with earlier runs.
     readings.restAfterCode = residentAfter(instance.pid(), 20);
+    readings.helperAfterCode = highlightingHelperOf(instance.pid()).has_value();
 
     // The big clips, newest first in the panel; each edited and pasted back edited, which the
     // history takes as a new item on top. The clip to edit is the second row each time.
@@ -725,6 +748,7 @@ void BM_BigClipsMemory(benchmark::State& state) {
     state.counters["file_rest_MiB"] = rest.fileBacked;
     state.counters["rss_rest_after_code_MiB"] = readings.restAfterCode.total;
     state.counters["file_rest_after_code_MiB"] = readings.restAfterCode.fileBacked;
+    state.counters["helper_running_at_rest_after_code"] = readings.helperAfterCode ? 1 : 0;
     for (const auto& [name, reading] : {std::pair{"after_delete", readings.afterDelete},
                                         std::pair{"clipboard_taken", readings.afterClipboardTaken}}) {
         const std::string stem(name);

@@ -27,10 +27,10 @@
 // owns the clipboard with the last edited text), and again 10 s after another client has taken the
 // clipboard, each against two figures at rest before the big clips (small clips in the history,
 // the panel shown once): "rest", before any code was previewed, and "rest_after_code", once a
-// small code clip has been previewed and the highlighting engine it made has been released for
-// being idle. The libraries the first code preview maps (JavaScriptCore) stay mapped after the
-// engine goes; their pages are file-backed, so each figure is also split into its file-backed and
-// anonymous parts (the anonymous part is what the process alone holds). The aim is within 1.3 times.
+// small code clip has been previewed and the highlighting helper it started (JavaScriptCore runs
+// there, never in this process) has ended for being idle. Each figure is also split into its
+// file-backed and anonymous parts (the anonymous part is what the process alone holds). The aim is
+// within 1.3 times.
 //   scripts/with-test-session.sh build/bin/StallBenchmark
 //   scripts/with-test-session.sh build/bin/StallBenchmark --benchmark_filter=BigClipsMemory
 #include <Analysis/OCRService.h>
@@ -605,8 +605,7 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     monitor.start();
 
     // At rest: small copies in the history, the panel built and shown once; then a small code clip
-    // previewed, which makes the highlighting engine (its module and JavaScriptCore stay mapped for
-    // good), and the engine released once idle.
+    // previewed, which starts the highlighting helper, and the helper ended once idle.
     if (!offer(root, oneKilobyteJson()) || !spinUntil([&] { return store->items().size() == 1; }, 30s)) {
         std::fprintf(stderr, "the small clip did not reach the history\n");
         return std::nullopt;
@@ -624,7 +623,8 @@ std::optional<SequenceMemory> runBigClipsSequence() {
     controller.show();
     spinFor(1500ms);
     controller.hide();
-    // The engine's threads end some seconds after their last work.
+    // As long as the in-process engine took to let its threads go, for figures comparable with
+    // earlier runs.
     memory.restAfterCode = residentAfter(CodeHighlighting::kIdleRelease + 15s);
 
     QList<QUuid> bigClips;

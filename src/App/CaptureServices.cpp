@@ -88,7 +88,9 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     m_store = &HistoryStore::shared();
     m_paste = std::make_unique<PasteService>(*m_pasteboard, *m_keyboard, *m_workspace, m_scheduler,
                                              m_defaults, ImageStore::shared());
-    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler);
+    // The key monitor sees paste keys in X11 windows only; in a Wayland session with data control
+    // the reads of our clipboard show pastes in Wayland apps too.
+    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler, m_waylandReads);
     m_locator = std::make_unique<FocusedInputLocator>(*m_elementLocator, *m_trust);
     m_vesk = std::make_unique<VeskIntegration>(*m_workspace);
     m_plainTextPasting = std::make_unique<NewestItemPasting>(*m_store, *m_paste);
@@ -128,6 +130,7 @@ void CaptureServices::makePasteboard() {
     x11->ignoreWindowManagerOwner();
     m_pasteboard = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
     m_x11Pasteboard = std::move(x11);
+    m_waylandReads = wayland.get();
     m_waylandPasteboard = std::move(wayland);
 }
 

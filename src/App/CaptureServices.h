@@ -21,6 +21,7 @@ class AccessibilityTrust;
 class FocusedElementLocator;
 class GlobalKeyMonitor;
 class Pasteboard;
+class PasteboardReadMonitor;
 class Relauncher;
 class Scheduler;
 class SyntheticKeyboard;
@@ -84,6 +85,8 @@ private:
     // that m_pasteboard joins.
     std::unique_ptr<Platform::Wayland::WaylandConnection> m_wayland;
     std::unique_ptr<Platform::Pasteboard> m_waylandPasteboard;
+    // Reads of what we put on the Wayland clipboard: how the queue sees pastes in Wayland apps.
+    Platform::PasteboardReadMonitor* m_waylandReads = nullptr;
     std::unique_ptr<Platform::Pasteboard> m_x11Pasteboard;
     std::unique_ptr<Platform::Pasteboard> m_pasteboard;
     // Where the compositor names the window with the focus, the X11 workspace that m_workspace

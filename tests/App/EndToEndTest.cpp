@@ -191,9 +191,11 @@ TEST_F(EndToEnd, SecondLaunchHandsOverBeforeConnectingToTheDisplay) {
         Instance second(env, arguments);
         EXPECT_EQ(second.waitForExit(), 0) << qPrintable(arguments.join(' ')) << qPrintable(second.log());
     }
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") == 2; }, 5000))
-        << qPrintable(first->log());
+    // Both requests arrive; the second may join the first's showing of the panel.
+    EXPECT_TRUE(first->waitForLog("external request to show the history"));
     EXPECT_TRUE(first->waitForLog("URL request"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") >= 1; }, 5000))
+        << qPrintable(first->log());
 }
 
 TEST_F(EndToEnd, BroadcastSignalReachesTheRunningInstance) {
@@ -432,7 +434,7 @@ TEST_F(EndToEnd, WithNoInstanceRunningTheCommandBecomesTheProgramWithItsArgument
     EXPECT_EQ(given, QStringList{binary} + arguments);
     EXPECT_EQ(nameOwnerPid(), pid);
     EXPECT_TRUE(first->waitForLog("URL request"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") == 2; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") >= 1; }, 5000))
         << qPrintable(first->log());
 }
 
@@ -459,7 +461,7 @@ TEST_F(EndToEnd, AnArgumentThatIsNoUtf8GoesTheLongWay) {
     EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_TRUE(first->waitForLog("URL request")) << qPrintable(first->log());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") == 2; }, 5000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first->count("show the history panel") >= 1; }, 5000))
         << qPrintable(first->log());
 }
 

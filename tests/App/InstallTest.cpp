@@ -37,8 +37,9 @@ protected:
 TEST_F(Install, PutsEverythingInThePrefixLayout) {
 
     const QDir root(prefix.path());
-    // The command is the launcher; the program it starts lives in libexec, beside share.
-    for (const char* executable : {"bin/quillstack", "libexec/quillstack"})
+    // The command is the launcher; the program it starts lives in libexec, beside share, with the
+    // helper it highlights code in.
+    for (const char* executable : {"bin/quillstack", "libexec/quillstack", "libexec/quillstack-highlighter"})
         EXPECT_TRUE(QFileInfo(root.filePath(executable)).isExecutable()) << executable;
     for (const char* file :
          {"share/quillstack/icons/doc.on.clipboard.svg", "share/quillstack/icons/quillstack-status.svg",
@@ -129,6 +130,14 @@ TEST_F(Install, TheProgramLinksNoEngineAndItsModulesAreInstalledWhereItLooks) {
     EXPECT_TRUE(dynamic.contains("[libQt6Widgets.so.6]")) << dynamic.constData();
     for (const char* library : {"javascriptcore", "tesseract", "lept", "libQt6Network", "gssapi", "libssl"})
         EXPECT_FALSE(dynamic.contains(library)) << library;
+    // The highlighting helper opens its module as the program would, and needs no Qt.
+    QProcess helper;
+    helper.start(QStringLiteral("readelf"), {"--dynamic", root.filePath("libexec/quillstack-highlighter")});
+    ASSERT_TRUE(helper.waitForFinished(10000));
+    const QByteArray helperDynamic = helper.readAllStandardOutput();
+    ASSERT_FALSE(helperDynamic.isEmpty());
+    for (const char* library : {"javascriptcore", "libQt6"})
+        EXPECT_FALSE(helperDynamic.contains(library)) << library;
 
     const struct {
         const char* module;

@@ -7,6 +7,7 @@
 #include <Platform/Fakes/FakeFocusedElementLocator.h>
 #include <Platform/Fakes/FakeGlobalKeyMonitor.h>
 #include <Platform/Fakes/FakePasteboard.h>
+#include <Platform/Fakes/FakePasteboardReadMonitor.h>
 #include <Platform/Fakes/FakeScheduler.h>
 #include <Platform/Fakes/FakeSyntheticKeyboard.h>
 #include <Platform/Fakes/FakeWorkspace.h>
@@ -18,6 +19,7 @@
 
 using namespace std::chrono_literals;
 using Platform::PasteKey;
+using Reader = Platform::PasteboardRead::Reader;
 using Write = Platform::FakePasteboard::Write;
 
 namespace {
@@ -267,16 +269,21 @@ TEST_F(PasteServiceTest, PrimaryHoldsWhatXtermCanPasteAndNothingElseIsPastedTher
     EXPECT_EQ(pasteboard.primaryText(), QStringLiteral("joined\ntexts"));
 }
 
-class PasteQueueTest : public PasteServiceTest {
+class PasteQueueFixture : public PasteServiceTest {
 protected:
-    PasteQueueTest() { history.defaults.setValue(App::SettingsKeys::autoPaste, false); }
+    PasteQueueFixture() { history.defaults.setValue(App::SettingsKeys::autoPaste, false); }
     QString clipboardText() const { return pasteboard.clip().string.value_or(QString()); }
 
     Platform::FakeGlobalKeyMonitor keys;
-    PasteQueue queue{paste, keys, scheduler};
     QList<ClipboardItemPtr> three{item(ItemType::text, QStringLiteral("one")),
                                   item(ItemType::text, QStringLiteral("two")),
                                   item(ItemType::text, QStringLiteral("three"))};
+};
+
+// Where only paste keys show pastes (an X11 session).
+class PasteQueueTest : public PasteQueueFixture {
+protected:
+    PasteQueue queue{paste, keys, scheduler};
 };
 
 TEST_F(PasteQueueTest, EachCtrlVReleasePlacesTheNextItemAndTheLastOneEndsTheRun) {
@@ -424,6 +431,209 @@ TEST_F(PasteQueueTest, PasteAllJoinsTextsUnlessAPictureOrFileIsAmongThem) {
                    QStringLiteral("\n"));
     EXPECT_EQ(clipboardText(), "one");
     EXPECT_EQ(pasteboard.writes().last().kind, Write::Kind::String);
+}
+
+// Where the platform reports reads of our clipboard (a Wayland session), the program that reads the
+// item pastes it; other clipboard managers, which read every new clipboard at once, do not.
+class PasteQueueReadsTest : public PasteQueueFixture {
+protected:
+    Platform::FakePasteboardReadMonitor reads{pasteboard};
+    PasteQueue queue{paste, keys, scheduler, &reads};
+
+    static constexpr qint64 kEditor = 200;
+    static constexpr qint64 kManager = 300;
+
+    // Starts the run and lets the start's quiet time pass; a manager reads the first item at once.
+    void startThree() {
+        queue.start(three);
+        reads.readBy(kManager, 4ms);
+        scheduler.advance(1s);
+    }
+    // The editor's paste of the item on the clipboard, a second after it was placed; the next item
+    // is placed once the paste's reads settled.
+    void pasteInTheEditor() {
+        scheduler.advance(1s);
+        reads.readBy(kEditor, 1s);
+        scheduler.advance(1s);
+    }
+};
+
+TEST_F(PasteQueueReadsTest, EachItemReadByAnApplicationIsPastedAndAManagersReadsAreNot) {
+    startThree();
+    EXPECT_TRUE(reads.isRunning());
+    EXPECT_EQ(queue.currentIndex(), 0) << "read at once: another clipboard manager";
+    for (int i = 1; i < three.size(); ++i) {
+        pasteInTheEditor();
+        EXPECT_EQ(queue.currentIndex(), i);
+        EXPECT_EQ(clipboardText(), *three[i]->plainText());
+        // The manager reads each new item at once, and once known, also when a busy machine makes
+        // it slow.
+        reads.readBy(kManager, i == 1 ? 8ms : 400ms);
+        scheduler.advance(1s);
+        EXPECT_EQ(queue.currentIndex(), i);
+    }
+    pasteInTheEditor();
+    EXPECT_FALSE(queue.isActive());
+    EXPECT_FALSE(reads.isRunning());
+    EXPECT_EQ(pasteboard.writes().size(), 3) << "each item written once";
+}
+
+TEST_F(PasteQueueReadsTest, WhichReadIsAPaste) {
+    struct Case {
+        const char* name;
+        Reader reader;
+        std::chrono::milliseconds sinceWrite;
+        bool pastes;
+    };
+    const Case cases[] = {
+        {"a program, when the user could have pasted", Reader::program, 300ms, true},
+        {"a program reading before anyone could paste: a clipboard manager", Reader::program, 149ms, false},
+        // X11 programs' pastes are their keys; the compositor reads our clipboard for them.
+        {"the compositor, reading for an X11 program", Reader::compositor, 2s, false},
+        {"a reader we may not look into, later", Reader::unseen, 300ms, true},
+        {"a reader we may not look into, at once", Reader::unseen, 10ms, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        queue.start(three);
+        scheduler.advance(1s);
+        reads.end(reads.begin(c.reader, kEditor, c.sinceWrite));
+        EXPECT_EQ(queue.currentIndex(), c.pastes ? 1 : 0);
+        queue.stop();
+    }
+    // Reads during the start's quiet time are not the user's paste (our automatic paste's, or an
+    // application's as it gets the focus back); nor is a read of an item no longer on the clipboard
+    // (asked for before the next one was placed, reported after).
+    queue.start(three);
+    reads.readBy(kEditor, 300ms);
+    EXPECT_EQ(queue.currentIndex(), 0);
+    scheduler.advance(1s);
+    const quint64 first = reads.latestWrite();
+    pasteInTheEditor();
+    ASSERT_EQ(queue.currentIndex(), 1);
+    reads.end(reads.begin(Reader::program, kEditor, 3s, first));
+    scheduler.advance(1s);
+    EXPECT_EQ(queue.currentIndex(), 1);
+}
+
+// A paste may read several types one after another: it moves the queue once, and the next item
+// waits until it has read them all, so the application never gets parts of two items.
+TEST_F(PasteQueueReadsTest, OnePasteReadingSeveralTypesMovesTheQueueOnceAndGetsOneItem) {
+    startThree();
+    const quint64 html = reads.begin(Reader::program, kEditor, 2s);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    scheduler.advance(500ms);
+    EXPECT_EQ(clipboardText(), "one") << "still being read";
+    reads.end(html);
+    scheduler.advance(60ms);
+    // The next type is asked for; its reader takes a while to be looked up.
+    const quint64 text = reads.ask(2560ms);
+    scheduler.advance(300ms);
+    EXPECT_EQ(clipboardText(), "one") << "asked for, not yet served";
+    reads.identify(text, Reader::program, kEditor);
+    reads.end(text);
+    reads.readBy(kEditor, 2860ms);
+    scheduler.advance(99ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    EXPECT_EQ(clipboardText(), "one");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "two");
+
+    // A reader that never finishes holds the next item back no longer than the bound.
+    scheduler.advance(1s);
+    reads.begin(Reader::program, kEditor, 1s);
+    EXPECT_EQ(queue.currentIndex(), 2);
+    scheduler.advance(PasteQueue::kLongestPasteRead - 1ms);
+    EXPECT_EQ(clipboardText(), "two");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "three");
+}
+
+// A program never seen pasting that reads an item as soon as it is placed is a clipboard manager;
+// the application the user pastes into never becomes one: its read that soon is a paste too quick to
+// count, as paste keys right after an item is placed are.
+TEST_F(PasteQueueReadsTest, TheApplicationPastedIntoIsNeverTakenForAManager) {
+    startThree();
+    pasteInTheEditor();
+    ASSERT_EQ(queue.currentIndex(), 1);
+    constexpr qint64 kNewcomer = 400;
+    reads.readBy(kNewcomer, 30ms);
+    reads.readBy(kEditor, 30ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    scheduler.advance(300ms);
+    reads.readBy(kEditor, 300ms);
+    EXPECT_EQ(queue.currentIndex(), 2);
+    scheduler.advance(1s);
+    reads.readBy(kNewcomer, 2s);
+    EXPECT_EQ(queue.currentIndex(), 2) << "known as a clipboard manager";
+}
+
+// The automatic paste of the first item is ours: its read does not move the queue a second time, and
+// shows which application the user pastes into. Before its keys are typed nobody can paste, so a
+// manager slower than usual is known then; one slower still is taken for the application pasted
+// into, and its reads at once still never count.
+TEST_F(PasteQueueReadsTest, TheAutomaticPastesReadIsNotCountedAgain) {
+    constexpr qint64 kSlowManager = 500;
+    constexpr qint64 kSlowerManager = 600;
+    history.defaults.setValue(App::SettingsKeys::autoPaste, true);
+    queue.start(three);
+    scheduler.advance(120ms);
+    reads.readBy(kSlowManager, 120ms);
+    scheduler.advance(40ms);
+    ASSERT_EQ(keyboard.keysPosted.size(), 1);
+    reads.readBy(kEditor, 160ms);
+    reads.readBy(kSlowerManager, 170ms);
+    scheduler.advance(340ms);
+    EXPECT_EQ(queue.currentIndex(), 0);
+    scheduler.advance(200ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    EXPECT_EQ(clipboardText(), "two");
+    reads.readBy(kSlowerManager, 5ms);
+    reads.readBy(kSlowManager, 300ms);
+    EXPECT_EQ(queue.currentIndex(), 1);
+    scheduler.advance(1s);
+    reads.readBy(kEditor, 1s);
+    EXPECT_EQ(queue.currentIndex(), 2);
+}
+
+// An X11 program's paste is its key, seen by the key monitor; the compositor reads our clipboard for
+// it, as the key goes down or, from a busy program, after it is up. The queue moves once, and the
+// next item waits for that read, so the program never gets it instead.
+TEST_F(PasteQueueReadsTest, AnX11ProgramsPasteMovesTheQueueOnceAndGetsThePastedItem) {
+    startThree();
+    const quint64 read = reads.begin(Reader::compositor, 0, 2s);
+    keys.injectPaste();
+    EXPECT_EQ(queue.currentIndex(), 1);
+    reads.end(read);
+    scheduler.advance(1s);
+    EXPECT_EQ(clipboardText(), "two");
+
+    // An X11 program that read the item long before (not pasting) does not stand for the paste.
+    reads.end(reads.begin(Reader::compositor, 0, 1s));
+    scheduler.advance(PasteQueue::kPasteKeyHeldLongest + 1ms);
+    keys.injectPaste();
+    EXPECT_EQ(queue.currentIndex(), 2);
+    scheduler.advance(400ms);
+    EXPECT_EQ(clipboardText(), "two") << "the program has not read yet";
+    reads.end(reads.begin(Reader::compositor, 0, 1700ms));
+    scheduler.advance(99ms);
+    EXPECT_EQ(clipboardText(), "two");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "three");
+    scheduler.advance(1s);
+    keys.injectPaste();
+    EXPECT_FALSE(queue.isActive());
+}
+
+// A paste key whose program reads nothing (it had nothing to paste into) lets the next item come at
+// the bound.
+TEST_F(PasteQueueReadsTest, APasteKeyWhoseProgramReadsNothingLetsTheNextItemComeAtTheBound) {
+    startThree();
+    keys.injectPaste();
+    scheduler.advance(PasteQueue::kLongestPasteRead - 1ms);
+    EXPECT_EQ(clipboardText(), "one");
+    scheduler.advance(1ms);
+    EXPECT_EQ(clipboardText(), "two");
 }
 
 TEST(FocusedInputLocatorTest, AnswersOnlyWithTrustAndAHeight) {

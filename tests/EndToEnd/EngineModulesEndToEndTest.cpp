@@ -1,8 +1,9 @@
 // The real binary loads its heavy engines when they are first used, from the modules beside it:
 // started and at rest it maps none of them (nor JavaScriptCore, Tesseract, Leptonica or Qt Network);
-// the first recognised picture and the first code preview still work and map only their own. Without
-// the modules, or with modules it cannot use, it says so and goes on without the engines; an installed
-// program finds its modules.
+// the first recognised picture still works and maps only its own; the first code preview starts the
+// highlighting helper, which maps the highlighting module and JavaScriptCore (the program never
+// does) and ends once the previews are idle. Without the modules, or with modules it cannot use, it
+// says so and goes on without the engines; an installed program finds its modules and its helper.
 #include "RunningQuillstack.h"
 #include "TextPicture.h"
 
@@ -22,6 +23,7 @@ constexpr int kRecognitionTimeoutMs = 60000;
 // What each engine brings into the process: its module and the libraries only it links.
 const QStringList kRecognitionFiles{"quillstack-text-recognition.so", "libtesseract", "liblept"};
 const QStringList kHighlightingFiles{"quillstack-highlighting.so", "libjavascriptcoregtk"};
+const QString kHighlightingHelper = QStringLiteral("quillstack-highlighter");
 const QStringList kWebImageFiles{"quillstack-web-images.so", "libQt6Network"};
 
 QStringList mappedOf(const QString& mapped, const QStringList& files) {
@@ -154,10 +156,20 @@ TEST_F(EngineModulesEndToEnd, EnginesAreLoadedWhenFirstUsedAndNotBefore) {
 
     previewCode();
     EXPECT_GT(highlightedRuns(quillstack.log()), 3) << "the code is coloured";
+    // The helper is read while it still runs: it ends 5 s after the last code to highlight.
+    const std::optional<qint64> helper = quillstack.child(kHighlightingHelper);
     const QString afterPreview = quillstack.mappedFiles();
-    EXPECT_EQ(mappedOf(afterPreview, kHighlightingFiles), kHighlightingFiles);
-    EXPECT_EQ(mappedOf(afterPreview, kWebImageFiles), QStringList()) << "no remote picture was asked for";
+    EXPECT_EQ(mappedOf(afterPreview, kHighlightingFiles + kWebImageFiles), QStringList())
+        << "the highlighting engine is the helper's; no remote picture was asked for";
+    ASSERT_TRUE(helper) << "the highlighting helper runs";
+    EXPECT_EQ(mappedOf(RunningQuillstack::mappedFilesOf(*helper), kHighlightingFiles), kHighlightingFiles);
     EXPECT_FALSE(quillstack.log().contains("unavailable")) << qPrintable(quillstack.log());
+
+    // Once the previews are idle the helper ends, and all of JavaScriptCore's memory with it.
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !QDir(QStringLiteral("/proc/%1").arg(*helper)).exists(); }, 30000))
+        << "ended and reaped";
+    EXPECT_FALSE(quillstack.child(kHighlightingHelper));
 }
 
 TEST_F(EngineModulesEndToEnd, WithoutTheModulesTheProgramSaysSoAndGoesOnWithoutTheEngines) {
@@ -170,8 +182,8 @@ TEST_F(EngineModulesEndToEnd, WithoutTheModulesTheProgramSaysSoAndGoesOnWithoutT
 // the process) and a text recognition module whose factory throws.
 TEST_F(EngineModulesEndToEnd, AModuleOfAnotherBuildOrOneThatFailsIsRefusedLikeAMissingOne) {
     expectToGoOnWithout(QStringLiteral(QS_TEST_FOREIGN_MODULE_DIR), "its engine failed: no language data",
-                        "built for another version: 0.0.1 interface 1 instead of " QS_TEST_PROGRAM_VERSION
-                        " interface 1");
+                        "built for another version: 0.0.1 interface 2 instead of " QS_TEST_PROGRAM_VERSION
+                        " interface 2");
 }
 
 // The program installed into a prefix of its own finds the modules installed beside it.
@@ -188,12 +200,16 @@ TEST_F(EngineModulesEndToEnd, AnInstalledProgramFindsItsModules) {
     copyPictureAndWait(true);
     previewCode();
     EXPECT_GT(highlightedRuns(quillstack.log()), 3);
+    const std::optional<qint64> helper = quillstack.child(kHighlightingHelper);
+    ASSERT_TRUE(helper);
     const QString mapped = quillstack.mappedFiles();
-    for (const char* module : {"quillstack-text-recognition.so", "quillstack-highlighting.so"})
-        EXPECT_TRUE(mapped.contains(QDir(modules).filePath(QString::fromLatin1(module))))
-            << module << "\n"
-            << qPrintable(mapped);
+    const QString helperMapped = RunningQuillstack::mappedFilesOf(*helper);
+    EXPECT_TRUE(mapped.contains(QDir(modules).filePath("quillstack-text-recognition.so")))
+        << qPrintable(mapped);
+    EXPECT_TRUE(helperMapped.contains(QDir(modules).filePath("quillstack-highlighting.so")))
+        << qPrintable(helperMapped);
     EXPECT_TRUE(mapped.contains(home.filePath("prefix/libexec/quillstack")));
+    EXPECT_TRUE(helperMapped.contains(home.filePath("prefix/libexec/quillstack-highlighter")));
 }
 
 } // namespace

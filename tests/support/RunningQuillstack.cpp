@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QtTest/QTest>
@@ -103,8 +104,14 @@ bool RunningQuillstack::launch(const std::optional<QByteArray>& settingsJson, co
 }
 
 QString RunningQuillstack::mappedFiles() const {
-    QFile maps(QStringLiteral("/proc/%1/maps").arg(m_process.processId()));
-    if (m_process.state() != QProcess::Running || !maps.open(QIODevice::ReadOnly))
+    if (m_process.state() != QProcess::Running)
+        return {};
+    return mappedFilesOf(m_process.processId());
+}
+
+QString RunningQuillstack::mappedFilesOf(qint64 pid) {
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
+    if (!maps.open(QIODevice::ReadOnly))
         return {};
     QStringList files;
     for (const QByteArray& line : maps.readAll().split('\n')) {
@@ -113,6 +120,24 @@ QString RunningQuillstack::mappedFiles() const {
             files << QString::fromUtf8(line.mid(path));
     }
     return files.join(u'\n');
+}
+
+std::optional<qint64> RunningQuillstack::child(const QString& fileName) const {
+    if (m_process.state() != QProcess::Running)
+        return std::nullopt;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(m_process.processId()));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile children(tasks.filePath(task + QStringLiteral("/children")));
+        if (!children.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& pid : children.readAll().split(' ')) {
+            const QString program =
+                QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(QString::fromLatin1(pid)));
+            if (!pid.isEmpty() && QFileInfo(program).fileName() == fileName)
+                return pid.toLongLong();
+        }
+    }
+    return std::nullopt;
 }
 
 QStringList RunningQuillstack::storedValues(const QString& column) const {

@@ -45,6 +45,11 @@ public:
     QString homePath(const QString& relative) const { return m_home.filePath(relative); }
     // The files the running process has mapped (/proc/PID/maps), one path a line.
     QString mappedFiles() const;
+    // The same for any process.
+    static QString mappedFilesOf(qint64 pid);
+    // The running process's child whose program file is named `fileName` (a helper it started),
+    // while one runs.
+    std::optional<qint64> child(const QString& fileName) const;
     const PrivateSessionBus& bus() const { return m_bus; }
 
     // How a later launch of the command ended.

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
 #if defined(QS_TEST_OFFSCREEN)
     // Widget tests that need no X server run on Qt's offscreen platform.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+#else
+    // The program is an X11 program, in a Wayland session too (as its main() says); so are its
+    // tests, where Qt's Wayland platform is installed as well.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
 #endif
     giveALostFocusToThePointerRoot();
     TestApplication app(argc, argv);

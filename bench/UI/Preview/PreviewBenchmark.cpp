@@ -7,8 +7,10 @@
 //  - the memory added while previewing the 20,000 × 20,000 PNG until its full picture is shown (peak
 //    resident size), against previewing a 1280 × 800 PNG;
 //  - the time from selecting a 6,000-character snippet to its highlighted text in the pane, against
-//    the highlighting engine's own call on the same text; also the first selection after the
-//    engine was released for being idle (a new engine made on the worker);
+//    the highlighting engine's own call on the same text in this process (the module opened here);
+//    also the same call through the highlighting helper process, the first selection in the
+//    process (the helper started) and the first selection after the engine was released for being
+//    idle (the helper ended, a new one started on the worker);
 //  - the longest the GUI thread cannot run (a 1 ms timer's longest gap) while the pane previews a
 //    hostile web page (tables nested 14 to 2,000 deep, spans of 100,000, 10 MB of markup, thousands
 //    of tiny spans, deep lists, quotes and blocks, overlong paragraphs): from the pane's making
@@ -28,6 +30,7 @@
 //   build/bin/UIPreviewBenchmark
 //   build/bin/UIPreviewBenchmark --benchmark_filter=BM_HostileEditStall
 #include <Platform/Fakes/FakeWorkspace.h>
+#include <Platform/Modules/EngineModules.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/ImageStore.h>
 #include <StorageTestSupport.h>
@@ -313,10 +316,8 @@ void BM_SelectionToHighlight(benchmark::State& state) {
     snippet.truncate(6000);
     Bench& b = bench();
 
-    // The engine's own call on this thread, warm: the baseline.
-    double engineNs = 0;
-    {
-        auto engine = CodeHighlighting::makeDefaultEngine();
+    // An engine's call on this thread, warm.
+    const auto warmCallNs = [&](std::unique_ptr<HighlightingEngine> engine) {
         engine->setTheme(CodeHighlighting::kLightTheme);
         const std::u16string text = snippet.toStdU16String();
         // As warm as the preview's engine gets over the runs below.
@@ -326,8 +327,12 @@ void BM_SelectionToHighlight(benchmark::State& state) {
         timer.start();
         for (int i = 0; i < 10; ++i)
             benchmark::DoNotOptimize(engine->highlight(text, "cpp"));
-        engineNs = static_cast<double>(timer.nsecsElapsed()) / 10;
-    }
+        return static_cast<double>(timer.nsecsElapsed()) / 10;
+    };
+    // The module's engine in this process: the baseline. Then the program's, through the helper.
+    const double engineNs =
+        warmCallNs(Platform::EngineModules::make<HighlightingEngine>(kHighlightingModule));
+    const double helperNs = warmCallNs(CodeHighlighting::makeDefaultEngine());
 
     auto select = [&](CodeHighlighting& service) {
         QElapsedTimer timer;
@@ -360,6 +365,8 @@ void BM_SelectionToHighlight(benchmark::State& state) {
     state.counters["after_idle_release_ms"] = afterReleaseNs / 1e6;
     state.counters["ratio_after_idle_release_to_selection"] = afterReleaseNs / mean;
     state.counters["engine_call_ms"] = engineNs / 1e6;
+    state.counters["helper_call_ms"] = helperNs / 1e6;
+    state.counters["ratio_helper_call_to_engine_call"] = helperNs / engineNs;
     state.counters["ratio_selection_to_engine_call"] = mean / engineNs;
 }
 

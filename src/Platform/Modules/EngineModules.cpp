@@ -91,12 +91,16 @@ void* factory(const Module& module, std::string& error) {
 }
 
 void reportUnavailable(const Module& module, const std::string& error) {
+    reportUnavailable(module.fileName, error, module.withoutIt);
+}
+
+void reportUnavailable(const std::string& name, const std::string& error, const std::string& withoutIt) {
     static std::mutex mutex;
     static std::set<std::string> reported;
     const std::lock_guard lock(mutex);
-    if (reported.insert(module.fileName).second)
-        std::fprintf(stderr, "Quillstack: %s is unavailable (%s); %s\n", module.fileName, error.c_str(),
-                     module.withoutIt);
+    if (reported.insert(name).second)
+        std::fprintf(stderr, "Quillstack: %s is unavailable (%s); %s\n", name.c_str(), error.c_str(),
+                     withoutIt.c_str());
 }
 
 std::string failureOf(const std::exception_ptr& thrown) {

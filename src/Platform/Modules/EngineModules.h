@@ -31,14 +31,15 @@ void* factory(const Module& module, std::string& error);
 // Says once per module on standard error that it is unavailable, why, and what the program does
 // without it.
 void reportUnavailable(const Module& module, const std::string& error);
+// The same for another part the program runs an engine through (the highlighting helper), by name.
+void reportUnavailable(const std::string& name, const std::string& error, const std::string& withoutIt);
 
 // Why a factory failed, from what it threw.
 std::string failureOf(const std::exception_ptr& thrown);
 
 // The engine of `module`, made by its factory; the caller owns it. Null when the module is
-// unavailable or its factory fails (throws or makes nothing), which is then reported once.
-template <typename Interface> std::unique_ptr<Interface> make(const Module& module) {
-    std::string error;
+// unavailable or its factory fails (throws or makes nothing); `error` then says why.
+template <typename Interface> std::unique_ptr<Interface> tryMake(const Module& module, std::string& error) {
     Interface* engine = nullptr;
     if (const auto makeEngine = reinterpret_cast<Interface* (*)()>(factory(module, error))) {
         try {
@@ -49,9 +50,16 @@ template <typename Interface> std::unique_ptr<Interface> make(const Module& modu
             error = failureOf(std::current_exception());
         }
     }
+    return std::unique_ptr<Interface>(engine);
+}
+
+// As tryMake, reporting an engine that cannot be made once.
+template <typename Interface> std::unique_ptr<Interface> make(const Module& module) {
+    std::string error;
+    std::unique_ptr<Interface> engine = tryMake<Interface>(module, error);
     if (!engine)
         reportUnavailable(module, error);
-    return std::unique_ptr<Interface>(engine);
+    return engine;
 }
 
 } // namespace Platform::EngineModules

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -76,6 +77,9 @@ struct DataControlPasteboard::Source {
     wl_proxy* proxy = nullptr;
     Formats formats;
     bool cancelled = false;
+    // The clipboard's: which of our writes it is, and when it was set.
+    quint64 write = 0;
+    Clock::time_point setAt;
 };
 
 std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConnection& connection,
@@ -99,7 +103,8 @@ std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConn
 DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection,
                                              const DataControlProtocol& protocol, wl_proxy* manager,
                                              QObject* parent)
-    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager) {
+    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager),
+      m_pipeReaders(wl_display_get_fd(connection.display())) {
     m_hasPrimary = wl_proxy_get_version(m_manager) >= m_protocol.primarySince;
     static const DataControlProtocol::DeviceListener listener{&onDataOffer, &onSelection, &onFinished,
                                                               &onPrimarySelection};
@@ -271,6 +276,10 @@ void DataControlPasteboard::readLoop() {
             int fds[2];
             if (stopped || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
                 return std::nullopt;
+            // Our own source may be the one asked: its read is then known as ours.
+            struct stat pipe {};
+            fstat(fds[0], &pipe);
+            const OwnRead own(*this, pipe.st_ino);
             // Requests are safe from any thread; the offer stays alive while the job holds it.
             m_protocol.receive(job.offer->proxy, type.toUtf8(), fds[1]);
             wl_display_flush(display);
@@ -326,6 +335,10 @@ bool DataControlPasteboard::publish(const Formats& formats, bool primary) {
     DataControlProtocol::listen(source->proxy, &listener, this);
     for (const auto& [type, bytes] : formats)
         m_protocol.offerType(source->proxy, type);
+    if (!primary) {
+        source->write = ++m_latestWrite;
+        source->setAt = Clock::now();
+    }
     if (primary)
         m_protocol.setPrimarySelection(m_device, source->proxy);
     else
@@ -351,18 +364,78 @@ void DataControlPasteboard::onSend(void* data, wl_proxy* proxy, const char* mime
         if (!source || source->proxy != proxy)
             continue;
         for (const auto& [type, bytes] : std::as_const(source->formats)) {
-            if (type == mimeType) {
-                self->serve(bytes, fd);
-                return;
+            if (type != mimeType)
+                continue;
+            std::optional<PasteboardRead> read;
+            if (self->m_readHandler && source == self->m_clipboardSource.get() && !self->isOwnRead(fd)) {
+                read.emplace();
+                read->id = ++self->m_lastReadId;
+                read->write = source->write;
+                read->sinceWrite =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - source->setAt);
+                // Told at once (after this event), so the read counts as going on while its reader
+                // is looked up.
+                self->post(*read);
             }
+            self->serve(bytes, fd, read);
+            return;
         }
     }
     ::close(fd);
 }
 
-void DataControlPasteboard::serve(const QByteArray& bytes, int fd) {
+void DataControlPasteboard::serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read) {
     const int stopFd = m_stopFd;
-    m_servers.start([bytes, fd, stopFd] { writeAll(fd, bytes, stopFd); });
+    if (!read) {
+        m_servers.start([bytes, fd, stopFd] { writeAll(fd, bytes, stopFd); });
+        return;
+    }
+    // The reader is looked up before any byte is written: until then it waits for the data, so the
+    // pipe's read end is still open in its process.
+    m_servers.start([this, bytes, fd, stopFd, read = *read]() mutable {
+        const PipeReaders::Found found = m_pipeReaders.find(fd);
+        read.stage = PasteboardRead::Stage::identified;
+        read.reader = found.reader;
+        read.program = found.program;
+        post(read);
+        writeAll(fd, bytes, stopFd);
+        read.stage = PasteboardRead::Stage::ended;
+        post(read);
+    });
+}
+
+void DataControlPasteboard::post(const PasteboardRead& read) {
+    QMetaObject::invokeMethod(
+        this, [this, read] { deliverRead(read); }, Qt::QueuedConnection);
+}
+
+DataControlPasteboard::OwnRead::OwnRead(DataControlPasteboard& pasteboard, ino_t pipe)
+    : m_pasteboard(pasteboard), m_pipe(pipe) {
+    std::lock_guard lock(m_pasteboard.m_mutex);
+    m_pasteboard.m_ownReadPipes.insert(m_pipe);
+}
+
+DataControlPasteboard::OwnRead::~OwnRead() {
+    std::lock_guard lock(m_pasteboard.m_mutex);
+    m_pasteboard.m_ownReadPipes.erase(m_pipe);
+}
+
+bool DataControlPasteboard::isOwnRead(int fd) {
+    struct stat pipe {};
+    if (fstat(fd, &pipe) != 0)
+        return false;
+    std::lock_guard lock(m_mutex);
+    return m_ownReadPipes.count(pipe.st_ino) != 0;
+}
+
+bool DataControlPasteboard::start(Handler handler) {
+    m_readHandler = std::move(handler);
+    return true;
+}
+
+void DataControlPasteboard::deliverRead(const PasteboardRead& read) {
+    if (const Handler handler = m_readHandler)
+        handler(read);
 }
 
 void DataControlPasteboard::onCancelled(void* data, wl_proxy* proxy) {

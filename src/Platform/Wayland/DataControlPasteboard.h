@@ -2,19 +2,25 @@
 
 #include "Platform/ClipReading.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/PasteboardReadMonitor.h"
 #include "Platform/Wayland/DataControl.h"
+#include "Platform/Wayland/PipeReaders.h"
 
 #include <QList>
 #include <QPair>
 #include <QPromise>
 #include <QThreadPool>
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace Platform::Wayland {
@@ -25,8 +31,9 @@ class WaylandConnection;
 // keyboard focus. The change count follows the device's `selection` events; reads take the offer's
 // data through pipes on a thread of their own with a deadline per clip, so a source that never
 // writes or never closes its pipe delays only that read. Writes publish a source of our own, whose
-// data is served from worker threads for as long as it stays the selection.
-class DataControlPasteboard : public Pasteboard {
+// data is served from worker threads for as long as it stays the selection; while its reads are
+// watched, each reader is looked up (PipeReaders) on that worker before it is served.
+class DataControlPasteboard : public Pasteboard, public PasteboardReadMonitor {
     Q_OBJECT
 public:
     // Nothing when the compositor offers neither data-control protocol or no seat.
@@ -53,6 +60,12 @@ public:
     bool writeString(const QString& text) override;
     bool writeRichText(const RichText& richText, const QString& text) override;
     bool writePrimaryText(const QString& text) override;
+
+    // Reads of the clipboard source we set (not of PRIMARY's), by programs other than ourselves.
+    bool start(Handler handler) override;
+    void stop() override { m_readHandler = nullptr; }
+    bool isRunning() const override { return static_cast<bool>(m_readHandler); }
+    quint64 latestWrite() const override { return m_latestWrite; }
 
 private:
     // An offer of another client (or of our own source, as the compositor shows it to us).
@@ -81,7 +94,26 @@ private:
     void readLoop();
     // Publishes `formats` (MIME type and bytes, in order of preference) as the clipboard, or PRIMARY.
     bool publish(const Formats& formats, bool primary);
-    void serve(const QByteArray& bytes, int fd);
+    // Writes `bytes` into `fd` on a worker; with `read`, tells the read handler of its begin (once
+    // its reader is known) and its end.
+    void serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read);
+    // Hands `read` to the handler on the GUI thread's event loop.
+    void post(const PasteboardRead& read);
+    void deliverRead(const PasteboardRead& read);
+    // Whether `fd` is the pipe of one of our own reads (of our own source), which are not reported.
+    bool isOwnRead(int fd);
+    // Marks the pipe of one of our reads as ours while it lasts.
+    class OwnRead {
+    public:
+        OwnRead(DataControlPasteboard& pasteboard, ino_t pipe);
+        ~OwnRead();
+        OwnRead(const OwnRead&) = delete;
+        OwnRead& operator=(const OwnRead&) = delete;
+
+    private:
+        DataControlPasteboard& m_pasteboard;
+        ino_t m_pipe;
+    };
 
     static void onDataOffer(void* data, wl_proxy* device, wl_proxy* offer);
     static void onSelection(void* data, wl_proxy* device, wl_proxy* offer);
@@ -113,12 +145,19 @@ private:
     std::unique_ptr<Source> m_clipboardSource;
     std::unique_ptr<Source> m_primarySource;
     QThreadPool m_servers;
+    // Our clipboard writes so far, and the reads of them watched.
+    quint64 m_latestWrite = 0;
+    quint64 m_lastReadId = 0;
+    Handler m_readHandler;
+    PipeReaders m_pipeReaders;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<ReadJob> m_jobs;
     // Offers whose last reader let go of them off the GUI thread, destroyed there.
     std::vector<wl_proxy*> m_retired;
+    // The pipes of our reads under way.
+    std::unordered_set<ino_t> m_ownReadPipes;
     bool m_stopping = false;
     int m_stopFd = -1;
     std::thread m_reader;

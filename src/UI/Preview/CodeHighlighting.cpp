@@ -1,6 +1,7 @@
 #include "CodeHighlighting.h"
 
-#include <Platform/Modules/EngineModules.h>
+#include "Highlighter/HelperHighlightingEngine.h"
+
 #include <SyntaxHighlighter/SerialWorker.h>
 
 #include <QCoreApplication>
@@ -42,7 +43,7 @@ CodeHighlighting& CodeHighlighting::shared() {
 }
 
 std::unique_ptr<CodeHighlighting::Engine> CodeHighlighting::makeDefaultEngine() {
-    return Platform::EngineModules::make<Engine>(kHighlightingModule);
+    return HelperHighlightingEngine::start(HelperHighlightingEngine::installedHelper());
 }
 
 CodeHighlighting::CodeHighlighting(EngineFactory factory, QObject* parent,
@@ -81,7 +82,7 @@ void CodeHighlighting::highlight(QString code, std::optional<QString> language, 
                 const std::string name = language->toStdString();
                 result = slot->engine->highlight(text, name);
             }
-            if (!result)
+            if (!result && !(language && slot->engine->lastCallFailed()))
                 result = slot->engine->highlight(text, std::nullopt);
         }
         QMetaObject::invokeMethod(

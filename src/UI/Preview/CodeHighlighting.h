@@ -24,8 +24,9 @@ class SerialWorker;
 // runs the requests one at a time, in the order they came. Both are made on first use; the engine is
 // made, used, asked for themes and released on the worker only, and each request sets its own theme
 // first, so a light and a dark request never mix. Results come back on the thread the service lives
-// on (the GUI thread). An engine left unused for a while is released (for highlight.js, its
-// JavaScriptCore context and heap), and the next request makes a new one on the worker.
+// on (the GUI thread). An engine left unused for a while is released (for highlight.js, the helper
+// process it runs in, with all of JavaScriptCore's memory), and the next request makes a new one on
+// the worker.
 class CodeHighlighting : public QObject {
     Q_OBJECT
 public:
@@ -38,8 +39,9 @@ public:
 
     // The application's service over the highlight.js engine of the resource bundle.
     static CodeHighlighting& shared();
-    // The highlight.js engine with its fast rendering, from the highlighting module (opened on the
-    // first call); none when the module is missing or the engine cannot start.
+    // The highlight.js engine with its fast rendering, from the highlighting module, run in the
+    // highlighting helper (HelperHighlightingEngine); none when the helper cannot start or has no
+    // module.
     static std::unique_ptr<Engine> makeDefaultEngine();
 
     // How long the engine is kept after the last request.
@@ -50,9 +52,10 @@ public:
     // Drops requests not yet started and waits for the one running.
     ~CodeHighlighting() override;
 
-    // Highlights `code` on the worker: in `language` when given, else (or when that gives nothing)
-    // with detection, in the dark or light theme. `done` runs on this service's thread with the
-    // result (nothing when highlighting failed), and not at all once `receiver` is gone.
+    // Highlights `code` on the worker: in `language` when given, else (or when that gives nothing
+    // but the engine has not failed) with detection, in the dark or light theme. `done` runs on this
+    // service's thread with the result (nothing when highlighting failed), and not at all once `receiver` is
+    // gone.
     void highlight(QString code, std::optional<QString> language, bool dark, QObject* receiver,
                    std::function<void(std::optional<SyntaxHighlighter::StyledText>)> done);
 

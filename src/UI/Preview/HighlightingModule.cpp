@@ -1,5 +1,5 @@
-// The highlighting module: highlight.js in JavaScriptCore, opened by CodeHighlighting when the first
-// code is to be highlighted.
+// The highlighting module: highlight.js in JavaScriptCore, opened by the highlighting helper
+// (quillstack-highlighter) when it starts.
 #include "HighlightingEngine.h"
 
 #include <SyntaxHighlighter/HighlightEngine.h>

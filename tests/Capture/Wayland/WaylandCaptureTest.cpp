@@ -567,8 +567,12 @@ TEST_F(WaylandCaptureTest, TheWaylandSourceAppIsRecordedAndIgnored) {
     const qsizetype before = captured.size();
     history.defaults.setValue(App::SettingsKeys::ignoredBundleIDs,
                               QJsonArray{QStringLiteral("org.freedesktop.weston.flower")});
+    const qint64 changes = session->changeCount();
     wlCopy("text/plain;charset=utf-8", "copied in an ignored program");
     ASSERT_TRUE(waitUntil([&] { return wlPaste("text/plain") == "copied in an ignored program"; }));
+    // The program is taken off the list only once the copy it made has been noticed.
+    ASSERT_TRUE(waitUntil([&] { return session->changeCount() != changes; }));
+    monitor->check(false);
     history.defaults.setValue(App::SettingsKeys::ignoredBundleIDs, QJsonArray{});
     wlCopy("text/plain;charset=utf-8", "copied once no longer ignored");
     ASSERT_TRUE(waitForCaptures(before + 1));

@@ -34,6 +34,9 @@ void setStringProperty(xcb_connection_t* c, xcb_window_t window, const char* nam
 } // namespace
 
 int main(int argc, char** argv) {
+    // An X11 window unless the test asks for a Wayland one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     QCommandLineParser parser;
     QCommandLineOption wmClass("class", "WM_CLASS as INSTANCE,CLASS", "class");

@@ -71,7 +71,8 @@ const SyntaxHighlighter::Color kLightInk{0.1, 0.2, 0.9, 1};
 const SyntaxHighlighter::Color kDarkInk{0.9, 0.6, 0.1, 1};
 
 // A stand-in that only counts: any text in one colour per theme, nothing for the language
-// "klingon". Counting is all it is for; colours are checked with the real engine.
+// "klingon", and a failure of its own for "crashing". Counting is all it is for; colours are
+// checked with the real engine.
 class CountingStandIn : public CodeHighlighting::Engine {
 public:
     CountingStandIn(std::shared_ptr<EngineLog> log, std::shared_ptr<Gate> gate)
@@ -91,17 +92,21 @@ public:
             m_log->codes.emplace_back(code);
             m_log->threads.insert(std::this_thread::get_id());
         }
-        if (language == "klingon")
+        m_failed = language == "crashing";
+        if (language == "klingon" || m_failed)
             return std::nullopt;
         SyntaxHighlighter::TextAttributes attributes;
         attributes.foreground = m_dark ? kDarkInk : kLightInk;
         return StyledText(std::u16string(code), attributes);
     }
 
+    bool lastCallFailed() const override { return m_failed; }
+
 private:
     std::shared_ptr<EngineLog> m_log;
     std::shared_ptr<Gate> m_gate;
     bool m_dark = false;
+    bool m_failed = false;
 };
 
 // The real highlight.js engine with its calls counted.
@@ -122,6 +127,7 @@ public:
         }
         return m_real->highlight(code, language);
     }
+    bool lastCallFailed() const override { return m_real->lastCallFailed(); }
 
 private:
     std::unique_ptr<CodeHighlighting::Engine> m_real;
@@ -220,10 +226,12 @@ TEST_F(CodePreviewTest, CallsPerRequestByLanguage) {
         const char* name;
         std::optional<QString> language;
         std::vector<std::optional<std::string>> calls;
+        bool highlighted;
     } cases[] = {
-        {"none: one call, detecting", std::nullopt, {std::nullopt}},
-        {"known: one call", QStringLiteral("cpp"), {"cpp"}},
-        {"unknown: that, then detecting", QStringLiteral("klingon"), {"klingon", std::nullopt}},
+        {"none: one call, detecting", std::nullopt, {std::nullopt}, true},
+        {"known: one call", QStringLiteral("cpp"), {"cpp"}, true},
+        {"unknown: that, then detecting", QStringLiteral("klingon"), {"klingon", std::nullopt}, true},
+        {"the engine failing: that only, plain", QStringLiteral("crashing"), {"crashing"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,7 +240,7 @@ TEST_F(CodePreviewTest, CallsPerRequestByLanguage) {
         CodePreview preview(QStringLiteral("int x = 1;"), c.language, &defaults, nullptr, service.get());
         ASSERT_TRUE(settles(preview));
         EXPECT_EQ(log->languages, c.calls);
-        EXPECT_TRUE(preview.isHighlighted());
+        EXPECT_EQ(preview.isHighlighted(), c.highlighted);
     }
 }
 
