@@ -88,7 +88,7 @@ struct StorageFault {
     const char* path;
     // Copies large enough to need room the file does not have yet.
     qsizetype copySize = 0;
-    // The picture copied after the texts: a noisy one this large compresses to a few megabytes.
+    // The picture copied after the texts: a noisy one as large as 640 × 480 takes about a megabyte.
     QSize pictureSize{24, 16};
 };
 
@@ -108,10 +108,10 @@ public:
         return m_mounted;
     }
     bool fillSmallDisk() { return fillDisk(quillstack.homePath(QStringLiteral("data/filler"))); }
-    // Full but for a megabyte: small copies are written, a picture of megabytes fills it midway.
-    bool fillSmallDiskButAMegabyte() {
+    // Full but for half a megabyte: small copies are written, a picture of a megabyte fills it midway.
+    bool fillSmallDiskButHalfAMegabyte() {
         QFile filler(quillstack.homePath(QStringLiteral("data/filler")));
-        return fillSmallDisk() && filler.resize(filler.size() - 1024 * 1024);
+        return fillSmallDisk() && filler.resize(filler.size() - 512 * 1024);
     }
     bool emptySmallDisk() { return QFile::remove(quillstack.homePath(QStringLiteral("data/filler"))); }
 
@@ -324,10 +324,10 @@ INSTANTIATE_TEST_SUITE_P(
                                    "data/Quillstack/history.sqlite", 200 * 1024},
                       // The texts fit; the picture, of megabytes, fills the disk midway through its file.
                       StorageFault{"diskFullMidwayThroughAPicture", false,
-                                   &StorageFaultsEndToEnd::fillSmallDiskButAMegabyte,
+                                   &StorageFaultsEndToEnd::fillSmallDiskButHalfAMegabyte,
                                    &StorageFaultsEndToEnd::emptySmallDisk,
                                    "The history cannot be saved: the disk is full (%1)",
-                                   "data/Quillstack/Images", 0, QSize(1200, 1000)},
+                                   "data/Quillstack/Images", 0, QSize(640, 480)},
                       StorageFault{"locked", false, &StorageFaultsEndToEnd::lockDatabase,
                                    &StorageFaultsEndToEnd::unlockDatabase,
                                    "The history cannot be saved: another program is using it (%1)",
