@@ -657,6 +657,10 @@
         <source>%1 × %2 px</source>
         <translation>%1 × %2 px</translation>
     </message>
+    <message>
+        <source>This picture&apos;s file is missing or damaged: %1</source>
+        <translation>Plik tego obrazu zaginął lub jest uszkodzony: %1</translation>
+    </message>
 </context>
 <context>
     <name>QuickLookView</name>
@@ -1096,6 +1100,17 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>PasteboardMonitor</name>
+    <message>
+        <source>A copy of %1 was not kept: it is larger than the history takes.</source>
+        <translation>Kopia o rozmiarze %1 nie została zachowana: jest większa, niż mieści historia.</translation>
+    </message>
+    <message>
+        <source>A copy of %1 was not kept: the program that made it stopped handing it over.</source>
+        <translation>Kopia o rozmiarze %1 nie została zachowana: program, który ją utworzył, przestał ją przekazywać.</translation>
     </message>
 </context>
 <context>

@@ -147,13 +147,18 @@ CaptureServices::~CaptureServices() {
 }
 
 void CaptureServices::install(AppServices& services) {
-    services.makeMonitor = [this]() -> std::unique_ptr<App::PasteboardMonitor> {
+    services.makeMonitor = [this, tray = services.tray]() -> std::unique_ptr<App::PasteboardMonitor> {
         HistoryStore* store = m_store;
         auto monitor = std::make_unique<::PasteboardMonitor>(
             ::PasteboardMonitor::Dependencies{*m_pasteboard, *m_workspace, m_defaults, m_scheduler,
                                               ImageStore::shared(), [store](const ClipboardItemPtr& item) {
                                                   store->add(item);
                                               }});
+        // A copy that could not be kept is told of where a failed paste is.
+        if (tray) {
+            monitor->setNoticeReporter(
+                [tray](const QString& message) { tray->showMessage(QStringLiteral("Quillstack"), message); });
+        }
         m_monitor = monitor.get();
         return monitor;
     };

@@ -9,9 +9,17 @@
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
 
+#include <QLocale>
+#include <QLoggingCategory>
 #include <QPointer>
 
 using namespace std::chrono_literals;
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcCapture, "quillstack.capture", QtInfoMsg)
+
+} // namespace
 
 PasteboardMonitor::PasteboardMonitor(Dependencies dependencies, QObject* parent)
     : QObject(parent), m_deps(std::move(dependencies)), m_lastChangeCount(m_deps.pasteboard.changeCount()) {
@@ -106,26 +114,30 @@ void PasteboardMonitor::check(bool force) {
     m_deps.pasteboard.read()
         .then(&m_worker,
               [record, ownWrite, ignoreConcealed, source, images,
-               lastContent = m_lastContent](const Platform::PasteboardClip& clip) -> ClipboardItemPtr {
+               lastContent = m_lastContent](const Platform::PasteboardClip& clip) -> Read {
+                  const bool recorded = record && !(ignoreConcealed && (clip.concealed || clip.transient));
                   // An empty clipboard (its owner gone) is no copy: the content before it is still
-                  // what the next owner is compared with.
+                  // what the next owner is compared with. One whose content was not kept is told of.
                   const std::optional<QString> key = ClipboardItemFactory::dedupeKey(clip);
-                  if (!key)
-                      return nullptr;
+                  if (!key) {
+                      return {nullptr, recorded && clip.abandoned != Platform::PasteboardClip::Abandoned::no
+                                           ? abandonedMessage(clip)
+                                           : QString()};
+                  }
                   if (lastContent->replace(*key) && !ownWrite)
-                      return nullptr;
-                  if (!record || (ignoreConcealed && (clip.concealed || clip.transient)))
-                      return nullptr;
+                      return {};
+                  if (!recorded)
+                      return {};
                   ClipboardItemPtr item = ClipboardItemFactory::make(clip, *key, source, *images);
                   // Tagging grows with the text, so it happens here rather than in the store.
                   if (item)
                       HistoryStore::classify(*item);
-                  return item;
+                  return {item, {}};
               })
-        .then(this, [this, count](const ClipboardItemPtr& item) {
+        .then(this, [this, count](const Read& read) {
             if (m_pendingReadCount == count)
                 m_pendingReadCount.reset();
-            deliver(item);
+            deliver(read);
         });
 }
 
@@ -136,7 +148,21 @@ bool PasteboardMonitor::LastContent::replace(const QString& key) {
     return same;
 }
 
-void PasteboardMonitor::deliver(const ClipboardItemPtr& item) {
+QString PasteboardMonitor::abandonedMessage(const Platform::PasteboardClip& clip) {
+    const QString size =
+        QLocale().formattedDataSize(clip.abandonedBytes, 0, QLocale::DataSizeTraditionalFormat);
+    return clip.abandoned == Platform::PasteboardClip::Abandoned::tooLarge
+               ? tr("A copy of %1 was not kept: it is larger than the history takes.").arg(size)
+               : tr("A copy of %1 was not kept: the program that made it stopped handing it over.").arg(size);
+}
+
+void PasteboardMonitor::deliver(const Read& read) {
+    if (!read.notice.isEmpty() && !m_stopped) {
+        qCDebug(lcCapture).noquote() << "copy not kept:" << read.notice;
+        if (m_report)
+            m_report(read.notice);
+    }
+    const ClipboardItemPtr& item = read.item;
     if (!item)
         return;
     if (m_stopped) {

@@ -15,6 +15,7 @@
 class ImageStore;
 namespace Platform {
 class Pasteboard;
+struct PasteboardClip;
 class RepeatingTimer;
 class Scheduler;
 class UserDefaults;
@@ -73,10 +74,25 @@ public:
     // store still comes through the event loop). For tests and orderly shutdown.
     void waitForPendingClips();
 
+    // Where the user is told of a copy that was not kept though it would have been recorded (too
+    // large to read, or its owner stopped handing it over midway).
+    void setNoticeReporter(std::function<void(const QString& message)> report) {
+        m_report = std::move(report);
+    }
+    // The message for such a copy.
+    static QString abandonedMessage(const Platform::PasteboardClip& clip);
+
 private:
+    // What reading one change gave: the item to store, or why a copy that would have been recorded
+    // was not kept.
+    struct Read {
+        ClipboardItemPtr item;
+        QString notice;
+    };
+
     bool isIgnored(const std::optional<Platform::RunningApplication>& application) const;
     std::optional<Platform::RunningApplication> runningVesk();
-    void deliver(const ClipboardItemPtr& item);
+    void deliver(const Read& read);
 
     // The dedupe key of the last content read, for the capture worker alone.
     class LastContent {
@@ -90,6 +106,7 @@ private:
     };
 
     Dependencies m_deps;
+    std::function<void(const QString&)> m_report;
     bool m_paused = false;
     bool m_stopped = false;
     bool m_running = false;

@@ -45,6 +45,12 @@ struct PasteboardClip {
     std::optional<RichText> richText;
     // The owner did not deliver everything in time; what arrived is kept.
     bool timedOut = false;
+    // A representation the owner began to hand over and that was not kept: larger than a read takes,
+    // or its owner stopped sending it midway. Its size as the owner announced it (or as far as it
+    // came), in bytes.
+    enum class Abandoned { no, tooLarge, ownerStopped };
+    Abandoned abandoned = Abandoned::no;
+    qint64 abandonedBytes = 0;
 };
 
 // The general clipboard: change count, reads off the GUI thread, writes.

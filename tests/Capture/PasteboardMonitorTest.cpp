@@ -172,6 +172,34 @@ TEST_F(PasteboardMonitorTest, PauseConcealedAndIgnoredContentLeaveNoTraceEvenOnF
     EXPECT_TRUE(history.imageFiles().isEmpty());
 }
 
+// A copy whose transfer was abandoned (too large, or its owner stopped midway) is told of once,
+// where it would have been recorded; not while paused, nor from an ignored application.
+TEST_F(PasteboardMonitorTest, ACopyThatCouldNotBeKeptIsToldOfWhereItWouldHaveBeenRecorded) {
+    QStringList told;
+    monitor->setNoticeReporter([&](const QString& message) { told << message; });
+    monitor->start();
+    const auto abandoned = [](Platform::PasteboardClip::Abandoned why, qint64 bytes) {
+        Platform::PasteboardClip clip;
+        clip.timedOut = why == Platform::PasteboardClip::Abandoned::ownerStopped;
+        clip.abandoned = why;
+        clip.abandonedBytes = bytes;
+        return clip;
+    };
+    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 300LL * 1024 * 1024));
+    copy(abandoned(Platform::PasteboardClip::Abandoned::ownerStopped, 4 * 1024 * 1024));
+    monitor->setPaused(true);
+    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 400LL * 1024 * 1024));
+    monitor->setPaused(false);
+    workspace.frontmost = passwords;
+    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 500LL * 1024 * 1024));
+    workspace.frontmost = editor;
+
+    EXPECT_EQ(told, (QStringList{
+                        "A copy of 300 MB was not kept: it is larger than the history takes.",
+                        "A copy of 4 MB was not kept: the program that made it stopped handing it over."}));
+    EXPECT_TRUE(history.store->items().isEmpty());
+}
+
 TEST_F(PasteboardMonitorTest, ConcealedContentIsCapturedWhenTheUserAllowsIt) {
     history.defaults.setValue(App::SettingsKeys::ignoreConcealed, false);
     monitor->start();

@@ -1,7 +1,8 @@
 // The real quillstack binary under the test session: a clipboard owner that takes the selection
-// and never answers must not freeze it, nor a clip whose preview cost Qt's layout seconds (tables nested
-// deep, a letter under a million marks, a line of flags); the plain-text hot key pastes the newest item into
-// the window in front without its formatting, and a fresh configuration ignores a password manager.
+// and never answers must not freeze it, nor a clip whose preview or editing cost Qt's layout seconds
+// (tables nested deep, a letter under a million marks, a line of flags); the plain-text hot key pastes the
+// newest item into the window in front without its formatting, and a fresh configuration ignores a password
+// manager.
 #include "HostileHtml.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
@@ -16,14 +17,22 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRect>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -34,12 +43,28 @@ class NotificationService : public QObject {
 public:
     QStringList bodies;
 
+    // Plays the service on the bus of `quillstack`, until the object goes.
+    bool serve(const RunningQuillstack& quillstack) {
+        m_bus = std::make_unique<QDBusConnection>(
+            QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop")));
+        return m_bus->registerObject(QStringLiteral("/org/freedesktop/Notifications"), this,
+                                     QDBusConnection::ExportAllSlots) &&
+               m_bus->registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~NotificationService() override {
+        if (m_bus)
+            QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
+    }
+
 public slots:
     uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body,
                 const QStringList&, const QVariantMap&, int) {
         bodies << summary + QStringLiteral(": ") + body;
         return uint(bodies.size());
     }
+
+private:
+    std::unique_ptr<QDBusConnection> m_bus;
 };
 
 class BinaryEndToEnd : public ::testing::Test {
@@ -95,29 +120,36 @@ TEST_F(BinaryEndToEnd, ASilentClipboardOwnerDoesNotFreezeTheApplication) {
         << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
 }
 
-// A clip whose preview cost Qt's layout seconds or for good: a page whose tables nest 40 deep, a
-// letter under a million combining marks, letters under hundreds of marks each, a line of flags.
+// A clip whose preview cost Qt's layout seconds or for good: a page whose tables nest 40 deep, and
+// the plain texts of HostileHtml::texts() (a letter under a million combining marks, letters under
+// hundreds of marks each, lines of flags and of families, bidirectional controls, a 1 MB word).
 // The panel previews the newest item as it opens, and the program stopped answering (taking every
-// later copy, --quit and SIGTERM with it, at every start again). Now the panel shows it and the
-// program goes on answering.
+// later copy, --quit and SIGTERM with it, at every start again); the preview's editor held it for
+// up to a second at each key. Now the panel shows it, the editor edits it (every unit kept) and
+// the program goes on answering.
 struct HostileClip {
-    const char* name;
+    std::string name;
     QByteArray text;
     // Offered as text/html beside the text, when not empty.
     QByteArray html;
 };
 
+void PrintTo(const HostileClip& clip, std::ostream* out) {
+    *out << clip.name;
+}
+
 class HostileClipEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInterface<HostileClip> {};
 
-// The longest the running instance took to answer a call over `duration`, in milliseconds: each
-// call is answered on its GUI thread.
-qint64 longestAnswerMs(const RunningQuillstack& quillstack, int duration) {
+// The longest the running instance took to answer a call while `done` is false, at most
+// `timeoutMs`, in milliseconds; -1 when a call got no answer. Each call is answered on its GUI thread.
+qint64 longestAnswerMs(const RunningQuillstack& quillstack, const std::function<bool()>& done,
+                       int timeoutMs) {
     QDBusConnection connection =
         QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("pinger"));
     qint64 longest = 0;
     QElapsedTimer running;
     running.start();
-    while (running.elapsed() < duration) {
+    while (!done() && running.elapsed() < timeoutMs) {
         QDBusMessage call =
             QDBusMessage::createMethodCall("dev.corvinel.quillstack", "/dev/corvinel/quillstack",
                                            "org.freedesktop.DBus.Properties", "GetAll");
@@ -134,7 +166,32 @@ qint64 longestAnswerMs(const RunningQuillstack& quillstack, int duration) {
     return longest;
 }
 
-TEST_P(HostileClipEndToEnd, ThePanelShowsItAndTheProgramGoesOnAnswering) {
+qint64 longestAnswerMs(const RunningQuillstack& quillstack, int duration) {
+    QElapsedTimer running;
+    running.start();
+    return longestAnswerMs(
+        quillstack, [&] { return running.elapsed() >= duration; }, duration);
+}
+
+// The panel's frame on the screen, as the program last logged it.
+QRect panelFrame(const QString& log) {
+    static const QRegularExpression frame(QStringLiteral(R"(panel at (\d+),(\d+) width (\d+) height (\d+))"));
+    QRegularExpressionMatch last;
+    for (QRegularExpressionMatchIterator it = frame.globalMatch(log); it.hasNext();)
+        last = it.next();
+    return last.hasMatch() ? QRect(last.captured(1).toInt(), last.captured(2).toInt(),
+                                   last.captured(3).toInt(), last.captured(4).toInt())
+                           : QRect();
+}
+
+// Starts xdotool with `arguments` (a chain of its commands); the test's event loop goes on.
+std::unique_ptr<QProcess> startXdotool(const QStringList& arguments) {
+    auto xdotool = std::make_unique<QProcess>();
+    xdotool->start(QStringLiteral("xdotool"), arguments);
+    return xdotool;
+}
+
+TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering) {
     const HostileClip& clip = GetParam();
     const QString plainPath = quillstack.homePath(QStringLiteral("plain"));
     const QString htmlPath = quillstack.homePath(QStringLiteral("html"));
@@ -161,7 +218,58 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsItAndTheProgramGoesOnAnswering) {
     const qint64 longest = longestAnswerMs(quillstack, 2000);
     EXPECT_GE(longest, 0) << "no answer";
     EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
-    // The next copy is taken while the panel shows the clip.
+
+    // The preview's editor on it: the Edit button at the right end of the preview's header.
+    const QRect panel = panelFrame(quillstack.log());
+    ASSERT_TRUE(panel.isValid()) << qPrintable(quillstack.log());
+    const qsizetype editorsBefore = quillstack.log().count(QStringLiteral("ready to edit"));
+    const auto clickEdit = startXdotool(
+        {"mousemove", QString::number(panel.right() - 57), QString::number(panel.top() + 130), "click", "1"});
+    const qint64 opening = longestAnswerMs(
+        quillstack, [&] { return quillstack.log().count(QStringLiteral("ready to edit")) > editorsBefore; },
+        60000);
+    ASSERT_GT(quillstack.log().count(QStringLiteral("ready to edit")), editorsBefore)
+        << "the editor did not open" << qPrintable(quillstack.log());
+    // Typed into at its start, paged and wheeled down, typed into at its end, all selected, and
+    // pasted edited: the paste is the history's next item, every unit of the clip kept.
+    const QString edited = QLatin1Char('q') + text + QLatin1Char('j');
+    const auto edit = startXdotool({"key",
+                                    "--clearmodifiers",
+                                    "--delay",
+                                    "60",
+                                    "q",
+                                    "Next",
+                                    "Next",
+                                    "Next",
+                                    "mousemove",
+                                    QString::number(panel.right() - 180),
+                                    QString::number(panel.top() + 300),
+                                    "click",
+                                    "--repeat",
+                                    "3",
+                                    "--delay",
+                                    "60",
+                                    "5",
+                                    "key",
+                                    "--clearmodifiers",
+                                    "--delay",
+                                    "60",
+                                    "ctrl+End",
+                                    "j",
+                                    "ctrl+a",
+                                    "ctrl+Return"});
+    const qint64 editing = longestAnswerMs(
+        quillstack, [&] { return quillstack.storedTexts().value(0) == edited; }, 60000);
+    EXPECT_EQ(quillstack.storedTexts().value(0), edited) << "the edited clip was not pasted as typed";
+    EXPECT_GE(std::min(opening, editing), 0) << "no answer";
+    EXPECT_LT(std::max(opening, editing), 1000)
+        << "the program did not answer for " << std::max(opening, editing) << " ms in the editor";
+    std::printf("[ stalls   ] %s: panel %lld ms, opening the editor %lld ms, editing %lld ms\n",
+                clip.name.c_str(), static_cast<long long>(longest), static_cast<long long>(opening),
+                static_cast<long long>(editing));
+
+    // The next copy is taken while the panel shows the edited clip.
+    ASSERT_EQ(quillstack.launchAgain({"--show-history"}).exitCode, 0);
     ASSERT_TRUE(RunningQuillstack::copyText("copied while the clip shows"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return quillstack.storedTexts().value(0) == QStringLiteral("copied while the clip shows"); },
@@ -178,15 +286,27 @@ HostileClip nestedTablesPage() {
     return {"tablesNested40Deep", page.words.join(u' ').toUtf8(), page.html};
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Clips, HostileClipEndToEnd,
-    ::testing::Values(
-        nestedTablesPage(),
-        HostileClip{"aLetterUnderAMillionMarks", "a" + QByteArray("\xcc\x81").repeated(1'000'000)},
-        HostileClip{"lettersUnder200MarksEach",
-                    ("a" + QByteArray("\xcc\x81").repeated(200) + " ").repeated(5000)},
-        HostileClip{"aLineOfFlags", QByteArray("\xf0\x9f\x87\xb5\xf0\x9f\x87\xb1").repeated(20000)}),
-    [](const ::testing::TestParamInfo<HostileClip>& info) { return std::string(info.param.name); });
+// The page, and every hostile plain text, named as a test: "a line of 20000 flags" is aLineOf20000Flags.
+std::vector<HostileClip> hostileClips() {
+    std::vector<HostileClip> clips{nestedTablesPage()};
+    for (const HostileHtml::Text& text : HostileHtml::texts()) {
+        std::string name;
+        bool upper = false;
+        for (const char c : text.name) {
+            if (c == ' ')
+                upper = true;
+            else if (std::isalnum(static_cast<unsigned char>(c)))
+                name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+            if (c != ' ')
+                upper = false;
+        }
+        clips.push_back({name, text.text.toUtf8(), {}});
+    }
+    return clips;
+}
+
+INSTANTIATE_TEST_SUITE_P(Clips, HostileClipEndToEnd, ::testing::ValuesIn(hostileClips()),
+                         [](const ::testing::TestParamInfo<HostileClip>& info) { return info.param.name; });
 
 TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce) {
     // A rich copy: RTF with its plain text, offered together as an editor does.
@@ -226,6 +346,75 @@ TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce)
     EXPECT_FALSE(targets.contains("text/rtf")) << targets.constData();
     EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "bold and plain words");
 }
+
+// A large copy, sent in increments as owners send anything beyond the server's request size: 50 MB
+// is kept whole; more than the history takes, or a transfer its owner stops midway, is not kept and
+// the user is told so (before, either vanished without a word). The program answers meanwhile.
+struct LargeCopy {
+    std::string name;
+    qsizetype size;
+    QStringList ownerOptions;
+    // What the user is told when it is not kept; empty when it is.
+    QString notice;
+};
+
+void PrintTo(const LargeCopy& copy, std::ostream* out) {
+    *out << copy.name;
+}
+
+class LargeCopyEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInterface<LargeCopy> {};
+
+TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
+    const LargeCopy& copy = GetParam();
+    NotificationService notifications;
+    ASSERT_TRUE(notifications.serve(quillstack));
+
+    const QString path = quillstack.homePath(QStringLiteral("line"));
+    {
+        QByteArray line(copy.size, 'x');
+        line.replace(line.size() - 4, 4, "end.");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(line), line.size());
+    }
+    TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
+                             copy.ownerOptions + QStringList{"UTF8_STRING=" + path});
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+    const auto settled = [&] {
+        return copy.notice.isEmpty()
+                   ? quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
+                         copy.size
+                   : !notifications.bodies.isEmpty();
+    };
+    const qint64 longest = longestAnswerMs(quillstack, settled, 60000);
+    ASSERT_TRUE(settled()) << qPrintable(quillstack.log());
+    if (copy.notice.isEmpty()) {
+        EXPECT_EQ(quillstack.storedValues(QStringLiteral("substr(plainText, -8)")).value(0),
+                  QStringLiteral("xxxxend."));
+    } else {
+        EXPECT_EQ(notifications.bodies, QStringList{QStringLiteral("Quillstack: ") + copy.notice});
+        EXPECT_TRUE(quillstack.storedTexts().isEmpty());
+        EXPECT_TRUE(quillstack.copyIntoHistory("the next copy")) << qPrintable(quillstack.log());
+    }
+    EXPECT_GE(longest, 0) << "no answer";
+    EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+    std::printf("[ stalls   ] %s: %lld ms\n", copy.name.c_str(), static_cast<long long>(longest));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, LargeCopyEndToEnd,
+    ::testing::Values(
+        LargeCopy{"fiftyMegabytes", 50 * 1024 * 1024, {}, {}},
+        LargeCopy{"largerThanTheHistoryTakes",
+                  257 * 1024 * 1024,
+                  {},
+                  QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
+        LargeCopy{"stoppedMidwayByItsOwner",
+                  4 * 1024 * 1024,
+                  {"--stop-after", "1048576"},
+                  QStringLiteral(
+                      "A copy of 4 MB was not kept: the program that made it stopped handing it over.")}),
+    [](const ::testing::TestParamInfo<LargeCopy>& info) { return info.param.name; });
 
 TEST_F(BinaryEndToEnd, SIGTERMEndsTheProgramAsQuitDoes) {
     ASSERT_TRUE(RunningQuillstack::copyText("kept safe"));
@@ -294,12 +483,8 @@ TEST(BinaryEndToEndFirstRun, ACopyInKeePassXCIsNotStored) {
 }
 
 TEST_F(BinaryEndToEnd, ADamagedPictureIsNotPastedAndTheUserIsTold) {
-    QDBusConnection bus =
-        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("desktop"));
     NotificationService notifications;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_TRUE(notifications.serve(quillstack));
 
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(QColor(30, 120, 200));
@@ -337,7 +522,6 @@ TEST_F(BinaryEndToEnd, ADamagedPictureIsNotPastedAndTheUserIsTold) {
     // The clipboard still holds the picture as it was copied, also a while after the failure.
     QTest::qWait(300);
     EXPECT_EQ(clipboardContent(QStringLiteral("image/png")), png);
-    QDBusConnection::disconnectFromBus(QStringLiteral("desktop"));
 }
 
 } // namespace

@@ -1,8 +1,9 @@
-// The real quillstack binary while its history cannot be written: a full disk, another program
-// holding the database's lock, a read-only database file, a read-only data folder. Copies made
-// meanwhile (texts and a picture) stay in the history, the user is told once what is wrong and where (in the
-// panel and as a desktop notification), and once the trouble ends they are in the SQLite file, in order, and
-// the user is told that the history is saved again.
+// The real quillstack binary while its history cannot be written: a full disk (before the copies,
+// or filled midway through a picture's file), another program holding the database's lock, a
+// read-only database file, a read-only data folder. Copies made meanwhile (texts and a picture)
+// stay in the history, the user is told once what is wrong and where (in the panel and as a desktop
+// notification), and once the trouble ends they are in the SQLite file, in order, and the user is
+// told that the history is saved again. Beside them, the pictures' folder removed while it runs.
 #include "RunningQuillstack.h"
 
 #include <QDBusConnection>
@@ -87,6 +88,8 @@ struct StorageFault {
     const char* path;
     // Copies large enough to need room the file does not have yet.
     qsizetype copySize = 0;
+    // The picture copied after the texts: a noisy one as large as 640 × 480 takes about a megabyte.
+    QSize pictureSize{24, 16};
 };
 
 class StorageFaultsEndToEnd : public ::testing::TestWithParam<StorageFault> {
@@ -105,6 +108,11 @@ public:
         return m_mounted;
     }
     bool fillSmallDisk() { return fillDisk(quillstack.homePath(QStringLiteral("data/filler"))); }
+    // Full but for half a megabyte: small copies are written, a picture of a megabyte fills it midway.
+    bool fillSmallDiskButHalfAMegabyte() {
+        QFile filler(quillstack.homePath(QStringLiteral("data/filler")));
+        return fillSmallDisk() && filler.resize(filler.size() - 512 * 1024);
+    }
     bool emptySmallDisk() { return QFile::remove(quillstack.homePath(QStringLiteral("data/filler"))); }
 
     // Another process (this one) holds the database's write lock, as a second program would.
@@ -173,7 +181,7 @@ protected:
 
 TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) {
     const StorageFault& fault = GetParam();
-    if (QString::fromLatin1(fault.name) == QLatin1String("diskFull") && !mountSmallDisk())
+    if (QString::fromLatin1(fault.name).startsWith(QLatin1String("disk")) && !mountSmallDisk())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
 
     // The desktop's notifications are there before the program starts (a fault found at the start is
@@ -214,8 +222,13 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
         expected.prepend(QString::fromUtf8(text));
     }
     // A picture too: where its folder does not take it, it waits aside.
-    QImage image(24, 16, QImage::Format_RGB32);
+    QImage image(fault.pictureSize, QImage::Format_RGB32);
     image.fill(QColor(40, 150, 90));
+    for (int y = 0; fault.pictureSize.width() > 100 && y < image.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = 0xff000000u | ((quint32(x) * 2654435761u) ^ (quint32(y) * 40503u));
+    }
     const QString picture = quillstack.homePath(QStringLiteral("picture.png"));
     ASSERT_TRUE(image.save(picture));
     QFile pictureFile(picture);
@@ -268,12 +281,53 @@ TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) 
     EXPECT_EQ(quillstack.process().state(), QProcess::Running);
 }
 
+// The pictures' folder removed while the program runs (by hand, or by a cleaner): the pictures
+// copied before lose their files, which nothing can bring back (their items stay, and their
+// preview and a paste of them say that the file is missing); the next picture makes the folder
+// again and is kept whole.
+TEST_F(StorageFaultsEndToEnd, PicturesCopiedAfterTheirFolderWasRemovedAreKept) {
+    ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
+    QList<QByteArray> pngs;
+    for (const QColor colour : {QColor(40, 150, 90), QColor(200, 60, 30)}) {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(colour);
+        const QString path = quillstack.homePath(QStringLiteral("picture%1.png").arg(pngs.size()));
+        ASSERT_TRUE(image.save(path));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        pngs << file.readAll();
+        ASSERT_TRUE(copyPicture(path));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return quillstack.storedValues(QStringLiteral("imageFilename")).size() == pngs.size(); },
+            kDeadlineMs))
+            << qPrintable(quillstack.log());
+        if (pngs.size() == 1) {
+            ASSERT_TRUE(
+                QDir(quillstack.homePath(QStringLiteral("data/Quillstack/Images"))).removeRecursively());
+        }
+    }
+    const QStringList names = quillstack.storedValues(QStringLiteral("imageFilename"));
+    QFile kept(quillstack.homePath(QStringLiteral("data/Quillstack/Images/")) + names.value(0));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << qPrintable(kept.fileName());
+    EXPECT_EQ(kept.readAll(), pngs.value(1));
+    EXPECT_FALSE(
+        QFile::exists(quillstack.homePath(QStringLiteral("data/Quillstack/Images/")) + names.value(1)));
+    EXPECT_EQ(logged(QStringLiteral("storage notice on:")), 0) << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.process().state(), QProcess::Running);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Faults, StorageFaultsEndToEnd,
     ::testing::Values(StorageFault{"diskFull", false, &StorageFaultsEndToEnd::fillSmallDisk,
                                    &StorageFaultsEndToEnd::emptySmallDisk,
                                    "The history cannot be saved: the disk is full (%1)",
                                    "data/Quillstack/history.sqlite", 200 * 1024},
+                      // The texts fit; the picture, of megabytes, fills the disk midway through its file.
+                      StorageFault{"diskFullMidwayThroughAPicture", false,
+                                   &StorageFaultsEndToEnd::fillSmallDiskButHalfAMegabyte,
+                                   &StorageFaultsEndToEnd::emptySmallDisk,
+                                   "The history cannot be saved: the disk is full (%1)",
+                                   "data/Quillstack/Images", 0, QSize(640, 480)},
                       StorageFault{"locked", false, &StorageFaultsEndToEnd::lockDatabase,
                                    &StorageFaultsEndToEnd::unlockDatabase,
                                    "The history cannot be saved: another program is using it (%1)",

@@ -2,7 +2,8 @@
 // HTML made to cost Qt's layout as much as possible (or copied from pages that do by accident):
 // tables nested deep, huge spans, megabytes of markup, thousands of tiny styled pieces, deep lists,
 // quotes and blocks, overlong paragraphs, characters of thousands of marks, lines of flags. Each
-// comes with the words it holds, in reading order.
+// comes with the words it holds, in reading order. Beside them, plain texts made to cost a layout
+// as much (texts()).
 
 #include <QByteArray>
 #include <QString>
@@ -121,6 +122,43 @@ inline std::vector<Document> documents() {
         all.push_back(std::move(document));
     }
     return all;
+}
+
+// A plain text made to cost Qt's layout far more than its length says.
+struct Text {
+    QByteArray name;
+    QString text;
+};
+
+// Plain texts whose layout costs far more than their length says, as an editor meets them: a
+// letter under a million combining marks, or under 8,000 (short enough for a small editor), 5,000
+// letters under 200 marks each, lines of flags (20,000, and 2,048: short), of families (emoji
+// joined by zero-width joiners) and of emoji in no order (each piece of the line different),
+// 200,000 bidirectional controls (overrides, embeddings, marks, isolates) and a word of a megabyte.
+inline std::vector<Text> texts() {
+    const QString mark(1, QChar(0x0301));
+    const QString flag = QStringLiteral("🇵🇱");
+    const QString family = QStringLiteral("👨\u200d👩\u200d👧\u200d👦");
+    // Pictures in an order that never repeats a piece of the line: each a different layout.
+    QString pictures;
+    quint32 seed = 1;
+    for (int i = 0; i < 20000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const char32_t picture = 0x1F300 + (seed >> 16) % 0x350;
+        pictures += QString::fromUcs4(&picture, 1);
+    }
+    return {
+        {"a letter under 1000000 marks", QStringLiteral("a") + mark.repeated(1000000)},
+        {"a letter under 8000 marks", QStringLiteral("a") + mark.repeated(8000)},
+        {"5000 letters under 200 marks each",
+         (QStringLiteral("a") + mark.repeated(200) + u' ').repeated(5000)},
+        {"a line of 20000 flags", flag.repeated(20000)},
+        {"a line of 2048 flags", flag.repeated(2048)},
+        {"a line of 10000 families", family.repeated(10000)},
+        {"a line of 20000 emoji in no order", pictures},
+        {"200000 bidirectional controls", QStringLiteral("\u202e\u202d\u202b\u200f\u2067").repeated(40000)},
+        {"a word of 1 MB", QString(1024 * 1024, u'w')},
+    };
 }
 
 } // namespace HostileHtml

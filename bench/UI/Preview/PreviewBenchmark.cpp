@@ -20,12 +20,21 @@
 //    import of the unbounded markup, on a worker for a long page, and the view's layout of it), as
 //    the pane did before its markup was bounded.
 //
+//  - the longest the GUI thread cannot run while the pane's editor edits a hostile plain text (a
+//    letter under a million marks, letters under 200 marks each, lines of flags and of families,
+//    bidirectional controls, a 1 MB word): opened, typed into at both ends, paged and wheeled
+//    down, all selected and pasted edited, each key followed by a paint; against the same on a
+//    plain text of one sentence. It also says whether the paste held every unit of the text, and
+//    what the read-only preview before the editor cost (preview_ms, not in the editor's figure).
+//
 //   build/bin/UIPreviewBenchmark
+//   build/bin/UIPreviewBenchmark --benchmark_filter=BM_HostileEditStall
 #include <Platform/Fakes/FakeWorkspace.h>
 #include <Platform/Modules/EngineModules.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/ImageStore.h>
 #include <StorageTestSupport.h>
+#include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/AsyncImagePreview.h>
 #include <UI/Preview/CodeHighlighting.h>
 #include <UI/Preview/CodePreview.h>
@@ -48,6 +57,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <ctime>
 #include <functional>
 #include <memory>
@@ -533,6 +543,122 @@ void BM_HostilePageStall(benchmark::State& state) {
     }
 }
 
+// The steps of editing an item in the pane's editor, as a user takes them: the event loop runs
+// between two keys.
+constexpr const char* kEditSteps[] = {"preview", "open", "type",       "page down",
+                                      "wheel",   "end",  "select all", "paste edited"};
+
+// The longest GUI-thread stall (a 1 ms timer's longest gap) in each step of editing `item` in the
+// pane's editor, in milliseconds: previewing it (until the pane's workers are done), opening the
+// editor (until a long text is prepared), typing at its start,
+// three pages down, three wheel turns down, Ctrl+End and typing there, selecting all, and pasting
+// it edited (until the paste has its text). Each key, turn and paste is followed by a paint.
+std::vector<double> editStallsMs(const ClipboardItemPtr& item, QString* pasted) {
+    Bench& b = bench();
+    std::vector<double> stalls;
+    bool delivered = false;
+    PreviewPane* pane = nullptr;
+    QWidget* editor = nullptr;
+    const auto step = [&](const std::function<void()>& act) {
+        Watchdog watchdog;
+        act();
+        benchmark::DoNotOptimize(b.host.grab());
+        QTest::qWait(5);
+        stalls.push_back(watchdog.longestMs());
+    };
+    step([&] {
+        pane = new PreviewPane(
+            item,
+            [&](const QString& text) {
+                *pasted = text;
+                delivered = true;
+            },
+            [] {}, b.services);
+        b.layout->addWidget(pane);
+        pane->show();
+        Bench::waitForWorkers(*pane);
+    });
+    const auto keys = [&](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> pressed) {
+        for (const auto& [key, modifiers] : pressed) {
+            QTest::keyClick(editor, key, modifiers);
+            benchmark::DoNotOptimize(b.host.grab());
+            QTest::qWait(5);
+        }
+    };
+    step([&] {
+        pane->beginEditing();
+        editor = pane->findChild<QAbstractScrollArea*>(QStringLiteral("draft"));
+        if (auto* large = qobject_cast<LargeTextEditor*>(editor); large && large->isLoading())
+            QSignalSpy(large, &LargeTextEditor::loaded).wait(120000);
+    });
+    step([&] { keys({{Qt::Key_Q, Qt::NoModifier}}); });
+    step([&] { keys({{Qt::Key_PageDown, Qt::NoModifier}, {Qt::Key_PageDown, {}}, {Qt::Key_PageDown, {}}}); });
+    step([&] {
+        QWidget* viewport = static_cast<QAbstractScrollArea*>(editor)->viewport();
+        const QPointF centre = QRectF(viewport->rect()).center();
+        for (int turn = 0; turn < 3; ++turn) {
+            QWheelEvent wheel(centre, viewport->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &wheel);
+            benchmark::DoNotOptimize(b.host.grab());
+            QTest::qWait(5);
+        }
+    });
+    step([&] { keys({{Qt::Key_End, Qt::ControlModifier}, {Qt::Key_J, {}}}); });
+    step([&] { keys({{Qt::Key_A, Qt::ControlModifier}}); });
+    step([&] {
+        pane->pasteEdited();
+        if (!QTest::qWaitFor([&] { return delivered; }, 120000))
+            pasted->clear();
+    });
+    delete pane;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    return stalls;
+}
+
+double plainEditStallMs() {
+    static const double ms = [] {
+        const ClipboardItemPtr plain =
+            Bench::text(ItemType::text, QStringLiteral("Lunch is at noon on Friday."));
+        QString pasted;
+        editStallsMs(plain, &pasted);
+        double worst = 0;
+        for (int i = 0; i < 3; ++i) {
+            const std::vector<double> stalls = editStallsMs(plain, &pasted);
+            worst = std::max(worst, *std::max_element(stalls.begin() + 1, stalls.end()));
+        }
+        return worst;
+    }();
+    return ms;
+}
+
+void BM_HostileEditStall(benchmark::State& state) {
+    const HostileHtml::Text hostile = HostileHtml::texts()[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(hostile.name.toStdString());
+    const double baseline = plainEditStallMs();
+    const ClipboardItemPtr item = Bench::text(ItemType::text, hostile.text);
+    std::vector<double> worstByStep(std::size(kEditSteps), 0);
+    bool exact = true;
+    for (auto _ : state) {
+        QString pasted;
+        const std::vector<double> stalls = editStallsMs(item, &pasted);
+        exact = exact && pasted == QLatin1Char('q') + hostile.text + QLatin1Char('j');
+        for (std::size_t i = 0; i < stalls.size(); ++i)
+            worstByStep[i] = std::max(worstByStep[i], stalls[i]);
+        state.SetIterationTime(*std::max_element(stalls.begin() + 1, stalls.end()) / 1e3);
+    }
+    // The editor's steps: the preview before it is the read-only view's.
+    const auto worst = std::max_element(worstByStep.begin() + 1, worstByStep.end());
+    for (std::size_t i = 0; i < worstByStep.size(); ++i)
+        state.counters[std::string(kEditSteps[i]) + "_ms"] = worstByStep[i];
+    state.counters["stall_ms"] = *worst;
+    state.counters["plain_text_stall_ms"] = baseline;
+    state.counters["ratio_stall_to_plain_text"] = *worst / baseline;
+    state.counters["pasted_exactly"] = exact ? 1 : 0;
+    state.SetLabel(hostile.name.toStdString() + ", longest in: " + kEditSteps[worst - worstByStep.begin()]);
+}
+
 } // namespace
 
 // Memory first, before other runs leave freed pages resident.
@@ -541,6 +667,12 @@ BENCHMARK(BM_SwitchPane)->DenseRange(0, 12)->UseManualTime()->Unit(benchmark::kM
 BENCHMARK(BM_SelectionToHighlight)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_HostilePageStall)
     ->DenseRange(0, static_cast<int>(HostileHtml::documents().size()) - 1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+BENCHMARK(BM_HostileEditStall)
+    ->DenseRange(0, static_cast<int>(HostileHtml::texts().size()) - 1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

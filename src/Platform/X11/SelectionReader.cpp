@@ -14,9 +14,6 @@ namespace Platform::X11 {
 
 namespace {
 
-// An owner may stream an INCR transfer for as long as the deadline allows; this bounds the memory
-// such a transfer can take.
-constexpr qsizetype maximumTransferSize = 256 * 1024 * 1024;
 constexpr std::size_t maximumTargets = 512;
 
 } // namespace
@@ -60,7 +57,8 @@ XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(Clock::time_point dead
     }
 }
 
-SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::time_point deadline) {
+SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::time_point& deadline,
+                                                   Clock::duration step, Clock::time_point limit) {
     xcb_connection_t* c = m_x.get();
     const xcb_atom_t property = m_properties[m_nextProperty++ % m_properties.size()];
     xcb_delete_property(c, m_window, property);
@@ -90,6 +88,12 @@ SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::tim
         return transfer;
     }
 
+    // The increments start with the size they will bring, at least.
+    quint32 announced = 0;
+    if (first->size() >= qsizetype(sizeof(announced)))
+        std::memcpy(&announced, first->constData(), sizeof(announced));
+    if (announced > kMaximumTransferSize)
+        return {Outcome::TooLarge, {}, XCB_ATOM_NONE, announced};
     for (;;) {
         const auto chunkReady = waitForEvent(deadline, [&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
@@ -97,8 +101,10 @@ SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::tim
             const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(event);
             return n->window == m_window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
         });
-        if (!chunkReady)
-            return {Outcome::TimedOut, {}, XCB_ATOM_NONE};
+        if (!chunkReady) {
+            return {
+                Outcome::Abandoned, {}, XCB_ATOM_NONE, std::max<qint64>(announced, transfer.bytes.size())};
+        }
         const auto chunk = m_x.property(m_window, property, &transfer.type, true);
         if (!chunk)
             continue;
@@ -106,14 +112,16 @@ SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::tim
             transfer.outcome = Outcome::Delivered;
             return transfer;
         }
-        if (transfer.bytes.size() + chunk->size() > maximumTransferSize)
-            return {};
+        if (transfer.bytes.size() + chunk->size() > kMaximumTransferSize)
+            return {Outcome::TooLarge, {}, XCB_ATOM_NONE, transfer.bytes.size() + chunk->size()};
         transfer.bytes += *chunk;
+        // The owner is sending: it has as long again for the next piece.
+        deadline = std::min(std::max(deadline, Clock::now() + step), limit);
     }
 }
 
 std::optional<QStringList> SelectionReader::targets(Clock::time_point deadline, bool* timedOut) {
-    const Transfer transfer = convert(m_targets, deadline);
+    const Transfer transfer = convert(m_targets, deadline, {}, deadline);
     *timedOut = transfer.outcome == Outcome::TimedOut;
     if (transfer.outcome != Outcome::Delivered)
         return std::nullopt;
@@ -149,6 +157,9 @@ std::optional<QStringList> SelectionReader::targets(Clock::time_point deadline, 
 PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
     if (!isValid())
         return {};
+    const Clock::time_point start = Clock::now();
+    const Clock::duration step = deadline - start;
+    const Clock::time_point limit = std::max(deadline, start + kLongestTransfer);
 
     bool timedOut = false;
     std::optional<QStringList> types = targets(deadline, &timedOut);
@@ -160,15 +171,27 @@ PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
     // An owner that cannot list its targets may still offer text.
     static const QStringList plainTextTargets{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
     const QStringList advertised = types.value_or(QStringList{});
-    return m_reading.read(advertised, types ? advertised : plainTextTargets,
-                          [&](const QString& type, bool* timedOut) -> std::optional<QByteArray> {
-                              const Transfer transfer = convert(atom(type.toLatin1().constData()), deadline);
-                              if (transfer.outcome == Outcome::TimedOut)
-                                  *timedOut = true;
-                              if (transfer.outcome != Outcome::Delivered)
-                                  return std::nullopt;
-                              return transfer.bytes;
-                          });
+    PasteboardClip::Abandoned abandoned = PasteboardClip::Abandoned::no;
+    qint64 abandonedBytes = 0;
+    PasteboardClip clip = m_reading.read(
+        advertised, types ? advertised : plainTextTargets,
+        [&](const QString& type, bool* timedOut) -> std::optional<QByteArray> {
+            const Transfer transfer = convert(atom(type.toLatin1().constData()), deadline, step, limit);
+            if (transfer.outcome == Outcome::TooLarge || transfer.outcome == Outcome::Abandoned) {
+                abandoned = transfer.outcome == Outcome::TooLarge ? PasteboardClip::Abandoned::tooLarge
+                                                                  : PasteboardClip::Abandoned::ownerStopped;
+                abandonedBytes = transfer.size;
+            }
+            // An abandoned transfer spent the time the others would have had.
+            if (transfer.outcome == Outcome::TimedOut || transfer.outcome == Outcome::Abandoned)
+                *timedOut = true;
+            if (transfer.outcome != Outcome::Delivered)
+                return std::nullopt;
+            return transfer.bytes;
+        });
+    clip.abandoned = abandoned;
+    clip.abandonedBytes = abandonedBytes;
+    return clip;
 }
 
 } // namespace Platform::X11

@@ -13,7 +13,9 @@
 namespace Platform::X11 {
 
 // Reads the CLIPBOARD selection on a connection of its own, with a deadline for every read so that an
-// owner that never answers costs at most that long. Used from one thread at a time.
+// owner that never answers costs at most that long. An owner that hands a large clip over in
+// increments gets that long again after each piece, up to kLongestTransfer in all. Used from one
+// thread at a time.
 class SelectionReader {
 public:
     using Clock = std::chrono::steady_clock;
@@ -21,15 +23,26 @@ public:
     SelectionReader();
     bool isValid() const { return m_x.isValid(); }
 
-    enum class Outcome { Delivered, Refused, TimedOut };
+    // The most a transfer is given in all, while its pieces keep coming: a hundred megabytes over a
+    // slow remote connection; an owner that trickles for ever cannot hold every later copy back.
+    static constexpr std::chrono::seconds kLongestTransfer{30};
+    // The most a transfer may bring: it bounds the memory one clip takes.
+    static constexpr qsizetype kMaximumTransferSize = 256 * 1024 * 1024;
+
+    // Abandoned: a transfer begun in increments and not kept (larger than kMaximumTransferSize, or
+    // its pieces stopped coming); `size` says how large the owner announced it.
+    enum class Outcome { Delivered, Refused, TimedOut, TooLarge, Abandoned };
     struct Transfer {
         Outcome outcome = Outcome::Refused;
         QByteArray bytes;
         xcb_atom_t type = XCB_ATOM_NONE;
+        qint64 size = 0;
     };
 
-    // Converts the selection to `target` and collects the answer, following INCR transfers.
-    Transfer convert(xcb_atom_t target, Clock::time_point deadline);
+    // Converts the selection to `target` and collects the answer, following INCR transfers: each
+    // piece that arrives moves `deadline` on by `step`, up to `limit`.
+    Transfer convert(xcb_atom_t target, Clock::time_point& deadline, Clock::duration step,
+                     Clock::time_point limit);
 
     // The owner's TARGETS as names; nullopt when the owner did not answer.
     std::optional<QStringList> targets(Clock::time_point deadline, bool* timedOut);

@@ -1,6 +1,7 @@
 #include "LargeTextEditor.h"
 
 #include "LargeTextDocument.h"
+#include "LayoutCost.h"
 
 #include <Analysis/FutureDelivery.h>
 #include <Platform/MemoryRelease.h>
@@ -24,12 +25,20 @@
 
 namespace {
 
-// A line is laid out in pieces of this many units at most: the longest text laid out at once.
-constexpr qsizetype kPieceLength = 4096;
+// A line is cut into chunks of this many units, and each chunk into pieces that Qt lays out in
+// bounded time (LayoutCost): the longest text laid out at once.
+constexpr qsizetype kChunkLength = 4096;
+// Pieces are numbered chunk by chunk: a chunk's pieces follow chunk × kPiecesPerChunk.
+constexpr qsizetype kPiecesPerChunk = kChunkLength;
+// The chunks whose pieces are known, kept before that cache starts afresh.
+constexpr qsizetype kPieceCacheLimit = 4096;
 // Texts up to this many units are made a document at once; longer ones on a worker thread.
 constexpr qsizetype kInlineLoadLimit = 64 * 1024;
 // Layouts kept before the cache starts afresh: far more than a screen shows.
 constexpr qsizetype kLayoutCacheLimit = 512;
+// Layouts kept by their text: a few screens' worth, for those an edit leaves behind are never used
+// again.
+constexpr qsizetype kTextLayoutCacheLimit = 128;
 // How far a word move or a double click looks for the word's end.
 constexpr qsizetype kWordScanLimit = 4096;
 
@@ -162,26 +171,79 @@ QString LargeTextEditor::selectedText() const {
 
 // ---- Pieces and rows ------------------------------------------------------------------------
 
-qsizetype LargeTextEditor::pieceCount(qsizetype line) const {
+qsizetype LargeTextEditor::chunkCount(qsizetype line) const {
     const qsizetype length = m_document->lineEnd(line) - m_document->lineStart(line);
-    qsizetype count = std::max<qsizetype>(1, (length + kPieceLength - 1) / kPieceLength);
-    // A last piece that its start, moved past a surrogate pair, left empty.
-    if (count > 1 && pieceStart(line, count - 1) >= m_document->lineEnd(line))
+    qsizetype count = std::max<qsizetype>(1, (length + kChunkLength - 1) / kChunkLength);
+    // A last chunk that its start, moved past a surrogate pair, left empty.
+    if (count > 1 && chunkStart(line, count - 1) >= m_document->lineEnd(line))
         --count;
     return count;
 }
 
-qsizetype LargeTextEditor::pieceStart(qsizetype line, qsizetype piece) const {
-    const qsizetype start = m_document->lineStart(line) + piece * kPieceLength;
-    // A piece never begins between the two halves of a surrogate pair.
-    if (piece > 0 && start < m_document->length() && QChar::isLowSurrogate(m_document->at(start)) &&
+qsizetype LargeTextEditor::chunkStart(qsizetype line, qsizetype chunk) const {
+    const qsizetype start = m_document->lineStart(line) + chunk * kChunkLength;
+    // A chunk never begins between the two halves of a surrogate pair.
+    if (chunk > 0 && start < m_document->length() && QChar::isLowSurrogate(m_document->at(start)) &&
         QChar::isHighSurrogate(m_document->at(start - 1)))
         return start + 1;
     return start;
 }
 
+qsizetype LargeTextEditor::chunkEnd(qsizetype line, qsizetype chunk) const {
+    return chunk + 1 < chunkCount(line) ? chunkStart(line, chunk + 1) : m_document->lineEnd(line);
+}
+
+const std::vector<qsizetype>& LargeTextEditor::piecesOf(qsizetype line, qsizetype chunk) const {
+    // The answer stays valid until the next call: a later one may grow or clear the cache.
+    const std::pair key{line, chunk};
+    if (const auto found = m_pieces.constFind(key); found != m_pieces.cend())
+        return *found;
+    if (m_pieces.size() >= kPieceCacheLimit)
+        m_pieces.clear();
+    const qsizetype start = chunkStart(line, chunk);
+    const QString text = m_document->text(start, chunkEnd(line, chunk) - start);
+    return *m_pieces.insert(key, LayoutCost::pieceStarts(text, kPieceCost));
+}
+
+qsizetype LargeTextEditor::pieceStart(qsizetype line, qsizetype piece) const {
+    const qsizetype chunk = piece / kPiecesPerChunk;
+    return chunkStart(line, chunk) + piecesOf(line, chunk)[static_cast<size_t>(piece % kPiecesPerChunk)];
+}
+
 qsizetype LargeTextEditor::pieceEnd(qsizetype line, qsizetype piece) const {
-    return piece + 1 < pieceCount(line) ? pieceStart(line, piece + 1) : m_document->lineEnd(line);
+    const qsizetype chunk = piece / kPiecesPerChunk;
+    const std::vector<qsizetype>& pieces = piecesOf(line, chunk);
+    const auto next = static_cast<size_t>(piece % kPiecesPerChunk) + 1;
+    return next < pieces.size() ? chunkStart(line, chunk) + pieces[next] : chunkEnd(line, chunk);
+}
+
+qsizetype LargeTextEditor::lastPiece(qsizetype line) const {
+    const qsizetype chunk = chunkCount(line) - 1;
+    return chunk * kPiecesPerChunk + static_cast<qsizetype>(piecesOf(line, chunk).size()) - 1;
+}
+
+qsizetype LargeTextEditor::validPiece(qsizetype line, qsizetype piece) const {
+    const qsizetype chunk = std::clamp<qsizetype>(piece / kPiecesPerChunk, 0, chunkCount(line) - 1);
+    const auto pieces = static_cast<qsizetype>(piecesOf(line, chunk).size());
+    return chunk * kPiecesPerChunk + std::clamp<qsizetype>(piece - chunk * kPiecesPerChunk, 0, pieces - 1);
+}
+
+std::optional<qsizetype> LargeTextEditor::pieceAfter(qsizetype line, qsizetype piece) const {
+    const qsizetype chunk = piece / kPiecesPerChunk;
+    if (piece % kPiecesPerChunk + 1 < static_cast<qsizetype>(piecesOf(line, chunk).size()))
+        return piece + 1;
+    if (chunk + 1 < chunkCount(line))
+        return (chunk + 1) * kPiecesPerChunk;
+    return std::nullopt;
+}
+
+std::optional<qsizetype> LargeTextEditor::pieceBefore(qsizetype line, qsizetype piece) const {
+    if (piece % kPiecesPerChunk > 0)
+        return piece - 1;
+    const qsizetype chunk = piece / kPiecesPerChunk;
+    if (chunk == 0)
+        return std::nullopt;
+    return (chunk - 1) * kPiecesPerChunk + static_cast<qsizetype>(piecesOf(line, chunk - 1).size()) - 1;
 }
 
 QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
@@ -192,8 +254,14 @@ QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
         m_layouts.clear();
     const qsizetype start = pieceStart(line, piece);
     QString text = m_document->text(start, pieceEnd(line, piece) - start);
+    const bool composing = holdsPreedit(line, piece);
+    if (!composing) {
+        if (const auto found = m_layoutsByText.constFind(text); found != m_layoutsByText.cend())
+            return **m_layouts.insert(key, *found);
+    }
+    const QString pieceText = text;
     QList<QTextLayout::FormatRange> formats;
-    if (holdsPreedit(line, piece)) {
+    if (composing) {
         // The text being composed sits at the caret, underlined whatever else the input method
         // asks for.
         const int at = static_cast<int>(m_caret - start);
@@ -221,6 +289,11 @@ QTextLayout& LargeTextEditor::layoutOf(qsizetype line, qsizetype piece) const {
         y += row.height();
     }
     layout->endLayout();
+    if (!composing) {
+        if (m_layoutsByText.size() >= kTextLayoutCacheLimit)
+            m_layoutsByText.clear();
+        m_layoutsByText.insert(pieceText, layout);
+    }
     return **m_layouts.insert(key, std::move(layout));
 }
 
@@ -233,8 +306,8 @@ bool LargeTextEditor::nextRow(RowPosition& position) const {
         ++position.row;
         return true;
     }
-    if (position.piece + 1 < pieceCount(position.line)) {
-        position = {position.line, position.piece + 1, 0};
+    if (const std::optional<qsizetype> next = pieceAfter(position.line, position.piece)) {
+        position = {position.line, *next, 0};
         return true;
     }
     if (position.line + 1 < m_document->lineCount()) {
@@ -249,11 +322,11 @@ bool LargeTextEditor::previousRow(RowPosition& position) const {
         --position.row;
         return true;
     }
-    if (position.piece > 0) {
-        --position.piece;
+    if (const std::optional<qsizetype> before = pieceBefore(position.line, position.piece)) {
+        position.piece = *before;
     } else if (position.line > 0) {
         --position.line;
-        position.piece = pieceCount(position.line) - 1;
+        position.piece = lastPiece(position.line);
     } else {
         return false;
     }
@@ -269,10 +342,12 @@ qreal LargeTextEditor::rowHeight(const RowPosition& position) const {
 std::pair<qsizetype, qsizetype> LargeTextEditor::pieceOf(qsizetype position) const {
     const qsizetype line = m_document->lineOf(position);
     position = std::min(position, m_document->lineEnd(line));
-    qsizetype piece = std::min(pieceCount(line) - 1, (position - m_document->lineStart(line)) / kPieceLength);
-    if (piece > 0 && pieceStart(line, piece) > position)
-        --piece;
-    return {line, piece};
+    qsizetype chunk = std::min(chunkCount(line) - 1, (position - m_document->lineStart(line)) / kChunkLength);
+    if (chunk > 0 && chunkStart(line, chunk) > position)
+        --chunk;
+    const std::vector<qsizetype>& pieces = piecesOf(line, chunk);
+    const auto after = std::upper_bound(pieces.begin(), pieces.end(), position - chunkStart(line, chunk));
+    return {line, chunk * kPiecesPerChunk + (after - pieces.begin()) - 1};
 }
 
 bool LargeTextEditor::holdsPreedit(qsizetype line, qsizetype piece) const {
@@ -400,10 +475,10 @@ qsizetype LargeTextEditor::estimatedRows(qsizetype length) const {
 
 qsizetype LargeTextEditor::estimatedRowsOfLine(qsizetype line) const {
     const qsizetype length = m_document->lineEnd(line) - m_document->lineStart(line);
-    if (length <= kPieceLength)
+    if (length <= kChunkLength)
         return estimatedRows(length);
-    const qsizetype rest = length % kPieceLength;
-    return (length / kPieceLength) * estimatedRows(kPieceLength) + (rest > 0 ? estimatedRows(rest) : 0);
+    const qsizetype rest = length % kChunkLength;
+    return (length / kChunkLength) * estimatedRows(kChunkLength) + (rest > 0 ? estimatedRows(rest) : 0);
 }
 
 void LargeTextEditor::countRows() const {
@@ -436,7 +511,11 @@ qsizetype LargeTextEditor::estimatedRowsBefore(qsizetype line) const {
 }
 
 qsizetype LargeTextEditor::scrollValueOf(const RowPosition& position) const {
-    return estimatedRowsBefore(position.line) + position.piece * estimatedRows(kPieceLength) + position.row;
+    // Within a chunk, the rows its pieces before would take unbroken.
+    const qsizetype chunk = position.piece / kPiecesPerChunk;
+    const qsizetype within = pieceStart(position.line, position.piece) - chunkStart(position.line, chunk);
+    return estimatedRowsBefore(position.line) + chunk * estimatedRows(kChunkLength) + within / wrapColumns() +
+           position.row;
 }
 
 LargeTextEditor::RowPosition LargeTextEditor::rowAtScrollValue(qsizetype value) const {
@@ -452,10 +531,18 @@ LargeTextEditor::RowPosition LargeTextEditor::rowAtScrollValue(qsizetype value) 
     }
     RowPosition position{low, 0, 0};
     const qsizetype within = std::max<qsizetype>(0, value - estimatedRowsBefore(low));
-    const qsizetype perPiece = estimatedRows(kPieceLength);
-    position.piece = std::min(pieceCount(low) - 1, within / perPiece);
-    position.row = static_cast<int>(
-        std::clamp<qsizetype>(within - position.piece * perPiece, 0, rowsOf(low, position.piece) - 1));
+    const qsizetype perChunk = estimatedRows(kChunkLength);
+    const qsizetype chunk = std::min(chunkCount(low) - 1, within / perChunk);
+    // The piece that holds the unit the rows left in the chunk reach, as scrollValueOf() counts.
+    // (A value past the line's end stays in its last chunk.)
+    const qsizetype rest = std::min(within - chunk * perChunk, perChunk);
+    const std::vector<qsizetype>& pieces = piecesOf(low, chunk);
+    const auto after = std::upper_bound(pieces.begin(), pieces.end(), rest * wrapColumns());
+    const auto piece = std::max<qsizetype>(0, (after - pieces.begin()) - 1);
+    const qsizetype rowsBefore = pieces[static_cast<size_t>(piece)] / wrapColumns();
+    position.piece = chunk * kPiecesPerChunk + piece;
+    position.row =
+        static_cast<int>(std::clamp<qsizetype>(rest - rowsBefore, 0, rowsOf(low, position.piece) - 1));
     return position;
 }
 
@@ -521,7 +608,7 @@ void LargeTextEditor::scrollRows(qsizetype rows) {
 
 void LargeTextEditor::settleTop() {
     m_top.line = std::clamp<qsizetype>(m_top.line, 0, m_document->lineCount() - 1);
-    m_top.piece = std::clamp<qsizetype>(m_top.piece, 0, pieceCount(m_top.line) - 1);
+    m_top.piece = validPiece(m_top.line, m_top.piece);
     m_top.row = std::clamp(m_top.row, 0, rowsOf(m_top.line, m_top.piece) - 1);
     // The rows from the top down to the text's end; if they leave room at the bottom, rows above
     // come in.
@@ -576,6 +663,7 @@ void LargeTextEditor::ensureCaretVisible() {
 
 void LargeTextEditor::textChanged() {
     m_layouts.clear();
+    m_pieces.clear();
     m_rowsCounted = false;
     if (!m_loading) {
         settleTop();
@@ -648,6 +736,7 @@ void LargeTextEditor::paintEvent(QPaintEvent* event) {
 
 void LargeTextEditor::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
+    m_layoutsByText.clear();
     textChanged();
     notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle);
 }
@@ -655,6 +744,7 @@ void LargeTextEditor::resizeEvent(QResizeEvent* event) {
 void LargeTextEditor::changeEvent(QEvent* event) {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
+        m_layoutsByText.clear();
         textChanged();
         notifyInputMethod(Qt::ImCursorRectangle | Qt::ImAnchorRectangle | Qt::ImFont);
     } else if (event->type() == QEvent::PaletteChange)

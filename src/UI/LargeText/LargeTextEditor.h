@@ -30,8 +30,10 @@ bool isSubmitOrCancel(const QKeyEvent& event);
 // rows on screen are laid out and painted, so a 20 MB text on one line edits as a short one does.
 //
 // Long lines wrap at the view's width without a change to the text. A line is laid out in pieces of
-// a few thousand units (a piece always starts a new row); the scroll bar counts rows as the piece
-// lengths and the width promise, while what is shown is laid out exactly. The text comes back unit
+// a few thousand units at most, fewer where Qt's layout of them costs more (LayoutCost: a line of
+// flags, a letter under thousands of marks), so that no piece holds the GUI thread for long; a piece
+// always starts a new row. The scroll bar counts rows as the lengths and the width promise, while
+// what is shown is laid out exactly. The text comes back unit
 // for unit as it was given, with the user's edits: line breaks ("\n", "\r\n", a lone "\r"), NBSP,
 // U+2028/U+2029, tabs and characters outside the BMP are kept.
 //
@@ -48,6 +50,10 @@ public:
     static constexpr int kInset = 8;
     // How far the text the input method sees reaches from the caret, on either side.
     static constexpr qsizetype kSurroundingReach = 1024;
+    // What the layout of one piece of a line may cost, in plain letters (LayoutCost): a few
+    // milliseconds, so that a screenful of rows, a piece each at the most, is laid out in a frame or
+    // a few.
+    static constexpr qsizetype kPieceCost = 16384;
 
     explicit LargeTextEditor(QWidget* parent = nullptr);
     ~LargeTextEditor() override;
@@ -137,10 +143,19 @@ private:
     void finishLoading(std::shared_ptr<LargeTextDocument> document);
     bool isEditingKey(const QKeyEvent& event) const;
 
-    // The pieces of a line.
-    qsizetype pieceCount(qsizetype line) const;
+    // The chunks of a line, and the pieces of a chunk (their starts within it, valid until the next
+    // call); a piece is numbered after its chunk's first, chunk × kPiecesPerChunk.
+    qsizetype chunkCount(qsizetype line) const;
+    qsizetype chunkStart(qsizetype line, qsizetype chunk) const;
+    qsizetype chunkEnd(qsizetype line, qsizetype chunk) const;
+    const std::vector<qsizetype>& piecesOf(qsizetype line, qsizetype chunk) const;
     qsizetype pieceStart(qsizetype line, qsizetype piece) const;
     qsizetype pieceEnd(qsizetype line, qsizetype piece) const;
+    qsizetype lastPiece(qsizetype line) const;
+    // The piece nearest to `piece` that the line has.
+    qsizetype validPiece(qsizetype line, qsizetype piece) const;
+    std::optional<qsizetype> pieceAfter(qsizetype line, qsizetype piece) const;
+    std::optional<qsizetype> pieceBefore(qsizetype line, qsizetype piece) const;
     QTextLayout& layoutOf(qsizetype line, qsizetype piece) const;
     int rowsOf(qsizetype line, qsizetype piece) const;
     bool nextRow(RowPosition& position) const;
@@ -233,6 +248,12 @@ private:
 
     // Layouts of the pieces lately shown, keyed by line and piece.
     mutable QHash<std::pair<qsizetype, qsizetype>, std::shared_ptr<QTextLayout>> m_layouts;
+    // The same layouts keyed by the piece's text, for this width and font (none with text being
+    // composed): an edit moves the pieces after it along the line, and those it left as they were
+    // keep their layouts.
+    mutable QHash<QString, std::shared_ptr<QTextLayout>> m_layoutsByText;
+    // The pieces of the chunks lately shown, keyed by line and chunk.
+    mutable QHash<std::pair<qsizetype, qsizetype>, std::vector<qsizetype>> m_pieces;
     // Lines that take more than one row, with the extra rows of the lines before them.
     struct LongLine {
         qsizetype line;

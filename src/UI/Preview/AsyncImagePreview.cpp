@@ -7,6 +7,7 @@
 #include <UI/Design/Font.h>
 #include <UI/Design/ThinScrollbarConfigurator.h>
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -136,6 +137,15 @@ AsyncImagePreview::AsyncImagePreview(const QString& filename, std::optional<QStr
     m_size->setContentsMargins(kSidePadding, 0, 10, 4);
     m_size->hide();
     column->addWidget(m_size);
+    m_missing = new PreviewWidgets::Label(
+        {}, QS::Font::system(12, QFont::Medium),
+        [](Scheme scheme) { return QS::Color::secondaryText(scheme); }, content);
+    m_missing->setObjectName(QStringLiteral("imageMissing"));
+    m_missing->setContentsMargins(kSidePadding, 0, kSidePadding, 4);
+    m_missing->setWordWrap(true);
+    m_missing->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_missing->hide();
+    column->addWidget(m_missing);
 
     if (ocrText) {
         auto* panel = new PreviewWidgets::PaintedBox(
@@ -194,6 +204,10 @@ QString AsyncImagePreview::sizeText() const {
     return m_size->text();
 }
 
+QString AsyncImagePreview::missingText() const {
+    return m_missing->isHidden() ? QString() : m_missing->text();
+}
+
 void AsyncImagePreview::showPicture(const QImage& image) {
     m_picture->setImage(image);
     m_picture->show();
@@ -233,8 +247,11 @@ void AsyncImagePreview::loadFullImage() {
     const QSize box(qRound(width * devicePixelRatioF()), 0);
     BoundedImage::load(*m_images, m_filename, box, this, [this](const BoundedImage::Loaded& loaded) {
         if (loaded.image.isNull()) {
-            // Nothing to wait for any more.
+            // Nothing to wait for any more; what the list still shows of it comes from memory.
             m_busy->hide();
+            m_missing->setText(tr("This picture's file is missing or damaged: %1")
+                                   .arg(QDir::toNativeSeparators(m_images->path(m_filename))));
+            m_missing->show();
         } else {
             m_full = loaded;
             showPicture(loaded.image);

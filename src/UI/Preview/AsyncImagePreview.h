@@ -59,6 +59,8 @@ public:
     bool hasFullImage() const { return m_full.has_value(); }
     // The "W × H px" line; empty until the full picture has arrived.
     QString sizeText() const;
+    // What the preview says of a picture whose file is missing or damaged; empty otherwise.
+    QString missingText() const;
 
 signals:
     void fullImageLoaded();
@@ -78,6 +80,9 @@ private:
     PictureView* m_picture = nullptr;
     PreviewWidgets::BusyIndicator* m_busy = nullptr;
     QLabel* m_size = nullptr;
+    // Says that the picture's file is missing or cannot be read (its folder removed while the
+    // program ran, the file damaged): the history keeps the item, but nothing here can bring it back.
+    QLabel* m_missing = nullptr;
     // The recognised text's panel, when the item has such text.
     QWidget* m_textPanel = nullptr;
     bool m_requested = false;

@@ -25,6 +25,7 @@
 #include <UI/Design/ThinScrollbarConfigurator.h>
 #include <UI/Design/Transition.h>
 #include <UI/LargeText/LargeTextEditor.h>
+#include <UI/LargeText/LayoutCost.h>
 
 #include <QEvent>
 #include <QGridLayout>
@@ -145,16 +146,20 @@ private:
     std::function<void()> m_cancel;
 };
 
-// Whether the plain text editor can hold the text: a short one, whose only line breaks are "\n".
-// Its document turns "\r\n", a lone "\r" and U+2029 into block breaks (given back as "\n"), so a
-// text with any of them goes to the large editor, which keeps every unit.
+// Whether the plain text editor can hold the text: a short one, whose only line breaks are "\n",
+// and that Qt lays out as fast as its length says. Its document turns "\r\n", a lone "\r" and
+// U+2029 into block breaks (given back as "\n"), so a text with any of them goes to the large
+// editor, which keeps every unit; so does a text whose layout costs more (flags, a letter under
+// thousands of marks), which the plain editor would lay out whole, line by line, on every change.
 bool fitsDraftEditor(const QString& text) {
     if (text.size() > PreviewPane::kDraftEditorLimit)
         return false;
-    return std::none_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) ||
-               c == QChar(0xfdd1);
-    });
+    return std::none_of(text.cbegin(), text.cend(),
+                        [](QChar c) {
+                            return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator ||
+                                   c == QChar(0xfdd0) || c == QChar(0xfdd1);
+                        }) &&
+           LayoutCost::of(text) <= PreviewPane::kDraftEditorLimit;
 }
 
 // Two records show alike when they differ in the pin alone.
@@ -615,6 +620,8 @@ QWidget* PreviewPane::buildEditor() {
         connect(large, &LargeTextEditor::loaded, this,
                 [] { qCDebug(lcEditing) << "long text ready to edit"; });
         frameLayout->addWidget(busy, 0, 0, Qt::AlignCenter);
+    } else {
+        qCDebug(lcEditing) << "text ready to edit";
     }
     column->addWidget(frame, 1);
 

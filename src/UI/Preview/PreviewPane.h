@@ -30,8 +30,8 @@ public:
     // Texts up to this length are classified at once; longer ones on a worker thread, their smart
     // actions, character count and editor offer arriving a moment later.
     static constexpr qsizetype kInlineAnalysisLimit = 8192;
-    // Texts up to this length are edited in a plain text editor; longer ones in the large-text
-    // editor, which lays out only what is on screen.
+    // Texts up to this length (and this layout cost) are edited in a plain text editor; longer ones
+    // in the large-text editor, which lays out only what is on screen, in pieces of bounded cost.
     static constexpr qsizetype kDraftEditorLimit = 8192;
     // How long the large-text editor may take to prepare its text before the pane says it is busy.
     static constexpr int kBusyIndicatorDelay = 150;

@@ -2,11 +2,17 @@
 // takes the selection and never answers (--silent), or answers only the list of targets
 // (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it;
 // with --tell-served, also "served" each time it has handed over the bytes of a target.
+// Contents longer than kIncrementSize go in increments (INCR), as real owners send them: the server
+// refuses a property larger than its request size (16 MB on Xvfb) and closes the connection. With
+// --piece-delay, each increment waits that many milliseconds (a slow owner, a remote connection);
+// with --stop-after, increments stop once that many bytes are sent (an owner that hangs midway).
 //
-//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] TARGET=FILE...
+//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] [--piece-delay MS]
+//                           [--stop-after BYTES] TARGET=FILE...
 #include <XcbSelectionOwner.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +22,22 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using XcbSelectionOwner::internAtom;
 using XcbSelectionOwner::notifyRequestor;
+
+constexpr std::size_t kIncrementSize = 256 * 1024;
+
+// An increment transfer under way: the requestor's property gets the next piece each time the
+// requestor deletes it.
+struct Increments {
+    xcb_atom_t type;
+    const std::string* bytes;
+    std::size_t sent = 0;
+};
 
 } // namespace
 
@@ -27,9 +45,19 @@ int main(int argc, char** argv) {
     bool silent = false;
     bool silentAfterTargets = false;
     bool tellServed = false;
+    unsigned pieceDelayMs = 0;
+    std::size_t stopAfter = std::string::npos;
     std::vector<std::pair<std::string, std::string>> offers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if ((arg == "--piece-delay" || arg == "--stop-after") && i + 1 < argc) {
+            const unsigned long value = std::strtoul(argv[++i], nullptr, 10);
+            if (arg == "--piece-delay")
+                pieceDelayMs = static_cast<unsigned>(value);
+            else
+                stopAfter = value;
+            continue;
+        }
         if (arg == "--silent" || arg == "--silent-after-targets") {
             (arg == "--silent" ? silent : silentAfterTargets) = true;
             continue;
@@ -56,9 +84,11 @@ int main(int argc, char** argv) {
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
     const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
     const xcb_atom_t targets = internAtom(c, "TARGETS");
+    const xcb_atom_t incr = internAtom(c, "INCR");
     std::map<xcb_atom_t, const std::string*> data;
     for (const auto& [target, bytes] : offers)
         data[internAtom(c, target.c_str())] = &bytes;
+    std::map<std::pair<xcb_window_t, xcb_atom_t>, Increments> transfers;
 
     // A real timestamp, from a property change on our own window.
     xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
@@ -88,25 +118,61 @@ int main(int argc, char** argv) {
             std::free(event);
             break;
         }
+        if (type == XCB_PROPERTY_NOTIFY) {
+            const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
+            const auto found = transfers.find({change->window, change->atom});
+            if (change->state == XCB_PROPERTY_DELETE && found != transfers.end() &&
+                found->second.sent < stopAfter) {
+                // The next piece; an empty one ends the transfer.
+                if (pieceDelayMs > 0)
+                    ::usleep(pieceDelayMs * 1000);
+                Increments& transfer = found->second;
+                const std::size_t size = std::min(kIncrementSize, transfer.bytes->size() - transfer.sent);
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, change->window, change->atom, transfer.type, 8,
+                                    static_cast<uint32_t>(size), transfer.bytes->data() + transfer.sent);
+                xcb_flush(c);
+                transfer.sent += size;
+                if (size == 0) {
+                    transfers.erase(found);
+                    if (tellServed) {
+                        std::printf("served\n");
+                        std::fflush(stdout);
+                    }
+                }
+            }
+            std::free(event);
+            continue;
+        }
         const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
         const bool answers =
             type == XCB_SELECTION_REQUEST && !silent && (!silentAfterTargets || request->target == targets);
         if (answers) {
             xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
+            bool incremental = false;
             if (request->target == targets) {
                 std::vector<xcb_atom_t> list{targets};
                 for (const auto& entry : data)
                     list.push_back(entry.first);
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, XCB_ATOM_ATOM, 32,
                                     static_cast<uint32_t>(list.size()), list.data());
-            } else if (const auto it = data.find(request->target); it != data.end()) {
+            } else if (const auto it = data.find(request->target);
+                       it != data.end() && it->second->size() > kIncrementSize) {
+                // The requestor's deletions of the property ask for the pieces.
+                const uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+                xcb_change_window_attributes(c, request->requestor, XCB_CW_EVENT_MASK, &events);
+                const auto size = static_cast<uint32_t>(it->second->size());
+                xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, incr, 32, 1,
+                                    &size);
+                transfers[{request->requestor, property}] = {request->target, it->second};
+                incremental = true;
+            } else if (it != data.end()) {
                 xcb_change_property(c, XCB_PROP_MODE_REPLACE, request->requestor, property, request->target,
                                     8, static_cast<uint32_t>(it->second->size()), it->second->data());
             } else {
                 property = XCB_ATOM_NONE;
             }
             notifyRequestor(c, *request, property);
-            if (tellServed && property != XCB_ATOM_NONE && request->target != targets) {
+            if (tellServed && property != XCB_ATOM_NONE && request->target != targets && !incremental) {
                 std::printf("served\n");
                 std::fflush(stdout);
             }

@@ -49,11 +49,11 @@ protected:
         });
     }
 
-    // Copies with the test owner, offering each target with its bytes.
+    // Copies with the test owner, offering each target with its bytes; `options` go to it first.
     enum class Answers { All, Nothing, TargetsOnly };
     void copyWithTestOwner(const QList<std::pair<QString, QByteArray>>& offers,
-                           Answers answers = Answers::All) {
-        QStringList arguments;
+                           Answers answers = Answers::All, const QStringList& options = {}) {
+        QStringList arguments = options;
         if (answers == Answers::Nothing)
             arguments << QStringLiteral("--silent");
         else if (answers == Answers::TargetsOnly)
@@ -330,6 +330,32 @@ TEST_F(X11PasteboardTest, OwnerThatNeverAnswersCostsOnlyTheTimeout) {
     const PasteboardClip next = read();
     EXPECT_FALSE(next.timedOut);
     EXPECT_EQ(next.string, QStringLiteral("after the silent owner"));
+}
+
+// A clip of megabytes comes in increments: an owner that sends them slowly has the timeout again
+// after every piece and is read whole; one that stops midway is given up a timeout later, the clip
+// saying how large it was to be; the next copy is read as usual.
+TEST_F(X11PasteboardTest, IncrementsAreReadWhileTheyComeAndAnOwnerThatStopsIsGivenUp) {
+    pasteboard.setReadTimeout(std::chrono::milliseconds(500));
+    const QByteArray text(2 * 1024 * 1024, 'i');
+    // Eight pieces of 256 KiB, 150 ms apart: longer in all than the timeout.
+    copyWithTestOwner({{QStringLiteral("UTF8_STRING"), text}}, Answers::All, {"--piece-delay", "150"});
+    const PasteboardClip slow = read();
+    EXPECT_FALSE(slow.timedOut);
+    EXPECT_EQ(slow.string, QString::fromLatin1(text));
+    EXPECT_EQ(slow.abandoned, PasteboardClip::Abandoned::no);
+
+    copyWithTestOwner({{QStringLiteral("UTF8_STRING"), text}}, Answers::All, {"--stop-after", "524288"});
+    const PasteboardClip stopped = read();
+    EXPECT_TRUE(stopped.timedOut);
+    EXPECT_FALSE(stopped.string.has_value());
+    EXPECT_EQ(stopped.abandoned, PasteboardClip::Abandoned::ownerStopped);
+    EXPECT_EQ(stopped.abandonedBytes, text.size());
+
+    copyWithXclip(QStringLiteral("UTF8_STRING"), "after the owner that stopped");
+    const PasteboardClip next = read();
+    EXPECT_EQ(next.string, QStringLiteral("after the owner that stopped"));
+    EXPECT_EQ(next.abandoned, PasteboardClip::Abandoned::no);
 }
 
 TEST_F(X11PasteboardTest, RepeatedChecksOfASilentOwnerDoNotQueueTimeouts) {

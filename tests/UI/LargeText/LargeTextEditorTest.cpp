@@ -3,6 +3,7 @@
 // lines into rows of the view's width, the pointer, submit and cancel, a long text prepared on a
 // worker thread, and input methods: composing, committing, and what the editor tells them.
 #include <UI/LargeText/LargeTextEditor.h>
+#include <UI/LargeText/LayoutCost.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,8 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace {
 
 const QString kEmoji = QStringLiteral("\U0001F600");
+const QString kFlag = QStringLiteral("\U0001F1F5\U0001F1F1");
+const QString kMark(1, QChar(0x0301));
 
 // A key with its modifiers; the text it types is what QTest gives it.
 struct Key {
@@ -207,6 +210,64 @@ TEST(LargeTextEditor, LongLinesWrapIntoRowsOfTheViewsWidth) {
     };
     shown->resize(840, 300);
     EXPECT_GT(widest(shown->visibleRows()), widest(rows) * 3 / 2);
+}
+
+// A line whose layout costs far more than its length says is laid out in pieces that each cost at
+// most kPieceCost: the rows hold the text in order, at its start, its end and half way, and edits
+// and undo keep every unit.
+TEST(LargeTextEditor, CostlyLinesAreLaidOutInPiecesOfBoundedCost) {
+    const struct {
+        const char* name;
+        QString text;
+    } cases[] = {
+        {"a letter under a million marks", QStringLiteral("a") + kMark.repeated(1000000)},
+        {"letters under 200 marks each", (QStringLiteral("a") + kMark.repeated(200) + u' ').repeated(5000)},
+        {"flags", kFlag.repeated(20000)},
+        {"families",
+         QStringLiteral("\U0001F468\u200d\U0001F469\u200d\U0001F467\u200d\U0001F466").repeated(10000)},
+        {"bidirectional controls", QStringLiteral("\u202e\u202d\u202b\u200f\u2067").repeated(40000)},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        auto shown = editor(test.text);
+        const auto expectBounded = [&](const QStringList& rows) {
+            for (const QString& row : rows)
+                EXPECT_LE(LayoutCost::of(row), LargeTextEditor::kPieceCost);
+        };
+        const QStringList first = shown->visibleRows();
+        ASSERT_GT(first.size(), 1);
+        EXPECT_TRUE(test.text.startsWith(first.join(QString())));
+        expectBounded(first);
+
+        // Half way down by the scroll bar: the rows shown start where a click in the first one and
+        // Home put the caret, half way through the text.
+        shown->verticalScrollBar()->setValue(shown->verticalScrollBar()->maximum() / 2);
+        QTest::mouseClick(shown->viewport(), Qt::LeftButton, {},
+                          QPoint(LargeTextEditor::kInset, LargeTextEditor::kInset + 2));
+        QTest::keyClick(shown.get(), Qt::Key_Home);
+        const qsizetype at = shown->cursorPosition();
+        EXPECT_GT(at, test.text.size() / 4);
+        EXPECT_LT(at, test.text.size() * 3 / 4);
+        // The caret is in the first row, or at the start of the second: the left of a row that
+        // right-to-left controls turned is its end.
+        const QStringList rows = shown->visibleRows();
+        const QString fromCaret = test.text.mid(at);
+        EXPECT_TRUE(fromCaret.startsWith(rows.join(QString())) ||
+                    fromCaret.startsWith(rows.mid(1).join(QString())));
+        expectBounded(shown->visibleRows());
+
+        QTest::keyClick(shown.get(), Qt::Key_Home, Qt::ControlModifier);
+        QTest::keyClicks(shown.get(), QStringLiteral("q"));
+        QTest::keyClick(shown.get(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(shown.get(), QStringLiteral("j"));
+        EXPECT_EQ(shown->text(), u'q' + test.text + u'j');
+        EXPECT_TRUE(test.text.endsWith(shown->visibleRows().last().chopped(1)));
+        EXPECT_EQ(shown->verticalScrollBar()->value(), shown->verticalScrollBar()->maximum());
+        expectBounded(shown->visibleRows());
+        QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(shown.get(), Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(shown->text(), test.text);
+    }
 }
 
 TEST(LargeTextEditor, SubmitAndCancelKeysComeBeforeThePanelsShortcuts) {
@@ -513,6 +574,28 @@ TEST(LargeTextEditor, InputMethodsComposeAtTheCaretAndCommitIntoTheText) {
          {},
          {},
          longLine},
+        {"a commit in the middle of a line of flags",
+         kFlag.repeated(4000),
+         8000,
+         8000,
+         {{"ni"}, {{}, {}, QStringLiteral("你")}},
+         kFlag.repeated(2000) + QStringLiteral("你") + kFlag.repeated(2000),
+         8001,
+         8001,
+         {},
+         {},
+         kFlag.repeated(4000)},
+        {"a commit under a letter of 50,000 marks",
+         QStringLiteral("a") + kMark.repeated(50000),
+         25000,
+         25000,
+         {{"x"}, {{}, {}, "x"}},
+         QStringLiteral("a") + kMark.repeated(24999) + QStringLiteral("x") + kMark.repeated(25001),
+         25001,
+         25001,
+         {},
+         {},
+         QStringLiteral("a") + kMark.repeated(50000)},
         {"a commit at the end of a long text",
          bigText,
          bigText.size() - 1,

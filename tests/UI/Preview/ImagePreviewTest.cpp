@@ -8,6 +8,7 @@
 #include <UI/Preview/BoundedImage.h>
 #include <UI/Preview/PreviewWidgets.h>
 
+#include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
 
@@ -72,15 +73,26 @@ TEST_F(ImagePreviewTest, ThumbnailAtOnceThenTheFullPicture) {
     EXPECT_EQ(text->textFormat(), Qt::PlainText);
 }
 
-TEST_F(ImagePreviewTest, MissingFileStopsWaitingAndShowsNoSize) {
-    AsyncImagePreview preview(QStringLiteral("GONE.png"), std::nullopt, images.get());
-    preview.resize(480, 400);
-    preview.show();
-    ASSERT_TRUE(loads(preview));
-    EXPECT_FALSE(preview.hasFullImage());
-    EXPECT_TRUE(preview.sizeText().isEmpty());
-    EXPECT_EQ(preview.findChild<QWidget*>(QStringLiteral("recognizedText")), nullptr);
-    EXPECT_FALSE(preview.findChild<PreviewWidgets::BusyIndicator*>()->isVisible());
+// A picture whose file is gone (never there, or its folder removed while the program runs, its
+// thumbnail still in memory) stops waiting, shows no size, and says where its file was.
+TEST_F(ImagePreviewTest, MissingFileStopsWaitingAndSaysSo) {
+    const ClipboardItemPtr removed = picture(QSize(320, 200), std::nullopt);
+    const QString removedName = *removed->imageFilename();
+    ASSERT_FALSE(images->thumbnail(removedName, AsyncImagePreview::kThumbnailDimension).isNull());
+    ASSERT_TRUE(QFile::remove(images->path(removedName)));
+    for (const QString& name : {QStringLiteral("GONE.png"), removedName}) {
+        SCOPED_TRACE(name.toStdString());
+        AsyncImagePreview preview(name, std::nullopt, images.get());
+        preview.resize(480, 400);
+        preview.show();
+        ASSERT_TRUE(loads(preview));
+        EXPECT_FALSE(preview.hasFullImage());
+        EXPECT_TRUE(preview.sizeText().isEmpty());
+        EXPECT_EQ(preview.missingText(),
+                  QStringLiteral("This picture's file is missing or damaged: ") + images->path(name));
+        EXPECT_EQ(preview.findChild<QWidget*>(QStringLiteral("recognizedText")), nullptr);
+        EXPECT_FALSE(preview.findChild<PreviewWidgets::BusyIndicator*>()->isVisible());
+    }
 }
 
 } // namespace

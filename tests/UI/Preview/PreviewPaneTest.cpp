@@ -167,7 +167,8 @@ TEST_F(PreviewPaneTest, EditorKeys) {
 
 // "Paste Edited" pastes exactly the edited text, in either editor: line breaks of every kind, NBSP,
 // tabs and characters outside the BMP come back as they were. Texts the plain text editor would
-// change, and long ones, are edited in the large-text editor.
+// change, long ones and those whose layout costs far more than their length, are edited in the
+// large-text editor.
 TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
     const QString emoji = QStringLiteral("\U0001F600");
     const struct {
@@ -182,6 +183,11 @@ TEST_F(PreviewPaneTest, PasteEditedGivesExactlyTheEditedText) {
         {"a lone CR", QStringLiteral("one\rtwo"), true},
         {"U+2029", QStringLiteral("one\u2029two"), true},
         {"long", QStringLiteral("x\u00a0y\n").repeated(PreviewPane::kDraftEditorLimit), true},
+        {"a few emoji among words",
+         QStringLiteral("Thanks \U0001F44D\U0001F3FD see you \U0001F1F5\U0001F1F1 "), false},
+        // Short, but the plain editor would lay each out whole at every key: hundreds of ms.
+        {"a letter under 8,000 marks", QStringLiteral("a") + QString(8000, QChar(0x0301)), true},
+        {"a line of 2,048 flags", QStringLiteral("\U0001F1F5\U0001F1F1").repeated(2048), true},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);

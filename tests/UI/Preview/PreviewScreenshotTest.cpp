@@ -229,6 +229,29 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
         return made;
     }();
 
+    // Flags of many countries and families among words: a text whose layout costs far more than
+    // its length, for the large-text editor.
+    const ClipboardItemPtr flagsLine = [&] {
+        QString line = QStringLiteral("Who comes to the summer meeting: ");
+        const char* countries[] = {"PL", "DE", "FR", "IT", "ES", "PT", "NL", "BE", "SE", "NO", "FI", "DK",
+                                   "IE", "GB", "US", "CA", "MX", "BR", "AR", "JP", "KR", "IN", "AU", "NZ"};
+        for (int i = 0; i < 400; ++i) {
+            const char* code = countries[i % std::size(countries)];
+            const char32_t flag[] = {char32_t(0x1F1E6 + code[0] - 'A'), char32_t(0x1F1E6 + code[1] - 'A')};
+            line += QString::fromUcs4(flag, 2);
+            if (i % 40 == 39)
+                line += QStringLiteral(" and their families \U0001F468\u200d\U0001F469\u200d\U0001F467 ");
+        }
+        return add(ItemType::text, line);
+    }();
+    // A picture whose file was removed while the program ran.
+    const ClipboardItemPtr missingPicture = [&] {
+        NewClipboardItem gone;
+        gone.type = ItemType::image;
+        gone.imageFilename = QStringLiteral("5A1E0D9C-REMOVED.png");
+        return add(gone);
+    }();
+
     for (const bool dark : {false, true}) {
         setDark(dark);
         auto view = makeView();
@@ -293,6 +316,14 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
         save(shoot(*view, dark, column), QStringLiteral("preview-editing-large-composing"), dark);
         QInputMethodEvent cancelled;
         QCoreApplication::sendEvent(editor, &cancelled);
+        // The line of flags in the large-text editor: pieces of bounded cost, each starting a row.
+        PreviewPane* costly = showItem(flagsLine);
+        costly->beginEditing();
+        ASSERT_NE(costly->findChild<LargeTextEditor*>(QStringLiteral("draft")), nullptr);
+        save(shoot(*view, dark, column), QStringLiteral("preview-editing-large-flags"), dark);
+        costly->cancelEditing();
+        showItem(missingPicture);
+        save(shoot(*view, dark, column), QStringLiteral("preview-image-missing"), dark);
 
         // Quick Look over the whole panel, on the code.
         showItem(shown[2].second);
