@@ -8,7 +8,6 @@
 #include "HistoryPanelDriver.h"
 #include "RunningQuillstack.h"
 #include "SettingsWindowDriver.h"
-#include "Settle.h"
 #include "TestSession.h"
 
 #include <DesktopShortcutService.h>
@@ -21,7 +20,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
@@ -445,21 +443,27 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
         std::vector<qsizetype> watchedBefore;
         for (const QString& text : texts)
             watchedBefore.push_back(timesWatched(text));
-        const qsizetype endedBefore = quillstack.log().count(QStringLiteral("paste queue ended"));
-        HistoryPanelDriver::clickPasteQueue();
+        // What the program says of this run: each paste it saw, and its end.
+        const qsizetype logFrom = quillstack.log().size();
+        const auto queueSays = [&](const QString& what) {
+            return quillstack.log().mid(logFrom).count(what);
+        };
+        const QString pasteSeen = QStringLiteral("pasted, seen by");
+        const QString ended = QStringLiteral("paste queue ended");
+        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
 
         QByteArray expected;
         for (int i = 0; i < texts.size(); ++i) {
-            // The item is on the clipboard once the other manager has read it; the user pastes a
-            // moment later, as no one pastes an item the instant it arrives.
+            // The item is on the clipboard once the other manager has read it.
             ASSERT_TRUE(QTest::qWaitFor([&] { return timesWatched(texts[i]) > watchedBefore[i]; }, 20000))
                 << qPrintable(texts[i]) << qPrintable(quillstack.log());
             if (i > 0) {
-                const auto moment =
-                    std::max(PasteQueue::kClipboardManagerReadTime, PasteQueue::kPlacedQuietTime);
-                QElapsedTimer sinceItem;
-                sinceItem.start();
-                Settle::waitUntil([&] { return sinceItem.elapsed() > moment.count(); });
+                // The user pastes a moment later: no one pastes an item the instant it arrives.
+                QTest::qWait(int(
+                    std::max(PasteQueue::kClipboardManagerReadTime, PasteQueue::kPlacedQuietTime).count()));
+                // By then the manager's read has been taken for what it is: it moved nothing.
+                ASSERT_EQ(queueSays(pasteSeen), i) << qPrintable(quillstack.log());
+                ASSERT_EQ(queueSays(ended), 0) << qPrintable(quillstack.log());
                 ASSERT_TRUE(keyboard->postPaste(c.pasteKey));
             }
             // The first is pasted by the program itself, into the app it gave the keyboard back to.
@@ -467,9 +471,9 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
             EXPECT_TRUE(QTest::qWaitFor([&] { return received() == expected; }, 20000))
                 << "received: " << received().toStdString() << qPrintable(quillstack.log());
         }
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return quillstack.log().count(QStringLiteral("paste queue ended")) > endedBefore; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queueSays(ended) == 1; }, 20000))
             << "the last paste ends the queue" << qPrintable(quillstack.log());
+        EXPECT_EQ(queueSays(pasteSeen), texts.size()) << qPrintable(quillstack.log());
         EXPECT_EQ(received(), expected);
     }
 }

@@ -114,14 +114,17 @@ inline bool ctrlClickRow(const RunningQuillstack& quillstack, int row) {
     return waitForState(quillstack, [before](const State& state) { return state.multiSelected != before; });
 }
 
-// Clicks the multi-selection bar's "Paste Queue" once the panel has grown to hold the bar.
-inline void clickPasteQueue() {
-    (void)QTest::qWaitFor([] { return focusedFrame().height() == kMultiSelectHeight; }, kDeadlineMs);
+// Clicks the multi-selection bar's "Paste Queue" once the panel has grown to hold the bar; false
+// when it never did.
+inline bool clickPasteQueue() {
+    if (!QTest::qWaitFor([] { return focusedFrame().height() == kMultiSelectHeight; }, kDeadlineMs))
+        return false;
     clickInPanel(
         [](const QRect& frame) {
             return frame.bottomRight() + QPoint(-kQueueButtonFromRight, -kBarButtonsFromBottom);
         },
         {"click", "1"});
+    return true;
 }
 
 } // namespace HistoryPanelDriver

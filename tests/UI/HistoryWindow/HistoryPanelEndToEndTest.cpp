@@ -162,7 +162,7 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     // after the user's own Ctrl+V.
     ctrlClickRow(0);
     ctrlClickRow(1);
-    HistoryPanelDriver::clickPasteQueue();
+    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("second-"))) << qPrintable(fieldText);
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
