@@ -1,0 +1,100 @@
+#pragma once
+
+#include "Platform/Pasteboard.h"
+
+#include <QFuture>
+#include <QPromise>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace Platform {
+
+// The bounds of one clip's read. Its deadline is the read timeout after the read began; each piece of
+// data that arrives gives the sender the timeout again, up to kLongestRead in all, so a large clip
+// from a slow sender is read whole while one that stops costs a timeout. A single transfer may bring
+// at most largestTransfer() bytes.
+class ReadBounds {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // The most a read is given in all, while its pieces keep coming: a hundred megabytes over a slow
+    // remote connection; a sender that trickles for ever cannot hold every later copy back.
+    static constexpr std::chrono::seconds kLongestRead{30};
+
+    ReadBounds(std::chrono::milliseconds timeout, qsizetype largestTransfer);
+
+    Clock::time_point deadline() const { return m_deadline; }
+    // What is left until the deadline, for poll(): 0 once it has passed.
+    int millisecondsLeft() const;
+    // A piece of data arrived: the sender has the timeout again.
+    void pieceArrived();
+    qsizetype largestTransfer() const { return m_largestTransfer; }
+
+private:
+    Clock::duration m_timeout;
+    Clock::time_point m_deadline;
+    Clock::time_point m_limit;
+    qsizetype m_largestTransfer;
+};
+
+// Reads of one clipboard, one clip at a time on a thread of their own, so that a sender that never
+// answers delays only the reads behind it and never the caller. Requests for a change whose read has
+// not begun yet share that read: repeated checks cannot pile up timeouts behind such a sender.
+// Requested from one thread (the GUI thread).
+class ClipReadQueue {
+public:
+    // The most a single transfer may bring: it bounds the memory one clip takes.
+    static constexpr qsizetype kLargestTransfer = 256 * 1024 * 1024;
+
+    // Reads the clip on the reader thread within `bounds`; destroyed there once it has.
+    using Read = std::function<PasteboardClip(ReadBounds& bounds)>;
+
+    ClipReadQueue() = default;
+    ~ClipReadQueue();
+    ClipReadQueue(const ClipReadQueue&) = delete;
+    ClipReadQueue& operator=(const ClipReadQueue&) = delete;
+
+    // For the reads asked for from now on: the timeout (1 s unless changed) and the largest transfer.
+    void setReadTimeout(std::chrono::milliseconds timeout) { m_timeout = timeout; }
+    void setLargestTransfer(qsizetype bytes) { m_largestTransfer = bytes; }
+
+    // The clip at `changeCount`, read by `read` unless a read of that change waits to begin.
+    QFuture<PasteboardClip> read(qint64 changeCount, Read read);
+    // An empty clip at `changeCount`, at once: there is nothing to read.
+    static QFuture<PasteboardClip> nothing(qint64 changeCount);
+
+    // Ends the reader thread once the read under way has returned (a platform that can cut it short
+    // does so first); the reads not begun are cancelled and their Reads destroyed.
+    void stop();
+
+private:
+    struct Job {
+        QPromise<PasteboardClip> promise;
+        // Later requests for the same clip, answered by this read.
+        std::vector<QPromise<PasteboardClip>> sharers;
+        qint64 changeCount = 0;
+        Read read;
+        std::chrono::milliseconds timeout{};
+        qsizetype largestTransfer = 0;
+    };
+
+    void readLoop();
+
+    std::chrono::milliseconds m_timeout{1000};
+    qsizetype m_largestTransfer = kLargestTransfer;
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_jobs;
+    bool m_stopping = false;
+    // Started with the first read.
+    std::thread m_reader;
+};
+
+} // namespace Platform
