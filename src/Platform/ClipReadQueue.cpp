@@ -1,11 +1,16 @@
 #include "Platform/ClipReadQueue.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 
 namespace Platform {
 
-ReadBounds::ReadBounds(std::chrono::milliseconds timeout, qsizetype largestTransfer)
-    : m_timeout(timeout), m_largestTransfer(largestTransfer) {
+ReadBounds::ReadBounds(std::chrono::milliseconds timeout, int stopFd) : m_timeout(timeout), m_stopFd(stopFd) {
     const Clock::time_point start = Clock::now();
     m_deadline = start + m_timeout;
     m_limit = std::max(m_deadline, start + kLongestRead);
@@ -17,12 +22,41 @@ int ReadBounds::millisecondsLeft() const {
     return left > 0 ? int(left) : 0;
 }
 
-void ReadBounds::pieceArrived() {
-    m_deadline = std::min(std::max(m_deadline, Clock::now() + m_timeout), m_limit);
+ReadBounds::Wait ReadBounds::waitForInput(int fd) const {
+    for (;;) {
+        const int left = millisecondsLeft();
+        if (left == 0)
+            return Wait::deadlinePassed;
+        // A negative stopFd is left out by poll.
+        pollfd fds[2]{{fd, POLLIN, 0}, {m_stopFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, left);
+        if (ready < 0 && errno != EINTR)
+            return Wait::deadlinePassed;
+        if (fds[1].revents)
+            return Wait::stopped;
+        if (ready > 0)
+            return Wait::ready;
+        // Woken early, or by a signal: what is left is measured again.
+    }
 }
+
+bool ReadBounds::stopping() const {
+    pollfd stop{m_stopFd, POLLIN, 0};
+    return ::poll(&stop, 1, 0) > 0;
+}
+
+bool ReadBounds::pieceArrived() {
+    const Clock::time_point now = Clock::now();
+    m_deadline = std::min(std::max(m_deadline, now + m_timeout), m_limit);
+    return now < m_limit && !stopping();
+}
+
+ClipReadQueue::ClipReadQueue() : m_stopFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 ClipReadQueue::~ClipReadQueue() {
     stop();
+    if (m_stopFd >= 0)
+        ::close(m_stopFd);
 }
 
 QFuture<PasteboardClip> ClipReadQueue::read(qint64 changeCount, Read read) {
@@ -30,7 +64,6 @@ QFuture<PasteboardClip> ClipReadQueue::read(qint64 changeCount, Read read) {
     job.changeCount = changeCount;
     job.read = std::move(read);
     job.timeout = m_timeout;
-    job.largestTransfer = m_largestTransfer;
     QFuture<PasteboardClip> future = job.promise.future();
     job.promise.start();
     {
@@ -68,6 +101,8 @@ void ClipReadQueue::stop() {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(m_stopFd, &one, sizeof one);
     m_wake.notify_all();
     if (m_reader.joinable())
         m_reader.join();
@@ -89,7 +124,7 @@ void ClipReadQueue::readLoop() {
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
-        ReadBounds bounds(job.timeout, job.largestTransfer);
+        ReadBounds bounds(job.timeout, m_stopFd);
         PasteboardClip clip = job.read(bounds);
         clip.changeCount = job.changeCount;
         // What the read held (a Wayland offer) is let go of here, before anyone is answered.

@@ -248,35 +248,46 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
         ::close(fds[0]);
         return transfer;
     };
+    // A pipe announces no size. Past the largest transfer what comes is only counted, to tell the
+    // user how large the copy was; it is let go of at once.
     QByteArray bytes;
+    qint64 received = 0;
+    const auto tooLarge = [&] {
+        return received > ReadBounds::kLargestTransfer;
+    };
     for (;;) {
         char chunk[65536];
         const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
         if (n > 0) {
-            // A pipe announces no size: the data is given up once it is more than a read takes.
-            if (bytes.size() + n > bounds.largestTransfer())
-                return end({Outcome::TooLarge, {}, bytes.size() + n});
-            bytes.append(chunk, n);
-            bounds.pieceArrived();
+            received += n;
+            if (tooLarge())
+                bytes.clear();
+            else
+                bytes.append(chunk, n);
+            if (!bounds.pieceArrived())
+                return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
             continue;
         }
-        if (n == 0)
+        if (n == 0) {
+            if (tooLarge())
+                return end({Outcome::TooLarge, {}, received});
             return end({Outcome::Delivered, std::move(bytes)});
+        }
         if (errno == EINTR)
             continue;
         if (errno != EAGAIN)
             return end({});
-        const int wait = bounds.millisecondsLeft();
-        pollfd p[2]{{fds[0], POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-        const int ready = wait == 0 ? 0 : ::poll(p, 2, wait);
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0 || p[1].revents) {
-            // Data that began to come and stopped is told of; nothing at all, or our own stop, is
-            // a timeout.
-            if (bytes.isEmpty() || p[1].revents)
+        switch (bounds.waitForInput(fds[0])) {
+        case ReadBounds::Wait::ready:
+            break;
+        case ReadBounds::Wait::stopped:
+            return end({Outcome::TimedOut, {}, 0});
+        case ReadBounds::Wait::deadlinePassed:
+            // Nothing at all is a source that never answered; data that began to come and stopped
+            // is told of.
+            if (received == 0)
                 return end({Outcome::TimedOut, {}, 0});
-            return end({Outcome::OwnerStopped, {}, bytes.size()});
+            return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
         }
     }
 }

@@ -43,9 +43,8 @@ public:
     QString protocolName() const { return m_protocol.name(); }
 
     // How long a read waits for data (1 s unless changed; again after each piece that comes, up to
-    // ReadBounds::kLongestRead), and the most one type's data may bring.
+    // ReadBounds::kLongestRead).
     void setReadTimeout(std::chrono::milliseconds timeout) { m_reads.setReadTimeout(timeout); }
-    void setLargestTransfer(qsizetype bytes) { m_reads.setLargestTransfer(bytes); }
 
     qint64 changeCount() const override { return m_changeCount; }
     // One (bounded) round trip to the compositor: every selection it set before answering is counted.
@@ -149,7 +148,7 @@ private:
     std::vector<wl_proxy*> m_retired;
     // The pipes of our reads under way.
     std::unordered_set<ino_t> m_ownReadPipes;
-    // Fires when we stop: cuts short the read and the serving under way.
+    // Fires when we stop: cuts short the serving under way.
     int m_stopFd = -1;
     ClipReading m_reading;
     ClipReadQueue m_reads;

@@ -1,14 +1,8 @@
 #include "Platform/X11/SelectionReader.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QImage>
-#include <QStringDecoder>
-#include <QUrl>
-
-#include <poll.h>
-
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Platform::X11 {
 
@@ -38,7 +32,7 @@ xcb_atom_t SelectionReader::atom(const char* name) {
     return value;
 }
 
-XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(Clock::time_point deadline, const auto& matches) {
+XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(const ReadBounds& bounds, const auto& matches) {
     xcb_connection_t* c = m_x.get();
     for (;;) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
@@ -46,14 +40,9 @@ XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(Clock::time_point dead
             if (matches(event.get()))
                 return event;
         }
-        if (xcb_connection_has_error(c))
+        if (xcb_connection_has_error(c) ||
+            bounds.waitForInput(xcb_get_file_descriptor(c)) != ReadBounds::Wait::ready)
             return nullptr;
-        const auto remaining =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (remaining <= 0)
-            return nullptr;
-        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(remaining) + 1);
     }
 }
 
@@ -65,7 +54,7 @@ ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
     xcb_convert_selection(c, m_window, m_clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(c);
 
-    const auto notify = waitForEvent(bounds.deadline(), [&](xcb_generic_event_t* event) {
+    const auto notify = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
         const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
@@ -89,11 +78,11 @@ ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
     quint32 announced = 0;
     if (first->size() >= qsizetype(sizeof(announced)))
         std::memcpy(&announced, first->constData(), sizeof(announced));
-    if (announced > bounds.largestTransfer())
+    if (announced > ReadBounds::kLargestTransfer)
         return {Outcome::TooLarge, {}, announced};
     QByteArray bytes;
     for (;;) {
-        const auto chunkReady = waitForEvent(bounds.deadline(), [&](xcb_generic_event_t* event) {
+        const auto chunkReady = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
             const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -106,10 +95,11 @@ ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
             continue;
         if (chunk->isEmpty())
             return {Outcome::Delivered, bytes};
-        if (bytes.size() + chunk->size() > bounds.largestTransfer())
+        if (bytes.size() + chunk->size() > ReadBounds::kLargestTransfer)
             return {Outcome::TooLarge, {}, bytes.size() + chunk->size()};
         bytes += *chunk;
-        bounds.pieceArrived();
+        if (!bounds.pieceArrived())
+            return {Outcome::OwnerStopped, {}, std::max<qint64>(announced, bytes.size())};
     }
 }
 

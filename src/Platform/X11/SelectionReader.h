@@ -8,7 +8,6 @@
 #include <QHash>
 
 #include <array>
-#include <chrono>
 #include <optional>
 
 namespace Platform::X11 {
@@ -18,8 +17,6 @@ namespace Platform::X11 {
 // timeout again after each piece. Used from one thread at a time.
 class SelectionReader {
 public:
-    using Clock = ReadBounds::Clock;
-
     SelectionReader();
     bool isValid() const { return m_x.isValid(); }
 
@@ -35,7 +32,7 @@ public:
     xcb_atom_t atom(const char* name);
 
 private:
-    XcbPtr<xcb_generic_event_t> waitForEvent(Clock::time_point deadline, const auto& matches);
+    XcbPtr<xcb_generic_event_t> waitForEvent(const ReadBounds& bounds, const auto& matches);
 
     XcbConnection m_x;
     xcb_window_t m_window = XCB_WINDOW_NONE;

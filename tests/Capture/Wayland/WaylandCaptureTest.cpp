@@ -151,7 +151,7 @@ protected:
     }
 
     // A copy by a data-control owner that offers each type with its bytes; `options` tell it how
-    // to send them (qs-test-wayland-source: --hang, --piece-delay, --stop-after).
+    // to send them (qs-test-wayland-source: --hang, --piece-delay, --stop-after, --repeat-to).
     void sourceCopy(const QList<std::pair<QByteArray, QByteArray>>& offers, const QStringList& options = {}) {
         QStringList arguments = options;
         for (const auto& [type, bytes] : offers)
@@ -447,16 +447,15 @@ TEST_F(WaylandCaptureTest, AHungSourceIsGivenUp) {
     EXPECT_EQ(capturedTexts(), QStringList{QStringLiteral("after the hung owner")});
 }
 
-// A large copy comes through the pipe in pieces. One sent slowly, longer in all than the read
-// timeout, is kept whole while its pieces keep coming; one whose source stops midway, or that is more
-// than a read takes, is not kept and the user is told (before, both vanished without a word). The
-// next copy is stored after each.
+// A large copy comes through the pipe in pieces, from a source that, like many programs, takes a
+// write the pipe refuses for the end of its data. One sent at once, or slowly (longer in all than the
+// read timeout), is kept whole; one whose source stops midway, or that is more than the history
+// takes, is not kept and the user is told (before, the first was cut short, and the others vanished
+// without a word). The next copy is stored after each.
 TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
     QStringList notices;
     monitor->setNoticeReporter([&](const QString& message) { notices << message; });
     wayland->setReadTimeout(std::chrono::milliseconds(600));
-    // A read takes 4 MB here, so that the case past it costs a few megabytes rather than hundreds.
-    wayland->setLargestTransfer(4 * 1024 * 1024);
     const struct {
         const char* name;
         qsizetype size;
@@ -464,16 +463,18 @@ TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
         // What the user is told; empty when the copy is kept.
         QString notice;
     } cases[] = {
-        // Twelve pieces, 150 ms apart: 1.65 s in all.
-        {"sent slowly", 3 * 1024 * 1024, {"--piece-delay", "150"}, {}},
+        {"sent at once", 2 * 1024 * 1024, {}, {}},
+        // Eight pieces, 150 ms apart: 1.05 s in all.
+        {"sent slowly", 2 * 1024 * 1024, {"--piece-delay", "150"}, {}},
         {"stopped midway",
-         3 * 1024 * 1024,
+         2 * 1024 * 1024,
          {"--stop-after", "1048576"},
          QStringLiteral("A copy of 1 MB was not kept: the program that made it stopped handing it over.")},
-        {"more than a read takes",
-         5 * 1024 * 1024,
-         {},
-         QStringLiteral("A copy of 4 MB was not kept: it is larger than the history takes.")},
+        // The source makes the data as it writes it: a small pattern, repeated.
+        {"more than the history takes",
+         4096,
+         {"--repeat-to", QString::number(257 * 1024 * 1024)},
+         QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -489,7 +490,7 @@ TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
             EXPECT_EQ(kept->size(), text.size());
             EXPECT_TRUE(*kept == QString::fromLatin1(text));
         } else {
-            ASSERT_TRUE(waitUntil([&] { return notices.size() > noticesBefore; }));
+            ASSERT_TRUE(waitUntil([&] { return notices.size() > noticesBefore; }, 20000));
         }
         const QByteArray next = "the copy after one " + QByteArray(c.name);
         wlCopy("text/plain;charset=utf-8", next);
