@@ -17,8 +17,10 @@ BUILD_DIR="$root/build" "$root/scripts/build.sh" -DCMAKE_BUILD_TYPE=RelWithDebIn
 echo "== tests"
 status=0
 normal_status=0
+normal_log="$root/build/normal-pass.log"
 "$root/scripts/with-test-session.sh" \
-  ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300 || normal_status=$?
+  ctest --test-dir "$root/build" --output-on-failure --parallel "$jobs" --timeout 300 \
+  > >(tee "$normal_log") 2>&1 || normal_status=$?
 status=$normal_status
 
 echo "== sanitizer build and tests (ASan + UBSan)"
@@ -36,6 +38,11 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 if [ "$normal_status" -ne 0 ]; then
   echo "== failed in the normal pass"
   cat "$root/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+  echo "== what they printed then"
+  # Each failed test's output runs from its result line to the next test's start or result.
+  awk '/\*\*\*(Failed|Timeout|Exception)|\*\*\*Not Run/ { show = 1; print; next }
+       /^ *Start +[0-9]+:|^ *[0-9]+\/[0-9]+ Test +#/ { show = 0 }
+       show' "$normal_log" | grep -v '^dbus-daemon' | tail -n 300 || true
   echo "== the same tests run again, one at a time (the result above stands)"
   "$root/scripts/with-test-session.sh" \
     ctest --test-dir "$root/build" --rerun-failed --output-on-failure --timeout 300 || true

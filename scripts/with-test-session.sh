@@ -25,7 +25,7 @@ if [ $# -eq 0 ]; then
 fi
 
 if [ -z "${QS_IN_DBUS_SESSION:-}" ]; then
-  export QS_IN_DBUS_SESSION=1
+  export QS_IN_DBUS_SESSION=1 QS_NEW_DBUS_SESSION=1
   exec dbus-run-session -- "$0" "${arguments[@]}"
 fi
 
@@ -57,6 +57,13 @@ export DISPLAY=":$display"
 export XDG_RUNTIME_DIR="$runtime"
 export XDG_SESSION_TYPE=x11
 unset WAYLAND_DISPLAY
+# Services the bus starts (the accessibility bus among them) keep their sockets in this session's
+# runtime folder too, not in one under HOME that another session running at the same time shares.
+# A session inside another leaves the outer one's bus as it is.
+if [ -n "${QS_NEW_DBUS_SESSION:-}" ]; then
+  dbus-update-activation-environment XDG_RUNTIME_DIR
+  unset QS_NEW_DBUS_SESSION
+fi
 
 if [ -n "$framed" ]; then
   wm_options=(-use_titlebar yes -use_dialog_mode free -force_dialogs "$framed")

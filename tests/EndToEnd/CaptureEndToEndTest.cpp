@@ -560,12 +560,15 @@ TEST_F(PasteEndToEnd, TheQueueInATerminalFollowsItsPasteKey) {
         EXPECT_TRUE(terminal.receives("one "));
 
         const QByteArray expected[] = {"one ", "one two ", "one two three"};
+        qint64 placedBefore = pasteboard.changeCount();
         for (int i = 1; i < items.size(); ++i) {
             // The queue moves on after the start's quiet time, then after each paste of the user's;
-            // it places the item a moment later and ignores releases shortly after.
+            // it places the item a moment later (later still on a busy machine) and ignores releases
+            // shortly after.
             EXPECT_TRUE(waitUntil([&] { return queue.currentIndex() == i; }));
-            waitUntil([] { return false; },
-                      int((PasteQueue::kPlaceDelay + PasteQueue::kPlacedQuietTime).count()) + 150);
+            EXPECT_TRUE(waitUntil([&] { return pasteboard.changeCount() > placedBefore; }));
+            waitUntil([] { return false; }, int(PasteQueue::kPlacedQuietTime.count()) + 150);
+            placedBefore = pasteboard.changeCount();
             Child press(QStringLiteral("xdotool"), c.press);
             EXPECT_TRUE(terminal.receives(expected[i]));
             Child release(QStringLiteral("xdotool"), c.release);

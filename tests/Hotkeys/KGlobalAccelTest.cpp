@@ -95,8 +95,9 @@ TEST_F(KGlobalAccelTest, GrabsBecomeTheServiceActionsAndReleasesFreeTheirKeys) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         freshService();
-        if (c.otherHoldsKey)
+        if (c.otherHoldsKey) {
             ASSERT_TRUE(service->registerHeldKey(kOther, QStringLiteral("act"), kShiftMetaVCode));
+        }
         auto backend = makeBackend();
         ASSERT_NE(backend, nullptr);
         QSignalSpy refusals(backend.get(), &HotkeyBackend::grabRefused);
@@ -185,6 +186,66 @@ TEST_F(KGlobalAccelTest, TheRegistryDrivesTheService) {
     setStorage(std::make_shared<MemorySettingsStorage>());
 }
 
+// A stand-in for the service that does not know a registered action for its first answers, as the
+// real one does when its name is on the bus before its object: what it does with the registration
+// is all a test needs to decide.
+class ForgetfulService : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.kde.KGlobalAccel")
+public:
+    explicit ForgetfulService(int forgottenAnswers) : m_forgotten(forgottenAnswers) {}
+    int answers = 0;
+
+public slots:
+    void doRegister(const QStringList&) {}
+    QList<int> setShortcut(const QStringList&, const QList<int>& keys, uint) {
+        return ++answers <= m_forgotten ? QList<int>{} : keys;
+    }
+
+private:
+    int m_forgotten;
+};
+
+// A registration the service did not take is sent again; one it never takes is refused as the
+// service's failure, not as a key held elsewhere.
+TEST_F(KGlobalAccelTest, ARegistrationTheServiceDidNotTakeIsSentAgain) {
+    ASSERT_TRUE(service->stop());
+    const struct {
+        const char* what;
+        int forgottenAnswers;
+        bool refused;
+    } cases[] = {
+        {"taken at the third answer", 2, false},
+        {"never taken", 1000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString connectionName = QStringLiteral("forgetful-service");
+        {
+            QDBusConnection serviceBus = QDBusConnection::connectToBus(bus.address(), connectionName);
+            ForgetfulService forgetful(c.forgottenAnswers);
+            ASSERT_TRUE(serviceBus.registerObject(QStringLiteral("/kglobalaccel"), &forgetful,
+                                                  QDBusConnection::ExportAllSlots));
+            ASSERT_TRUE(serviceBus.registerService(KGlobalAccelBackend::serviceName));
+            auto backend = makeBackend();
+            ASSERT_NE(backend, nullptr);
+            QSignalSpy refusals(backend.get(), &HotkeyBackend::grabRefused);
+            ASSERT_EQ(backend->grab(3, kShiftSuperV, QStringLiteral("showHistory")), 0);
+            if (c.refused) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return refusals.count() == 1; }, kDeadlineMs));
+                EXPECT_EQ(refusals.at(0).at(1).toInt(), KGlobalAccelBackend::kServiceErrorStatus);
+            } else {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return forgetful.answers == 3; }, kDeadlineMs));
+                // The answer that took it ends the tries: no fourth registration, no refusal.
+                EXPECT_FALSE(
+                    QTest::qWaitFor([&] { return forgetful.answers > 3 || !refusals.isEmpty(); }, 1000));
+            }
+            serviceBus.unregisterService(KGlobalAccelBackend::serviceName);
+        }
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+}
+
 TEST_F(KGlobalAccelTest, ARestartedServiceGetsTheLiveActionsBack) {
     auto backend = makeBackend();
     ASSERT_NE(backend, nullptr);
@@ -201,3 +262,5 @@ TEST_F(KGlobalAccelTest, ARestartedServiceGetsTheLiveActionsBack) {
 }
 
 } // namespace
+
+#include "KGlobalAccelTest.moc"

@@ -46,7 +46,16 @@ bool DesktopShortcutService::start() {
     m_process.start();
     if (!m_process.waitForStarted(kDeadlineMs))
         return false;
-    return QTest::qWaitFor([this] { return isOnBus(); }, kDeadlineMs);
+    // The name comes before the object that answers under it.
+    return QTest::qWaitFor([this] { return isOnBus() && isAnswering(); }, kDeadlineMs);
+}
+
+bool DesktopShortcutService::isAnswering() {
+    const QDBusMessage answer =
+        call(QStringLiteral("/kglobalaccel"), QStringLiteral("org.freedesktop.DBus.Introspectable"),
+             QStringLiteral("Introspect"), {});
+    return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().isEmpty() &&
+           answer.arguments().constFirst().toString().contains(QLatin1String("org.kde.KGlobalAccel"));
 }
 
 bool DesktopShortcutService::stop() {

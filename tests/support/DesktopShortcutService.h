@@ -47,6 +47,8 @@ private:
                       const QVariantList& arguments);
     QDBusMessage callService(const QString& method, const QVariantList& arguments);
     bool isOnBus();
+    // Its object answers (the name is taken first).
+    bool isAnswering();
 
     const PrivateSessionBus* m_bus = nullptr;
     QDBusConnection m_connection;

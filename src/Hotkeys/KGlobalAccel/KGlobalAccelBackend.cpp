@@ -6,6 +6,7 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
+#include <QTimer>
 
 namespace Hotkeys {
 namespace {
@@ -22,6 +23,10 @@ constexpr uint kNoAutoloading = 4;
 // The service's answer to isGlobalShortcutAvailable comes from its own memory; an unanswered
 // question counts as "not taken" after this long, so the settings never hang on the service.
 constexpr int kQuestionTimeoutMs = 250;
+
+// A registration the service did not take is sent this many times in all, this far apart.
+constexpr int kRegistrationAttempts = 6;
+constexpr int kRegistrationRetryMs = 250;
 
 std::optional<int> keyCodeFor(const Shortcut& shortcut) {
     const std::optional<QKeySequence> sequence = shortcut.keySequence();
@@ -52,6 +57,7 @@ KGlobalAccelBackend::KGlobalAccelBackend(const Component& component, QDBusConnec
         // A restarted service has forgotten what was active: register every live action again.
         for (auto it = m_actions.begin(); it != m_actions.end(); ++it) {
             it->generation = m_nextGeneration++;
+            it->attempts = 1;
             sendRegistration(it.key(), it.value());
         }
     });
@@ -112,8 +118,23 @@ void KGlobalAccelBackend::handleAnswer(quint64 id, quint64 generation, int keyCo
     const QDBusPendingReply<QList<int>> reply = *watcher;
     if (!reply.isError() && reply.value().contains(keyCode))
         return;
+    // Keys another component holds come back as a list without ours. An error, or no list at all
+    // (the service does not know the action), means the registration did not reach a service ready
+    // for it: one that has just taken its name answers before its object is there. Sent again a
+    // little later; a service that keeps failing refuses the grab.
+    const bool taken = !reply.isError() && !reply.value().isEmpty();
+    if (!taken && it->attempts < kRegistrationAttempts) {
+        QTimer::singleShot(kRegistrationRetryMs, this, [this, id, generation] {
+            const auto again = m_actions.find(id);
+            if (again == m_actions.end() || again->generation != generation)
+                return;
+            ++again->attempts;
+            sendRegistration(id, *again);
+        });
+        return;
+    }
     m_actions.erase(it);
-    emit grabRefused(id, reply.isError() ? kServiceErrorStatus : kTakenStatus);
+    emit grabRefused(id, taken ? kTakenStatus : kServiceErrorStatus);
 }
 
 void KGlobalAccelBackend::ungrab(quint64 id) {

@@ -22,10 +22,11 @@ namespace Hotkeys {
 //
 // Grabs never wait on the service: the action is registered and given its key asynchronously,
 // grab() answers 0 at once, and a key the service gives to nobody (another component holds it)
-// comes back as grabRefused(). A key that has no Qt key code in the current layout is refused at
-// once. Releasing a grab clears the action's key, which frees it for others. The service reports
-// presses only (its invocation by name has no release either), so each press is delivered as a
-// press followed by its release. When the service restarts, every live grab is made again.
+// comes back as grabRefused(), and so does a grab the service fails to take after a few tries
+// (a registration sent while the service is still starting is sent again). A key that has no Qt key code in
+// the current layout is refused at once. Releasing a grab clears the action's key, which frees it for others.
+// The service reports presses only (its invocation by name has no release either), so each press is delivered
+// as a press followed by its release. When the service restarts, every live grab is made again.
 class KGlobalAccelBackend : public HotkeyBackend {
     Q_OBJECT
 public:
@@ -71,6 +72,8 @@ private:
         int keyCode;
         // Tells a late answer for an earlier grab of the same id from the answer for this one.
         quint64 generation;
+        // Registrations of this grab the service has not taken yet.
+        int attempts = 1;
     };
 
     QStringList actionId(const QString& actionName) const;
