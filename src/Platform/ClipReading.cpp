@@ -67,28 +67,50 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
     clip.transient = clip.types.contains(Pasteboard::transientType);
 
     bool timedOut = false;
-    // The data of the first of `candidates` the owner offers and delivers.
-    const auto readFirst = [&](std::initializer_list<const char*> candidates,
-                               bool* timedOut) -> std::optional<QByteArray> {
+    // The first of `candidates` the owner offers and delivers; else how the last one asked for ended.
+    // A transfer not kept is noted in the clip.
+    const auto readFirst = [&](std::initializer_list<const char*> candidates) -> ClipTransfer {
+        ClipTransfer last;
         for (const char* candidate : candidates) {
             const QString type = QLatin1String(candidate);
             if (!offered.contains(type))
                 continue;
-            std::optional<QByteArray> bytes = fetch(type, timedOut);
-            if (*timedOut)
-                return std::nullopt;
-            if (bytes)
-                return bytes;
+            last = fetch(type);
+            switch (last.outcome) {
+            case ClipTransfer::Outcome::Delivered:
+                return last;
+            case ClipTransfer::Outcome::Refused:
+                continue;
+            case ClipTransfer::Outcome::TooLarge:
+                clip.abandoned = PasteboardClip::Abandoned::tooLarge;
+                clip.abandonedBytes = last.size;
+                // The same content under another name is no smaller.
+                return last;
+            case ClipTransfer::Outcome::OwnerStopped:
+                clip.abandoned = PasteboardClip::Abandoned::ownerStopped;
+                clip.abandonedBytes = last.size;
+                [[fallthrough]];
+            case ClipTransfer::Outcome::TimedOut:
+                // The time the other representations would have had is spent.
+                timedOut = true;
+                return last;
+            }
         }
-        return std::nullopt;
+        return last;
+    };
+    const auto delivered = [](const ClipTransfer& transfer) {
+        return transfer.outcome == ClipTransfer::Outcome::Delivered;
+    };
+    const auto tooLarge = [](const ClipTransfer& transfer) {
+        return transfer.outcome == ClipTransfer::Outcome::TooLarge;
     };
 
     // What identifies the content, for recognising a re-published secret: its kind and bytes.
     ContentKind kind = ContentKind::None;
     QByteArray content;
     [&] {
-        if (const auto list = readFirst({"text/uri-list"}, &timedOut)) {
-            clip.filePaths = filePathsFromUriList(*list);
+        if (const ClipTransfer list = readFirst({"text/uri-list"}); delivered(list)) {
+            clip.filePaths = filePathsFromUriList(list.bytes);
             if (!clip.filePaths.isEmpty()) {
                 kind = ContentKind::Files;
                 content = clip.filePaths.join(u'\n').toUtf8();
@@ -97,56 +119,63 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
         }
         if (timedOut)
             return;
-        if (auto png = readFirst({"image/png"}, &timedOut)) {
-            clip.png = std::move(*png);
+        ClipTransfer png = readFirst({"image/png"});
+        if (delivered(png)) {
+            clip.png = std::move(png.bytes);
             kind = ContentKind::Image;
             content = *clip.png;
             return;
         }
         if (timedOut)
             return;
-        if (const auto tiff = readFirst({"image/tiff"}, &timedOut)) {
-            if ((clip.png = pngFromTiff(*tiff))) {
-                kind = ContentKind::Image;
-                content = *clip.png;
-                return;
+        // A TIFF of the picture is larger still than its PNG.
+        if (!tooLarge(png)) {
+            if (const ClipTransfer tiff = readFirst({"image/tiff"}); delivered(tiff)) {
+                if ((clip.png = pngFromTiff(tiff.bytes))) {
+                    kind = ContentKind::Image;
+                    content = *clip.png;
+                    return;
+                }
             }
+            if (timedOut)
+                return;
         }
-        if (timedOut)
-            return;
-        if (const auto utf8 =
-                readFirst({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"}, &timedOut)) {
-            clip.string = QString::fromUtf8(*utf8);
+        const ClipTransfer utf8 = readFirst({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"});
+        if (delivered(utf8)) {
+            clip.string = QString::fromUtf8(utf8.bytes);
             kind = ContentKind::String;
-            content = *utf8;
+            content = utf8.bytes;
         } else if (timedOut) {
             return;
-        } else if (const auto latin1 = readFirst({"STRING"}, &timedOut)) {
-            clip.string = QString::fromLatin1(*latin1);
+        } else if (tooLarge(utf8)) {
+            // The text in Latin-1, or marked up, is no smaller.
+            return;
+        } else if (const ClipTransfer latin1 = readFirst({"STRING"}); delivered(latin1)) {
+            clip.string = QString::fromLatin1(latin1.bytes);
             kind = ContentKind::String;
             content = clip.string->toUtf8();
-        }
-        if (timedOut)
+        } else if (timedOut || tooLarge(latin1)) {
             return;
+        }
         if (!clip.string) {
             // HTML alone (some editors and web applications offer no plain text): its text is made
             // from it when the item is.
-            if (const auto html = readFirst({"text/html"}, &timedOut)) {
-                if (auto utf8 = htmlAsUtf8(*html)) {
+            if (const ClipTransfer html = readFirst({"text/html"}); delivered(html)) {
+                if (auto utf8Html = htmlAsUtf8(html.bytes)) {
                     kind = ContentKind::Html;
-                    content = *utf8;
-                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8)};
+                    content = *utf8Html;
+                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8Html)};
                 }
             }
             return;
         }
         // Rich text beside the string: RTF where offered, else the HTML browsers and mail put there.
-        if (auto rtf = readFirst({"text/rtf", "application/rtf"}, &timedOut)) {
-            clip.richText = RichText{RichTextFormat::Rtf, std::move(*rtf)};
+        if (ClipTransfer rtf = readFirst({"text/rtf", "application/rtf"}); delivered(rtf)) {
+            clip.richText = RichText{RichTextFormat::Rtf, std::move(rtf.bytes)};
         } else if (!timedOut) {
-            if (const auto html = readFirst({"text/html"}, &timedOut)) {
-                if (auto utf8 = htmlAsUtf8(*html))
-                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8)};
+            if (const ClipTransfer html = readFirst({"text/html"}); delivered(html)) {
+                if (auto utf8Html = htmlAsUtf8(html.bytes))
+                    clip.richText = RichText{RichTextFormat::Html, std::move(*utf8Html)};
             }
         }
     }();

@@ -17,15 +17,30 @@ namespace Platform {
 // when the HTML is blank.
 std::optional<QByteArray> htmlAsUtf8(const QByteArray& html);
 
+// What a clipboard owner handed over in one type.
+struct ClipTransfer {
+    // Refused: the owner has no such data, or the transfer failed at once. TimedOut: nothing came
+    // before the deadline. TooLarge: more than a read takes. OwnerStopped: the data began to come
+    // and stopped before its end (or took longer in all than a read is given).
+    enum class Outcome { Delivered, Refused, TimedOut, TooLarge, OwnerStopped };
+    Outcome outcome = Outcome::Refused;
+    // What was delivered.
+    QByteArray bytes;
+    // For TooLarge and OwnerStopped: the size the owner announced, or as far as the data came.
+    qint64 size = 0;
+};
+
 // Turns what a clipboard owner offers into the representations a capture needs, in the order of
 // PasteboardClip, whatever carries the bytes (an X11 selection transfer, a Wayland pipe). Remembers
 // the last concealed clip, so that the same secret published again without its mark is still known.
 // Used from one thread at a time.
 class ClipReading {
 public:
-    // Fetches the owner's data in one type: nullopt when it is refused; `*timedOut` set (and nullopt)
-    // when the read's deadline passed.
-    using Fetch = std::function<std::optional<QByteArray>(const QString& type, bool* timedOut)>;
+    // Fetches the owner's data in one type. A transfer that timed out or whose owner stopped ends the
+    // read (the time the others would have had is spent); the content of one that was too large is
+    // not asked for again under another name (UTF-8 and Latin-1 text, HTML alone, a TIFF after its
+    // PNG). A transfer too large, or whose owner stopped, is told in the clip's `abandoned`.
+    using Fetch = std::function<ClipTransfer(const QString& type)>;
 
     // `types` are the owner's advertised types, kept in the clip; only those in `offered` are asked for.
     PasteboardClip read(const QStringList& types, const QStringList& offered, const Fetch& fetch);

@@ -22,15 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A source may stream for as long as the deadline allows; this bounds the memory it can take.
-constexpr qsizetype maximumTransferSize = 256 * 1024 * 1024;
 // A reader of our selection that takes nothing for this long is given up.
 constexpr int stalledReaderMs = 10000;
-
-int millisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? int(left) : 0;
-}
 
 // The text formats Wayland and X11 programs ask for, all served as UTF-8.
 const QList<QByteArray>& textTypes() {
@@ -114,19 +107,13 @@ DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection,
     m_servers.setMaxThreadCount(4);
     m_servers.setObjectName(QStringLiteral("clipboard source"));
     m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    m_reader = std::thread([this] { readLoop(); });
 }
 
 DataControlPasteboard::~DataControlPasteboard() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t ignored = ::write(m_stopFd, &one, sizeof one);
-    m_wake.notify_all();
-    if (m_reader.joinable())
-        m_reader.join();
+    // The offers the reads hold are let go of before the device goes.
+    m_reads.stop();
     m_servers.waitForDone();
     ::close(m_stopFd);
 
@@ -229,99 +216,79 @@ void DataControlPasteboard::refreshChangeCount() {
 }
 
 QFuture<PasteboardClip> DataControlPasteboard::read() {
-    ReadJob job;
-    job.changeCount = m_changeCount;
-    job.offer = m_selection;
-    job.timeout = m_readTimeout;
-    QFuture<PasteboardClip> future = job.promise.future();
-    job.promise.start();
-    if (!job.offer) {
-        PasteboardClip empty;
-        empty.changeCount = m_changeCount;
-        job.promise.addResult(empty);
-        job.promise.finish();
-        return future;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        // A read of the same clip that has not started yet answers this request too, so repeated
-        // checks cannot pile up timeouts behind a source that never answers.
-        if (!m_jobs.empty() && m_jobs.back().changeCount == job.changeCount) {
-            // Each caller gets a future of its own: a future takes one continuation, and a second
-            // caller's would replace the first's.
-            m_jobs.back().sharers.push_back(std::move(job.promise));
-            return future;
-        }
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
-    return future;
+    if (!m_selection)
+        return ClipReadQueue::nothing(m_changeCount);
+    // The read holds the offer alive until it is done.
+    return m_reads.read(
+        m_changeCount, [this, offer = m_selection](ReadBounds& bounds) { return readOffer(*offer, bounds); });
 }
 
-void DataControlPasteboard::readLoop() {
-    wl_display* display = m_connection.display();
+PasteboardClip DataControlPasteboard::readOffer(const Offer& offer, ReadBounds& bounds) {
+    return m_reading.read(offer.types, offer.types,
+                          [&](const QString& type) { return receive(offer, type, bounds); });
+}
+
+ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& type, ReadBounds& bounds) {
+    using Outcome = ClipTransfer::Outcome;
+    // Only our end is non-blocking: a source handed a non-blocking end gets EAGAIN once the pipe is
+    // full, and many programs take that for the end of the transfer, cutting the data short.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return {};
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    // Our own source may be the one asked: its read is then known as ours.
+    struct stat pipe {};
+    fstat(fds[0], &pipe);
+    const OwnRead own(*this, pipe.st_ino);
+    // Requests are safe from any thread.
+    m_protocol.receive(offer.proxy, type.toUtf8(), fds[1]);
+    wl_display_flush(m_connection.display());
+    ::close(fds[1]);
+    const auto end = [&](ClipTransfer transfer) {
+        ::close(fds[0]);
+        return transfer;
+    };
+    // A pipe announces no size. Past the largest transfer what comes is only counted, to tell the
+    // user how large the copy was; it is let go of at once.
+    QByteArray bytes;
+    qint64 received = 0;
+    const auto tooLarge = [&] {
+        return received > ReadBounds::kLargestTransfer;
+    };
     for (;;) {
-        ReadJob job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping)
-                return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
+        char chunk[65536];
+        const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
+        if (n > 0) {
+            received += n;
+            if (tooLarge())
+                bytes.clear();
+            else
+                bytes.append(chunk, n);
+            if (!bounds.pieceArrived())
+                return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
+            continue;
         }
-        const Clock::time_point deadline = Clock::now() + job.timeout;
-        bool stopped = false;
-        const auto fetch = [&](const QString& type, bool* timedOut) -> std::optional<QByteArray> {
-            int fds[2];
-            if (stopped || pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0)
-                return std::nullopt;
-            // Our own source may be the one asked: its read is then known as ours.
-            struct stat pipe {};
-            fstat(fds[0], &pipe);
-            const OwnRead own(*this, pipe.st_ino);
-            // Requests are safe from any thread; the offer stays alive while the job holds it.
-            m_protocol.receive(job.offer->proxy, type.toUtf8(), fds[1]);
-            wl_display_flush(display);
-            ::close(fds[1]);
-            QByteArray bytes;
-            for (;;) {
-                char chunk[65536];
-                const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
-                if (n > 0) {
-                    bytes.append(chunk, n);
-                    if (bytes.size() > maximumTransferSize)
-                        break;
-                    continue;
-                }
-                if (n == 0) {
-                    ::close(fds[0]);
-                    return bytes;
-                }
-                if (errno == EINTR)
-                    continue;
-                if (errno != EAGAIN)
-                    break;
-                const int wait = millisecondsUntil(deadline);
-                pollfd p[2]{{fds[0], POLLIN, 0}, {m_stopFd, POLLIN, 0}};
-                if (wait == 0 || ::poll(p, 2, wait) <= 0 || p[1].revents) {
-                    stopped = p[1].revents != 0;
-                    *timedOut = true;
-                    break;
-                }
-            }
-            ::close(fds[0]);
-            return std::nullopt;
-        };
-        PasteboardClip clip = m_reading.read(job.offer->types, job.offer->types, fetch);
-        clip.changeCount = job.changeCount;
-        job.offer.reset();
-        for (QPromise<PasteboardClip>& sharer : job.sharers) {
-            sharer.addResult(clip);
-            sharer.finish();
+        if (n == 0) {
+            if (tooLarge())
+                return end({Outcome::TooLarge, {}, received});
+            return end({Outcome::Delivered, std::move(bytes)});
         }
-        job.promise.addResult(std::move(clip));
-        job.promise.finish();
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return end({});
+        switch (bounds.waitForInput(fds[0])) {
+        case ReadBounds::Wait::ready:
+            break;
+        case ReadBounds::Wait::stopped:
+            return end({Outcome::TimedOut, {}, 0});
+        case ReadBounds::Wait::deadlinePassed:
+            // Nothing at all is a source that never answered; data that began to come and stopped
+            // is told of.
+            if (received == 0)
+                return end({Outcome::TimedOut, {}, 0});
+            return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/ClipReadQueue.h"
 #include "Platform/ClipReading.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/PasteboardReadMonitor.h"
@@ -8,18 +9,14 @@
 
 #include <QList>
 #include <QPair>
-#include <QPromise>
 #include <QThreadPool>
 
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -29,10 +26,11 @@ class WaylandConnection;
 
 // The Wayland clipboard of the default seat, watched and set through data control, which needs no
 // keyboard focus. The change count follows the device's `selection` events; reads take the offer's
-// data through pipes on a thread of their own with a deadline per clip, so a source that never
-// writes or never closes its pipe delays only that read. Writes publish a source of our own, whose
-// data is served from worker threads for as long as it stays the selection; while its reads are
-// watched, each reader is looked up (PipeReaders) on that worker before it is served.
+// data through pipes on a thread of their own (ClipReadQueue) within the bounds of each read, so a
+// source that never writes or never closes its pipe delays only that read, and one that stops
+// midway or sends more than a read takes is told of in the clip. Writes publish a source of our
+// own, whose data is served from worker threads for as long as it stays the selection; while its
+// reads are watched, each reader is looked up (PipeReaders) on that worker before it is served.
 class DataControlPasteboard : public Pasteboard, public PasteboardReadMonitor {
     Q_OBJECT
 public:
@@ -44,8 +42,9 @@ public:
     // The manager interface in use ("ext_data_control_manager_v1" or "zwlr_data_control_manager_v1").
     QString protocolName() const { return m_protocol.name(); }
 
-    // The longest a single read may take (1 s unless changed).
-    void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+    // How long a read waits for data (1 s unless changed; again after each piece that comes, up to
+    // ReadBounds::kLongestRead).
+    void setReadTimeout(std::chrono::milliseconds timeout) { m_reads.setReadTimeout(timeout); }
 
     qint64 changeCount() const override { return m_changeCount; }
     // One (bounded) round trip to the compositor: every selection it set before answering is counted.
@@ -75,14 +74,6 @@ private:
     };
     // Keeps an offer alive while a read uses it; the last holder hands it back to the GUI thread.
     using OfferRef = std::shared_ptr<Offer>;
-    struct ReadJob {
-        QPromise<PasteboardClip> promise;
-        // Later requests for the same clip, answered by this read.
-        std::vector<QPromise<PasteboardClip>> sharers;
-        qint64 changeCount = 0;
-        OfferRef offer;
-        std::chrono::milliseconds timeout{};
-    };
     using Formats = QList<QPair<QByteArray, QByteArray>>;
     struct Source;
 
@@ -91,7 +82,9 @@ private:
     OfferRef adopt(wl_proxy* offer);
     void retire(wl_proxy* offer);
     void destroyRetiredOffers();
-    void readLoop();
+    // On the reader thread: the clip `offer` holds, and the data of one of its types.
+    PasteboardClip readOffer(const Offer& offer, ReadBounds& bounds);
+    ClipTransfer receive(const Offer& offer, const QString& type, ReadBounds& bounds);
     // Publishes `formats` (MIME type and bytes, in order of preference) as the clipboard, or PRIMARY.
     bool publish(const Formats& formats, bool primary);
     // Writes `bytes` into `fd` on a worker; with `read`, tells the read handler of its begin (once
@@ -139,7 +132,6 @@ private:
     // Set while our own selection is being set: the selection the compositor announces meanwhile is
     // that write coming back.
     bool m_settingSelection = false;
-    std::chrono::milliseconds m_readTimeout{1000};
 
     // Our own sources, the clipboard's and PRIMARY's, while they are the selection.
     std::unique_ptr<Source> m_clipboardSource;
@@ -152,16 +144,14 @@ private:
     PipeReaders m_pipeReaders;
 
     std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<ReadJob> m_jobs;
     // Offers whose last reader let go of them off the GUI thread, destroyed there.
     std::vector<wl_proxy*> m_retired;
     // The pipes of our reads under way.
     std::unordered_set<ino_t> m_ownReadPipes;
-    bool m_stopping = false;
+    // Fires when we stop: cuts short the serving under way.
     int m_stopFd = -1;
-    std::thread m_reader;
     ClipReading m_reading;
+    ClipReadQueue m_reads;
 };
 
 } // namespace Platform::Wayland

@@ -1,14 +1,8 @@
 #include "Platform/X11/SelectionReader.h"
 
-#include <QBuffer>
-#include <QCryptographicHash>
-#include <QImage>
-#include <QStringDecoder>
-#include <QUrl>
-
-#include <poll.h>
-
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace Platform::X11 {
 
@@ -38,7 +32,7 @@ xcb_atom_t SelectionReader::atom(const char* name) {
     return value;
 }
 
-XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(Clock::time_point deadline, const auto& matches) {
+XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(const ReadBounds& bounds, const auto& matches) {
     xcb_connection_t* c = m_x.get();
     for (;;) {
         while (xcb_generic_event_t* raw = xcb_poll_for_event(c)) {
@@ -46,26 +40,21 @@ XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(Clock::time_point dead
             if (matches(event.get()))
                 return event;
         }
-        if (xcb_connection_has_error(c))
+        if (xcb_connection_has_error(c) ||
+            bounds.waitForInput(xcb_get_file_descriptor(c)) != ReadBounds::Wait::ready)
             return nullptr;
-        const auto remaining =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (remaining <= 0)
-            return nullptr;
-        pollfd descriptor{xcb_get_file_descriptor(c), POLLIN, 0};
-        ::poll(&descriptor, 1, static_cast<int>(remaining) + 1);
     }
 }
 
-SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::time_point& deadline,
-                                                   Clock::duration step, Clock::time_point limit) {
+ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
+    using Outcome = ClipTransfer::Outcome;
     xcb_connection_t* c = m_x.get();
     const xcb_atom_t property = m_properties[m_nextProperty++ % m_properties.size()];
     xcb_delete_property(c, m_window, property);
     xcb_convert_selection(c, m_window, m_clipboard, target, property, XCB_CURRENT_TIME);
     xcb_flush(c);
 
-    const auto notify = waitForEvent(deadline, [&](xcb_generic_event_t* event) {
+    const auto notify = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
         const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
@@ -73,57 +62,52 @@ SelectionReader::Transfer SelectionReader::convert(xcb_atom_t target, Clock::tim
                (n->property == property || n->property == XCB_ATOM_NONE);
     });
     if (!notify)
-        return {Outcome::TimedOut, {}, XCB_ATOM_NONE};
+        return {Outcome::TimedOut, {}, 0};
     if (reinterpret_cast<xcb_selection_notify_event_t*>(notify.get())->property == XCB_ATOM_NONE)
         return {};
 
-    Transfer transfer;
     // Reading with delete tells the owner the value was taken (and starts an INCR transfer).
-    const auto first = m_x.property(m_window, property, &transfer.type, true);
+    xcb_atom_t type = XCB_ATOM_NONE;
+    const auto first = m_x.property(m_window, property, &type, true);
     if (!first)
         return {};
-    if (transfer.type != m_incr) {
-        transfer.outcome = Outcome::Delivered;
-        transfer.bytes = *first;
-        return transfer;
-    }
+    if (type != m_incr)
+        return {Outcome::Delivered, *first};
 
     // The increments start with the size they will bring, at least.
     quint32 announced = 0;
     if (first->size() >= qsizetype(sizeof(announced)))
         std::memcpy(&announced, first->constData(), sizeof(announced));
-    if (announced > kMaximumTransferSize)
-        return {Outcome::TooLarge, {}, XCB_ATOM_NONE, announced};
+    if (announced > ReadBounds::kLargestTransfer)
+        return {Outcome::TooLarge, {}, announced};
+    QByteArray bytes;
     for (;;) {
-        const auto chunkReady = waitForEvent(deadline, [&](xcb_generic_event_t* event) {
+        const auto chunkReady = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
             if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
                 return false;
             const auto* n = reinterpret_cast<xcb_property_notify_event_t*>(event);
             return n->window == m_window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
         });
-        if (!chunkReady) {
-            return {
-                Outcome::Abandoned, {}, XCB_ATOM_NONE, std::max<qint64>(announced, transfer.bytes.size())};
-        }
-        const auto chunk = m_x.property(m_window, property, &transfer.type, true);
+        if (!chunkReady)
+            return {Outcome::OwnerStopped, {}, std::max<qint64>(announced, bytes.size())};
+        const auto chunk = m_x.property(m_window, property, &type, true);
         if (!chunk)
             continue;
-        if (chunk->isEmpty()) {
-            transfer.outcome = Outcome::Delivered;
-            return transfer;
-        }
-        if (transfer.bytes.size() + chunk->size() > kMaximumTransferSize)
-            return {Outcome::TooLarge, {}, XCB_ATOM_NONE, transfer.bytes.size() + chunk->size()};
-        transfer.bytes += *chunk;
-        // The owner is sending: it has as long again for the next piece.
-        deadline = std::min(std::max(deadline, Clock::now() + step), limit);
+        if (chunk->isEmpty())
+            return {Outcome::Delivered, bytes};
+        if (bytes.size() + chunk->size() > ReadBounds::kLargestTransfer)
+            return {Outcome::TooLarge, {}, bytes.size() + chunk->size()};
+        bytes += *chunk;
+        if (!bounds.pieceArrived())
+            return {Outcome::OwnerStopped, {}, std::max<qint64>(announced, bytes.size())};
     }
 }
 
-std::optional<QStringList> SelectionReader::targets(Clock::time_point deadline, bool* timedOut) {
-    const Transfer transfer = convert(m_targets, deadline, {}, deadline);
-    *timedOut = transfer.outcome == Outcome::TimedOut;
-    if (transfer.outcome != Outcome::Delivered)
+std::optional<QStringList> SelectionReader::targets(ReadBounds& bounds, bool* timedOut) {
+    const ClipTransfer transfer = convert(m_targets, bounds);
+    *timedOut = transfer.outcome == ClipTransfer::Outcome::TimedOut ||
+                transfer.outcome == ClipTransfer::Outcome::OwnerStopped;
+    if (transfer.outcome != ClipTransfer::Outcome::Delivered)
         return std::nullopt;
 
     // Real owners offer a few dozen targets; a list far longer than that is cut rather than looked up.
@@ -154,15 +138,11 @@ std::optional<QStringList> SelectionReader::targets(Clock::time_point deadline, 
     return names;
 }
 
-PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
+PasteboardClip SelectionReader::readClip(ReadBounds& bounds) {
     if (!isValid())
         return {};
-    const Clock::time_point start = Clock::now();
-    const Clock::duration step = deadline - start;
-    const Clock::time_point limit = std::max(deadline, start + kLongestTransfer);
-
     bool timedOut = false;
-    std::optional<QStringList> types = targets(deadline, &timedOut);
+    std::optional<QStringList> types = targets(bounds, &timedOut);
     if (timedOut) {
         PasteboardClip clip;
         clip.timedOut = true;
@@ -171,27 +151,9 @@ PasteboardClip SelectionReader::readClip(Clock::time_point deadline) {
     // An owner that cannot list its targets may still offer text.
     static const QStringList plainTextTargets{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
     const QStringList advertised = types.value_or(QStringList{});
-    PasteboardClip::Abandoned abandoned = PasteboardClip::Abandoned::no;
-    qint64 abandonedBytes = 0;
-    PasteboardClip clip = m_reading.read(
-        advertised, types ? advertised : plainTextTargets,
-        [&](const QString& type, bool* timedOut) -> std::optional<QByteArray> {
-            const Transfer transfer = convert(atom(type.toLatin1().constData()), deadline, step, limit);
-            if (transfer.outcome == Outcome::TooLarge || transfer.outcome == Outcome::Abandoned) {
-                abandoned = transfer.outcome == Outcome::TooLarge ? PasteboardClip::Abandoned::tooLarge
-                                                                  : PasteboardClip::Abandoned::ownerStopped;
-                abandonedBytes = transfer.size;
-            }
-            // An abandoned transfer spent the time the others would have had.
-            if (transfer.outcome == Outcome::TimedOut || transfer.outcome == Outcome::Abandoned)
-                *timedOut = true;
-            if (transfer.outcome != Outcome::Delivered)
-                return std::nullopt;
-            return transfer.bytes;
-        });
-    clip.abandoned = abandoned;
-    clip.abandonedBytes = abandonedBytes;
-    return clip;
+    return m_reading.read(advertised, types ? advertised : plainTextTargets, [&](const QString& type) {
+        return convert(atom(type.toLatin1().constData()), bounds);
+    });
 }
 
 } // namespace Platform::X11

@@ -33,17 +33,10 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     m_notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, [this] { takeOwnerEvents(false); });
     m_valid = true;
-    m_reader = std::thread([this] { readLoop(); });
 }
 
 X11Pasteboard::~X11Pasteboard() {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
-    if (m_reader.joinable())
-        m_reader.join();
+    m_reads.stop();
 }
 
 void X11Pasteboard::ignoreWindowManagerOwner() {
@@ -99,55 +92,13 @@ void X11Pasteboard::takeOwnerEvents(bool roundTrip) {
 }
 
 QFuture<PasteboardClip> X11Pasteboard::read() {
-    ReadJob job;
-    job.changeCount = m_changeCount;
-    job.timeout = m_readTimeout;
-    QFuture<PasteboardClip> future = job.promise.future();
-    job.promise.start();
-    if (!m_valid) {
-        PasteboardClip empty;
-        empty.changeCount = m_changeCount;
-        job.promise.addResult(empty);
-        job.promise.finish();
-        return future;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        // A read of the same clip that has not started yet answers this request too, so repeated
-        // checks cannot pile up timeouts behind an owner that never answers.
-        if (!m_jobs.empty() && m_jobs.back().changeCount == job.changeCount) {
-            // Each caller gets a future of its own: a future takes one continuation, and a second
-            // caller's would replace the first's.
-            m_jobs.back().sharers.push_back(std::move(job.promise));
-            return future;
-        }
-        m_jobs.push_back(std::move(job));
-    }
-    m_wake.notify_one();
-    return future;
-}
-
-void X11Pasteboard::readLoop() {
-    SelectionReader reader;
-    for (;;) {
-        ReadJob job;
-        {
-            std::unique_lock lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });
-            if (m_stopping)
-                return;
-            job = std::move(m_jobs.front());
-            m_jobs.pop_front();
-        }
-        PasteboardClip clip = reader.readClip(SelectionReader::Clock::now() + job.timeout);
-        clip.changeCount = job.changeCount;
-        for (QPromise<PasteboardClip>& sharer : job.sharers) {
-            sharer.addResult(clip);
-            sharer.finish();
-        }
-        job.promise.addResult(std::move(clip));
-        job.promise.finish();
-    }
+    if (!m_valid)
+        return ClipReadQueue::nothing(m_changeCount);
+    return m_reads.read(m_changeCount, [this](ReadBounds& bounds) {
+        if (!m_selectionReader)
+            m_selectionReader = std::make_unique<SelectionReader>();
+        return m_selectionReader->readClip(bounds);
+    });
 }
 
 bool X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {

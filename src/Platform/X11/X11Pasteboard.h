@@ -1,30 +1,27 @@
 #pragma once
 
+#include "Platform/ClipReadQueue.h"
 #include "Platform/Pasteboard.h"
 #include "Platform/X11/Xcb.h"
 
-#include <QPromise>
-
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
-#include <vector>
 
 class QMimeData;
 class QSocketNotifier;
 
 namespace Platform::X11 {
 
+class SelectionReader;
+
 // The CLIPBOARD selection of the X server.
 //
 // The change count follows XFixes owner-change events, watched on a connection of our own from the
-// GUI thread's event loop. Reads run on a thread of their own with yet another connection and a
-// deadline per clip, so an owner that never answers delays only that read. Writes go through Qt,
-// which then owns and serves the selection.
+// GUI thread's event loop. Reads run on a thread of their own (ClipReadQueue) with yet another
+// connection, within the bounds of each read, so an owner that never answers delays only that read.
+// Writes go through Qt, which then owns and serves the selection.
 class X11Pasteboard : public Pasteboard {
     Q_OBJECT
 public:
@@ -34,8 +31,9 @@ public:
     // False without an X server or without the XFixes extension.
     bool isValid() const { return m_valid; }
 
-    // The longest a single read may take (1 s unless changed).
-    void setReadTimeout(std::chrono::milliseconds timeout) { m_readTimeout = timeout; }
+    // How long a read waits for the owner (1 s unless changed; again after each piece of a transfer
+    // in increments, up to ReadBounds::kLongestRead).
+    void setReadTimeout(std::chrono::milliseconds timeout) { m_reads.setReadTimeout(timeout); }
 
     // In a Wayland session the compositor, which is also XWayland's window manager, copies the
     // Wayland clipboard into the X11 one. When that clipboard is watched directly (data control),
@@ -58,20 +56,11 @@ public:
     bool writePrimaryText(const QString& text) override;
 
 private:
-    struct ReadJob {
-        QPromise<PasteboardClip> promise;
-        // Later requests for the same clip, answered by this read.
-        std::vector<QPromise<PasteboardClip>> sharers;
-        qint64 changeCount = 0;
-        std::chrono::milliseconds timeout{};
-    };
-
     // Hands Qt the data `makeData` builds (nothing clears the clipboard) until the owner changed;
     // false when the server would not make us the owner.
     bool write(const std::function<QMimeData*()>& makeData);
     // Takes the owner-change events the server has sent so far, without waiting for more.
     void takeOwnerEvents(bool roundTrip);
-    void readLoop();
     // Learns which client is the window manager, once it has announced itself.
     void findWindowManager();
 
@@ -85,13 +74,10 @@ private:
     QSocketNotifier* m_notifier = nullptr;
     qint64 m_changeCount = 0;
     qint64 m_ownWriteChangeCount = 0;
-    std::chrono::milliseconds m_readTimeout{1000};
 
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<ReadJob> m_jobs;
-    bool m_stopping = false;
-    std::thread m_reader;
+    // Made on the reader thread by its first read, and used there alone.
+    std::unique_ptr<SelectionReader> m_selectionReader;
+    ClipReadQueue m_reads;
 };
 
 } // namespace Platform::X11

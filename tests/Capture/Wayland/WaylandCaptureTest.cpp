@@ -150,11 +150,10 @@ protected:
                                                   .arg(QString::fromLatin1(type), writeFile(bytes))}));
     }
 
-    // A copy by a data-control owner that offers each type with its bytes (or hangs when asked).
-    void sourceCopy(const QList<std::pair<QByteArray, QByteArray>>& offers, bool hang = false) {
-        QStringList arguments;
-        if (hang)
-            arguments << QStringLiteral("--hang");
+    // A copy by a data-control owner that offers each type with its bytes; `options` tell it how
+    // to send them (qs-test-wayland-source: --hang, --piece-delay, --stop-after, --repeat-to).
+    void sourceCopy(const QList<std::pair<QByteArray, QByteArray>>& offers, const QStringList& options = {}) {
+        QStringList arguments = options;
         for (const auto& [type, bytes] : offers)
             arguments << QString::fromLatin1(type) + u'=' + writeFile(bytes);
         owners.push_back(std::make_unique<Child>(QStringLiteral(QS_TEST_WAYLAND_SOURCE), arguments));
@@ -435,7 +434,7 @@ TEST_F(WaylandCaptureTest, MarkedSecretsAreSkipped) {
 // stored.
 TEST_F(WaylandCaptureTest, AHungSourceIsGivenUp) {
     const qint64 before = session->changeCount();
-    sourceCopy({{"text/plain;charset=utf-8", "never delivered"}}, true);
+    sourceCopy({{"text/plain;charset=utf-8", "never delivered"}}, {QStringLiteral("--hang")});
     ASSERT_TRUE(waitUntil([&] { return session->changeCount() > before; }));
     auto hung = session->read();
     ASSERT_TRUE(waitUntil([&] { return hung.isFinished(); }, 30000));
@@ -446,6 +445,64 @@ TEST_F(WaylandCaptureTest, AHungSourceIsGivenUp) {
     ASSERT_TRUE(waitForCaptures(1));
     settle();
     EXPECT_EQ(capturedTexts(), QStringList{QStringLiteral("after the hung owner")});
+}
+
+// A large copy comes through the pipe in pieces, from a source that, like many programs, takes a
+// write the pipe refuses for the end of its data. One sent at once, or slowly (longer in all than the
+// read timeout), is kept whole; one whose source stops midway, or that is more than the history
+// takes, is not kept and the user is told (before, the first was cut short, and the others vanished
+// without a word). The next copy is stored after each.
+TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
+    QStringList notices;
+    monitor->setNoticeReporter([&](const QString& message) { notices << message; });
+    wayland->setReadTimeout(std::chrono::milliseconds(600));
+    const struct {
+        const char* name;
+        qsizetype size;
+        QStringList sourceOptions;
+        // What the user is told; empty when the copy is kept.
+        QString notice;
+    } cases[] = {
+        {"sent at once", 2 * 1024 * 1024, {}, {}},
+        // Eight pieces, 150 ms apart: 1.05 s in all.
+        {"sent slowly", 2 * 1024 * 1024, {"--piece-delay", "150"}, {}},
+        {"stopped midway",
+         2 * 1024 * 1024,
+         {"--stop-after", "1048576"},
+         QStringLiteral("A copy of 1 MB was not kept: the program that made it stopped handing it over.")},
+        // The source makes the data as it writes it: a small pattern, repeated.
+        {"more than the history takes",
+         4096,
+         {"--repeat-to", QString::number(257 * 1024 * 1024)},
+         QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = captured.size();
+        const qsizetype noticesBefore = notices.size();
+        QByteArray text(c.size, 'w');
+        text.replace(text.size() - 8, 8, QByteArray(c.name).left(8).leftJustified(8, '.'));
+        sourceCopy({{"text/plain;charset=utf-8", text}}, c.sourceOptions);
+        if (c.notice.isEmpty()) {
+            ASSERT_TRUE(waitForCaptures(before + 1));
+            const std::optional<QString> kept = captured.last()->plainText();
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(kept->size(), text.size());
+            EXPECT_TRUE(*kept == QString::fromLatin1(text));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return notices.size() > noticesBefore; }, 20000));
+        }
+        const QByteArray next = "the copy after one " + QByteArray(c.name);
+        wlCopy("text/plain;charset=utf-8", next);
+        ASSERT_TRUE(waitUntil([&] {
+            monitor->waitForPendingClips();
+            return !captured.isEmpty() && captured.last()->plainText() == QString::fromUtf8(next);
+        }));
+        settle();
+        EXPECT_EQ(captured.size(), before + (c.notice.isEmpty() ? 2 : 1));
+        EXPECT_EQ(notices.mid(noticesBefore), c.notice.isEmpty() ? QStringList{} : QStringList{c.notice});
+    }
+    EXPECT_EQ(history.store->items().size(), captured.size());
 }
 
 // Copies made while capture is paused are never stored, not even when the compositor hands them to
