@@ -6,9 +6,14 @@
 #include <Platform/PasteboardReadMonitor.h>
 #include <Platform/Scheduler.h>
 
+#include <QLoggingCategory>
 #include <QPointer>
 
 #include <algorithm>
+
+// What the queue does and why (which paste moved it, which reader it took for another clipboard
+// manager): for diagnosing, and for tests that drive the real program.
+Q_LOGGING_CATEGORY(lcQueue, "quillstack.queue", QtInfoMsg)
 
 static_assert(PasteQueue::kClipboardManagerReadTime <= PasteService::kAutoPasteDelay,
               "nobody pastes the first item before our automatic paste types its keys");
@@ -38,6 +43,7 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
     m_run = std::make_unique<QObject>();
     m_ignoreUntil = m_scheduler.now() + kStartQuietTime;
     m_startQuietUntil = m_ignoreUntil;
+    qCDebug(lcQueue, "paste queue started with %d items", static_cast<int>(m_items.size()));
     // Watching before the first write: a clipboard manager may read it while it is being written.
     installMonitors();
     // An item that cannot be written is not pasted: the clipboard still holds something else.
@@ -48,7 +54,7 @@ void PasteQueue::start(const QList<ClipboardItemPtr>& items) {
         // item a second time.
         m_scheduler.schedule(kStartQuietTime, m_run.get(), [this] {
             if (m_active && m_currentIndex == 0 && !m_preparingNext)
-                advance();
+                advance("the automatic paste");
         });
     }
     emit changed();
@@ -77,8 +83,10 @@ void PasteQueue::stop() {
     m_awaitingPasteRead = false;
     m_clipboardManagers.clear();
     m_pasteTargets.clear();
-    if (wasActive)
+    if (wasActive) {
+        qCDebug(lcQueue, "paste queue ended");
         emit changed();
+    }
 }
 
 void PasteQueue::installMonitors() {
@@ -108,7 +116,7 @@ void PasteQueue::handleKeyUp(const Platform::KeyRelease& release) {
     // one. A read that began long before the release was no part of this paste.
     const bool readForTheKey = m_lastCompositorReadAt != Duration::min() &&
                                m_scheduler.now() - m_lastCompositorReadAt <= kPasteKeyHeldLongest;
-    advance();
+    advance("a paste key");
     m_awaitingPasteRead = m_preparingNext && m_watchingReads && !readForTheKey;
 }
 
@@ -145,8 +153,11 @@ void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
         // clipboard at once; once seen, its slower reads (a busy machine) are known too. The program
         // the user pastes into is never taken for one: its read this soon is a paste too quick to
         // count, as paste keys right after an item is placed are.
-        if (program && !m_pasteTargets.contains(program))
+        if (program && !m_pasteTargets.contains(program)) {
             m_clipboardManagers.insert(program);
+            qCDebug(lcQueue, "paste queue: program %lld read item %d at once, another clipboard manager",
+                    static_cast<long long>(program), m_currentIndex + 1);
+        }
         return;
     }
     if (now < m_startQuietUntil) {
@@ -162,10 +173,12 @@ void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
         return;
     if (program)
         m_pasteTargets.insert(program);
-    advance();
+    advance(program ? "a read by the program pasted into" : "a read");
 }
 
-void PasteQueue::advance() {
+void PasteQueue::advance(const char* pastedBy) {
+    qCDebug(lcQueue, "paste queue: item %d of %d pasted, seen by %s", m_currentIndex + 1,
+            static_cast<int>(m_items.size()), pastedBy);
     const int next = m_currentIndex + 1;
     if (next >= m_items.size()) {
         // The paste just released pasted the last item.
@@ -196,6 +209,8 @@ void PasteQueue::placeWhenReadsSettle() {
 
 void PasteQueue::placeCurrent() {
     if (m_active && m_currentIndex >= 0 && m_currentIndex < m_items.size()) {
+        qCDebug(lcQueue, "paste queue: item %d of %d on the clipboard", m_currentIndex + 1,
+                static_cast<int>(m_items.size()));
         writeCurrent();
         m_ignoreUntil = m_scheduler.now() + kPlacedQuietTime;
     }

@@ -75,8 +75,9 @@ private:
     void installMonitors();
     void handleKeyUp(const Platform::KeyRelease& release);
     void handleRead(const Platform::PasteboardRead& read);
-    // The item on the clipboard has been pasted: put the next one there, or end the run.
-    void advance();
+    // The item on the clipboard has been pasted (`pastedBy` says how that was seen): put the next one
+    // there, or end the run.
+    void advance(const char* pastedBy);
     // Places the next item once the pasted one is no longer being read.
     void placeWhenReadsSettle();
     void placeCurrent();

@@ -2,7 +2,10 @@
 // (scripts/with-wayland-session.sh sway|kwin): it finds data control at start-up and keeps what
 // Wayland programs copy, with no window in front, beside what X11 programs copy, each once. Under
 // KWin its shortcuts are KWin's own: keys typed into KWin reach them whichever window is in front,
-// and the paste one of them leads to is typed into a Wayland window through KWin's fake input.
+// and the paste one of them leads to is typed into a Wayland window through KWin's fake input. And
+// the paste queue started from the panel moves on with each paste the user types in a Wayland app,
+// while another clipboard manager reads every item it puts on the clipboard.
+#include "HistoryPanelDriver.h"
 #include "RunningQuillstack.h"
 #include "SettingsWindowDriver.h"
 #include "TestSession.h"
@@ -10,20 +13,25 @@
 #include <DesktopShortcutService.h>
 #include <WaylandCompositor.h>
 
+#include <Capture/PasteQueue.h>
 #include <Platform/Wayland/ActiveWindowWatcher.h>
 #include <Platform/Wayland/WaylandConnection.h>
+#include <Platform/WaylandKeys/WaylandKeyboard.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QTemporaryFile>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <wayland-client.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -281,10 +289,11 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
             << qPrintable(quillstack.log());
         // What the program no longer holds, another can take.
         for (const int freed : {shiftMetaV, ctrlAltK}) {
-            if (!step.keys.contains(freed))
+            if (!step.keys.contains(freed)) {
                 EXPECT_TRUE(
                     service.registerHeldKey(QStringLiteral("other-program"), QStringLiteral("act"), freed))
                     << freed;
+            }
         }
         if (step.keys.isEmpty())
             continue;
@@ -293,6 +302,179 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore; }, 10000))
             << qPrintable(quillstack.log());
+    }
+}
+
+// The paste queue as a user runs it in a Wayland session: three items Ctrl+clicked in the panel and
+// the bar's Paste Queue clicked, with a Wayland app in front; the first item is pasted automatically,
+// and each paste key the user types there (on the compositor's keyboard: a virtual keyboard of the
+// test's own on sway, fake input on KWin) pastes the next. Meanwhile another clipboard manager reads
+// every item as it comes, which must not move the queue. The program runs once for all cases.
+class PasteQueueEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        connection = Platform::Wayland::WaylandConnection::open();
+        ASSERT_TRUE(connection);
+        windows = Platform::Wayland::ActiveWindowWatcher::create(*connection);
+        ASSERT_TRUE(windows) << "the compositor names no window to the test";
+        keyboard = Platform::WaylandKeys::createWaylandKeyboard(connection->display());
+        ASSERT_TRUE(keyboard) << "the compositor offers the test no keyboard";
+        if (WaylandCompositor::isKWin()) {
+            // The panel's shortcut is KWin's, on the desktop's session bus.
+            user = std::make_unique<WaylandCompositor::UsersKeyboard>(connection->display());
+            ASSERT_TRUE(user->isValid());
+            quillstack.useSessionBus();
+        }
+        ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true, "autoPaste": true})"))
+            << qPrintable(quillstack.log());
+        ASSERT_TRUE(watchLog.open());
+        watcher.start(QStringLiteral("wl-paste"),
+                      {QStringLiteral("--watch"), QStringLiteral("sh"), QStringLiteral("-c"),
+                       QStringLiteral("cat >> '%1'; echo >> '%1'").arg(watchLog.fileName())});
+    }
+
+    // How often the other manager has read `text` (its log holds each read on a line of its own).
+    qsizetype timesWatched(const QString& text) const {
+        QFile log(watchLog.fileName());
+        log.open(QIODevice::ReadOnly);
+        const QList<QByteArray> lines = log.readAll().split('\n');
+        return std::count_if(lines.begin(), lines.end(), [&](const QByteArray& line) {
+            return line.trimmed() == text.trimmed().toUtf8();
+        });
+    }
+
+    // Shows the panel as the user does: with its shortcut where KWin carries it, else with the
+    // command a desktop binds to a key. True once it is shown with the keyboard.
+    bool showPanel() {
+        const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+        if (user) {
+            user->press({kLeftShift, kLeftSuper});
+            user->type({kV});
+            user->release({kLeftSuper, kLeftShift});
+        } else if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0) {
+            return false;
+        }
+        return QTest::qWaitFor(
+            [&] {
+                return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
+                       HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
+                           QLatin1String("Quillstack");
+            },
+            10000);
+    }
+
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> windows;
+    std::unique_ptr<Platform::WaylandKeys::WaylandKeyboard> keyboard;
+    std::unique_ptr<WaylandCompositor::UsersKeyboard> user;
+    RunningQuillstack quillstack;
+    QTemporaryFile watchLog;
+    Child watcher;
+};
+
+TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherManagerReadsEveryOne) {
+    enum class Target {
+        // A Qt text field on Wayland: Ctrl+V.
+        waylandField,
+        // A Wayland terminal running cat into a file: Ctrl+Shift+V.
+        terminal,
+    };
+    const struct {
+        const char* what;
+        Target target;
+        Platform::PasteKey pasteKey;
+        // Between the items, as a user pasting into the target would have them.
+        QString separator;
+    } cases[] = {
+        {"a Qt text field on Wayland, Ctrl+V", Target::waylandField, Platform::PasteKey::controlV,
+         QStringLiteral(" ")},
+        {"a terminal running cat, Ctrl+Shift+V", Target::terminal, Platform::PasteKey::controlShiftV,
+         QStringLiteral("\n")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int number = int(&c - cases);
+        // In the order they are pasted, the list's: copied last to first, so "first" is the newest.
+        QStringList texts;
+        for (const char* word : {"first", "second", "third"})
+            texts << QStringLiteral("queue%1 %2").arg(number).arg(QLatin1String(word)) + c.separator;
+
+        Child target;
+        std::function<QByteArray()> received;
+        QByteArray fieldText;
+        const QString output = quillstack.homePath(QStringLiteral("pasted-%1").arg(number));
+        if (c.target == Target::terminal) {
+            const WaylandCompositor::Terminal terminal =
+                WaylandCompositor::catInto(output, quillstack.homePath(QString()));
+            target.start(terminal.program, terminal.arguments);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return windows->activeAppId() == terminal.appId; }, 20000));
+            received = [&] {
+                QFile file(output);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            };
+        } else {
+            target.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+            ASSERT_EQ(target.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+            // The field's text, as it printed it last.
+            received = [&] {
+                while (target.process().canReadLine()) {
+                    const QByteArray line = target.process().readLine().chopped(1);
+                    if (line.startsWith("text "))
+                        fieldText = line.mid(5);
+                }
+                return fieldText;
+            };
+        }
+        for (auto text = texts.crbegin(); text != texts.crend(); ++text)
+            ASSERT_TRUE(quillstack.copyIntoHistory(text->toUtf8())) << qPrintable(quillstack.log());
+
+        ASSERT_TRUE(showPanel()) << qPrintable(quillstack.log());
+        // The panel keeps its multi-selection while hidden: the last case's is emptied first.
+        if (HistoryPanelDriver::lastState(quillstack.log()).multiSelected > 0) {
+            HistoryPanelDriver::xdotool({"key", "Escape"});
+            ASSERT_TRUE(HistoryPanelDriver::waitForState(quillstack, [](const auto& state) {
+                return state.multiSelected == 0;
+            })) << qPrintable(quillstack.log());
+        }
+        for (int row = 0; row < texts.size(); ++row)
+            ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row)) << qPrintable(quillstack.log());
+        std::vector<qsizetype> watchedBefore;
+        for (const QString& text : texts)
+            watchedBefore.push_back(timesWatched(text));
+        // What the program says of this run: each paste it saw, and its end.
+        const qsizetype logFrom = quillstack.log().size();
+        const auto queueSays = [&](const QString& what) {
+            return quillstack.log().mid(logFrom).count(what);
+        };
+        const QString pasteSeen = QStringLiteral("pasted, seen by");
+        const QString ended = QStringLiteral("paste queue ended");
+        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
+
+        QByteArray expected;
+        for (int i = 0; i < texts.size(); ++i) {
+            // The item is on the clipboard once the other manager has read it.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return timesWatched(texts[i]) > watchedBefore[i]; }, 20000))
+                << qPrintable(texts[i]) << qPrintable(quillstack.log());
+            if (i > 0) {
+                // The user pastes a moment later: no one pastes an item the instant it arrives.
+                QTest::qWait(int(
+                    std::max(PasteQueue::kClipboardManagerReadTime, PasteQueue::kPlacedQuietTime).count()));
+                // By then the manager's read has been taken for what it is: it moved nothing.
+                ASSERT_EQ(queueSays(pasteSeen), i) << qPrintable(quillstack.log());
+                ASSERT_EQ(queueSays(ended), 0) << qPrintable(quillstack.log());
+                ASSERT_TRUE(keyboard->postPaste(c.pasteKey));
+            }
+            // The first is pasted by the program itself, into the app it gave the keyboard back to.
+            expected += texts[i].toUtf8();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return received() == expected; }, 20000))
+                << "received: " << received().toStdString() << qPrintable(quillstack.log());
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return queueSays(ended) == 1; }, 20000))
+            << "the last paste ends the queue" << qPrintable(quillstack.log());
+        EXPECT_EQ(queueSays(pasteSeen), texts.size()) << qPrintable(quillstack.log());
+        EXPECT_EQ(received(), expected);
     }
 }
 

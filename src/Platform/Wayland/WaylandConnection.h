@@ -30,8 +30,13 @@ public:
     };
 
     // Connects to WAYLAND_DISPLAY and learns the globals; nullptr without a compositor or when it
-    // does not answer within `bound`.
-    static std::unique_ptr<WaylandConnection> open(std::chrono::milliseconds bound = std::chrono::seconds(2));
+    // does not answer within `bound`. Given up, the session goes without the Wayland clipboard, so the
+    // bound is generous: KWin lists its restricted globals only once it has read the connecting
+    // program's executable file through, on every connection, which takes 1.5 s for a 100 MB build
+    // with its debugging information on an idle machine, and longer on a busy one (a desktop starting
+    // up).
+    static std::unique_ptr<WaylandConnection>
+    open(std::chrono::milliseconds bound = std::chrono::seconds(10));
     ~WaylandConnection() override;
 
     wl_display* display() const { return m_display; }

@@ -239,23 +239,29 @@ void HistoryPanelController::present(const std::optional<QRect>& inputFrame) {
     m_panel->activateWindow();
     // Where the first row is on screen, for diagnosing placement (and for tests that click rows), and
     // the warning that automatic pasting is unavailable, when it shows (for tests that click it).
+    // Measured from where the panel was placed: the X server may not have it there yet (a window
+    // manager moves a window to its place after mapping it), so asking the server would give points
+    // in another place than the panel's.
     QTimer::singleShot(
         0, this, [this] {
             if (!m_panel || !m_panel->isVisible())
                 return;
+            const auto onScreen = [this](const QWidget& widget, const QPoint& point) {
+                return m_panel->geometry().topLeft() + widget.mapTo(m_panel, point);
+            };
             if (m_view->isAccessibilityWarningShown()) {
                 const auto* warning = m_view->findChild<QWidget*>(QStringLiteral("accessibilityWarning"));
-                const QPoint centre = warning->mapToGlobal(warning->rect().center());
+                const QPoint centre = onScreen(*warning, warning->rect().center());
                 qCDebug(lcPanel, "automatic pasting warning shown at %d,%d", centre.x(), centre.y());
             }
             if (m_view->model().rowCount() == 0)
                 return;
             QListView* list = m_view->listView();
             const QRect first = list->visualRect(m_view->model().index(0, 0));
-            const QPoint centre = list->viewport()->mapToGlobal(first.center());
+            const QPoint centre = onScreen(*list->viewport(), first.center());
             const QRect available = m_available.value_or(QRect());
             const QWidget* footer = m_view->footer();
-            const QPoint footerAt = footer->mapToGlobal(QPoint(0, 0));
+            const QPoint footerAt = onScreen(*footer, QPoint(0, 0));
             qCDebug(lcPanel).noquote()
                 << QStringLiteral("panel shown; first row at %1,%2 height %3; panel at %4,%5 width %6 "
                                   "height %7 in %8,%9 %10x%11; footer at %12,%13 %14x%15")

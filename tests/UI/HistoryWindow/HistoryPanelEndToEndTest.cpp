@@ -2,13 +2,13 @@
 // over a test window, typing filters, Return pastes into the window, Escape closes one layer at a
 // time, Ctrl+click builds a multi-selection that pastes joined, and the paste queue pastes item by
 // item. Keys and clicks are real X input from xdotool.
+#include "HistoryPanelDriver.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 
 namespace {
 
+using HistoryPanelDriver::xdotool;
 using TestSession::Child;
 
 // What the clipboard holds as text, read as another program reads it.
@@ -27,12 +28,6 @@ QByteArray clipboardText() {
         return {};
     return xclip.readAllStandardOutput();
 }
-
-// The panel's height while items are multi-selected, and where the bar's "Paste Queue" button sits
-// from the panel's bottom-right corner then (the bar stands above the footer).
-constexpr int HistoryMultiSelectHeight = 600;
-constexpr int kQueueButtonFromRight = 175;
-constexpr int kBarButtonsFromBottom = 70;
 
 class HistoryPanelEndToEnd : public ::testing::Test {
 protected:
@@ -47,12 +42,6 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); }, 10000))
             << qPrintable(quillstack.log());
-    }
-
-    static void xdotool(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("xdotool"), arguments);
-        ASSERT_TRUE(process.waitForFinished(5000));
     }
 
     // The test window in front with the keyboard focus.
@@ -72,60 +61,21 @@ protected:
             [&] { return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore; }, 5000))
             << qPrintable(quillstack.log());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !TestSession::hasInputFocus(windowId); }, 5000));
-        const auto match =
-            QRegularExpression(
-                QStringLiteral("first row at (\\d+),(\\d+) height (\\d+); panel at (-?\\d+),(-?\\d+) width "
-                               "(\\d+) height (\\d+) in (-?\\d+),(-?\\d+) (\\d+)x(\\d+); footer at (-?\\d+),"
-                               "(-?\\d+) (\\d+)x(\\d+)"))
-                .globalMatch(quillstack.log());
-        QRegularExpressionMatch last;
-        for (auto it = match; it.hasNext();)
-            last = it.next();
-        const auto number = [&](int n) {
-            return last.captured(n).toInt();
-        };
-        firstRow = QPoint(number(1), number(2));
-        rowPitch = number(3);
-        shownFrame = QRect(number(4), number(5), number(6), number(7));
-        panelFrame = QRect(shownFrame.topLeft(), QSize(shownFrame.width(), HistoryMultiSelectHeight));
-        available = QRect(number(8), number(9), number(10), number(11));
-        footer = QRect(number(12), number(13), number(14), number(15));
+        const HistoryPanelDriver::Shown shown = HistoryPanelDriver::lastShown(quillstack.log());
+        shownFrame = shown.frame;
+        available = shown.available;
+        footer = shown.footer;
     }
 
-    // The panel's state as it last reported it: rows listed, the selected row, how many are
-    // multi-selected; all -1 before it has reported any.
-    struct PanelState {
-        int rows = -1;
-        int selectedRow = -1;
-        int multiSelected = -1;
-    };
-    PanelState panelState() const {
-        static const QRegularExpression report(
-            QStringLiteral("panel state: (\\d+) rows; selected row (-?\\d+); (\\d+) multi-selected"));
-        PanelState state;
-        for (auto it = report.globalMatch(quillstack.log()); it.hasNext();) {
-            const QRegularExpressionMatch match = it.next();
-            state = {match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt()};
-        }
-        return state;
-    }
-    // Until the panel has taken the keys and clicks sent to it: its state is as `expected` says.
-    void waitForPanel(const std::function<bool(const PanelState&)>& expected) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return expected(panelState()); }, 30000))
-            << qPrintable(quillstack.log());
+    void waitForPanel(const std::function<bool(const HistoryPanelDriver::State&)>& expected) {
+        ASSERT_TRUE(HistoryPanelDriver::waitForState(quillstack, expected)) << qPrintable(quillstack.log());
     }
     void waitForRows(int rows) {
-        waitForPanel([rows](const PanelState& state) { return state.rows == rows; });
+        waitForPanel([rows](const HistoryPanelDriver::State& state) { return state.rows == rows; });
     }
 
     void ctrlClickRow(int row) {
-        const QPoint at = firstRow + QPoint(0, row * rowPitch);
-        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
-        // A hand's pace: the pointer rests on the row before it is clicked.
-        QTest::qWait(100);
-        const int before = panelState().multiSelected;
-        xdotool({"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
-        waitForPanel([before](const PanelState& state) { return state.multiSelected != before; });
+        ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row)) << qPrintable(quillstack.log());
     }
 
     bool panelGone() { return TestSession::waitForInputFocus(windowId); }
@@ -145,11 +95,8 @@ protected:
     RunningQuillstack quillstack;
     std::unique_ptr<Child> window;
     quint32 windowId = 0;
-    QPoint firstRow;
-    int rowPitch = 0;
-    // The panel as it was shown, and as it is with the multi-selection bar.
+    // The panel as it was shown.
     QRect shownFrame;
-    QRect panelFrame;
     // The available area of the panel's screen, and the footer shown (empty when it is not).
     QRect available;
     QRect footer;
@@ -175,7 +122,7 @@ TEST_F(HistoryPanelEndToEnd, HotKeyFilterAndReturnPasteIntoTheWindowInFront) {
     waitForRows(3);
     ctrlClickRow(0);
     xdotool({"key", "Escape"});
-    waitForPanel([](const PanelState& state) { return state.multiSelected == 0; });
+    waitForPanel([](const HistoryPanelDriver::State& state) { return state.multiSelected == 0; });
     EXPECT_FALSE(TestSession::hasInputFocus(windowId)) << "the first Escape only empties the selection";
     xdotool({"key", "Escape"});
     EXPECT_TRUE(panelGone());
@@ -215,11 +162,7 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     // after the user's own Ctrl+V.
     ctrlClickRow(0);
     ctrlClickRow(1);
-    const QPoint queue = panelFrame.bottomRight() + QPoint(-kQueueButtonFromRight, -kBarButtonsFromBottom);
-    xdotool({"mousemove", QString::number(queue.x()), QString::number(queue.y())});
-    // A hand's pace: the pointer rests on the button before it is clicked.
-    QTest::qWait(100);
-    xdotool({"click", "1"});
+    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("second-"))) << qPrintable(fieldText);
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
@@ -266,7 +209,7 @@ TEST_F(HistoryPanelEndToEnd, AReopenedPanelTakesANewSearchInPlaceOfTheKeptOne) {
     showPanel();
     // Rows of the kept search: "Hello two", "Hello one". Without it the second row would be another.
     xdotool({"key", "Down"});
-    waitForPanel([](const PanelState& state) { return state.selectedRow == 1; });
+    waitForPanel([](const HistoryPanelDriver::State& state) { return state.selectedRow == 1; });
     xdotool({"key", "Return"});
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("plain text sampleHello one"))) << qPrintable(fieldText);
@@ -360,7 +303,7 @@ TEST_F(HistoryPanelNearTheCaret, OpensByTheCaretOfTheFieldInFront) {
     // Centred on the caret, kept 8 pixels inside the screen's left edge; no room above the caret, so
     // below it, kept 8 pixels above the bottom. By the pointer the panel would be at 1052,488, by the
     // window's frame or the whole field at 530,512.
-    EXPECT_EQ(panelFrame.topLeft(), QPoint(8, 1080 - 560 - 8)) << qPrintable(quillstack.log());
+    EXPECT_EQ(shownFrame.topLeft(), QPoint(8, 1080 - 560 - 8)) << qPrintable(quillstack.log());
 }
 
 // At twice the scale Qt places the panel in coordinates half the X screen's pixels, while the
@@ -385,8 +328,8 @@ TEST_F(HistoryPanelNearTheCaretAtTwiceTheScale, OpensByTheFieldInFront) {
     // Centred on the field's middle (480 across) and kept 8 inside the top: the panel, 524 high to fit
     // the screen, fits neither above nor below the field. Read as Qt's coordinates, the field's middle would
     // be 960 and the panel pushed against the right edge, at 960 - 860 - 8 = 92.
-    EXPECT_NEAR(panelFrame.x(), 480 - 860 / 2, 1) << qPrintable(quillstack.log());
-    EXPECT_EQ(panelFrame.y(), 8);
+    EXPECT_NEAR(shownFrame.x(), 480 - 860 / 2, 1) << qPrintable(quillstack.log());
+    EXPECT_EQ(shownFrame.y(), 8);
 }
 
 } // namespace
