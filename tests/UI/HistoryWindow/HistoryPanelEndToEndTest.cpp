@@ -6,8 +6,11 @@
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 
+#include <Capture/PasteQueue.h>
+
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest/QTest>
 
@@ -168,6 +171,11 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
     // user's one Ctrl+V pastes it and ends the run.
     ASSERT_TRUE(QTest::qWaitFor([] { return clipboardText() == "first-"; }, 30000));
+    // A person pastes a moment after the item arrives: a paste key within the quiet time after
+    // placing it is not counted.
+    QElapsedTimer sincePlaced;
+    sincePlaced.start();
+    QTest::qWaitFor([&] { return sincePlaced.elapsed() > PasteQueue::kPlacedQuietTime.count() + 100; });
     // Ctrl held around the V, as a user types it.
     xdotool({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"});
     EXPECT_TRUE(QTest::qWaitFor(
@@ -178,6 +186,9 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
         },
         8000))
         << qPrintable(fieldText);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return quillstack.log().contains(QStringLiteral("paste queue ended")); }, 8000))
+        << "the last paste ends the run" << qPrintable(quillstack.log());
 }
 
 // The search kept from the last showing is selected when the panel comes back: what is typed then
