@@ -473,9 +473,10 @@ TEST_F(StatusIconFallbackEndToEnd, AnItemThePanelRefusesIsShownInTheXEmbedTrayAg
 
     QThread watcherThread;
     watcherThread.start();
-    const auto startWatcher = [&](const QString& refusal) {
+    const auto startWatcher = [&](const QString& refusal, int notReadyAnswers) {
         auto watcher = std::make_unique<StatusNotifierWatcher>(
-            QDBusConnection::connectToBus(m_quillstack.bus().address(), QStringLiteral("watcher")), refusal);
+            QDBusConnection::connectToBus(m_quillstack.bus().address(), QStringLiteral("watcher")), refusal,
+            notReadyAnswers);
         EXPECT_TRUE(watcher->isRegistered());
         watcher->moveToThread(&watcherThread);
         return watcher;
@@ -487,8 +488,9 @@ TEST_F(StatusIconFallbackEndToEnd, AnItemThePanelRefusesIsShownInTheXEmbedTrayAg
         watcher.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("watcher"));
     };
-    // A host comes up: the item is registered with it, and the XEmbed icon goes.
-    auto accepting = startWatcher({});
+    // A host comes up, its watcher answering a moment after taking its name (as if it had no
+    // object yet): the item is registered with it, and the XEmbed icon goes.
+    auto accepting = startWatcher({}, 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !accepting->items().isEmpty(); }, 10000))
         << qPrintable(m_quillstack.log());
     EXPECT_TRUE(QTest::qWaitFor([&] { return iconArea(grab(panel)).isEmpty(); }, 10000))
@@ -497,7 +499,7 @@ TEST_F(StatusIconFallbackEndToEnd, AnItemThePanelRefusesIsShownInTheXEmbedTrayAg
 
     // The panel restarts and refuses the item: the icon is back in the XEmbed tray.
     watcherThread.start();
-    auto refusing = startWatcher(QStringLiteral("no room in this panel"));
+    auto refusing = startWatcher(QStringLiteral("no room in this panel"), 0);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return m_quillstack.log().contains(QLatin1String("the panel refused the status icon")); },
         10000))

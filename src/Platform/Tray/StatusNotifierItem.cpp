@@ -135,6 +135,23 @@ using namespace StatusNotifierWire;
 
 const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
+
+// A panel's watcher may take its name on the bus before its object answers there: a call in
+// between fails as if the watcher had no such object. It is made again this far apart, this many times
+// in all, before the failure stands.
+constexpr int kWatcherRetryMs = 250;
+constexpr int kWatcherAttempts = 6;
+
+bool watcherNotReadyYet(const QDBusError& error) {
+    switch (error.type()) {
+    case QDBusError::UnknownObject:
+    case QDBusError::UnknownInterface:
+    case QDBusError::UnknownMethod:
+        return true;
+    default:
+        return false;
+    }
+}
 const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 const QString kItemPath = QStringLiteral("/StatusNotifierItem");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
@@ -605,18 +622,23 @@ void StatusNotifierItem::setToolTip(const QString& toolTip) {
     m_item->setToolTip(toolTip);
 }
 
-void StatusNotifierItem::registerWithWatcher() {
+void StatusNotifierItem::registerWithWatcher(int attempt) {
     QDBusMessage registration = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kWatcherService,
                                                                QStringLiteral("RegisterStatusNotifierItem"));
     registration.setArguments({m_service});
     auto* answer = new QDBusPendingCallWatcher(m_bus.asyncCall(registration), this);
-    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer] {
+    connect(answer, &QDBusPendingCallWatcher::finished, this, [this, answer, attempt] {
         answer->deleteLater();
-        if (answer->isError())
-            emit refused(answer->error().message().isEmpty() ? answer->error().name()
-                                                             : answer->error().message());
-        else
+        if (!answer->isError()) {
             emit registered();
+            return;
+        }
+        if (watcherNotReadyYet(answer->error()) && attempt < kWatcherAttempts) {
+            QTimer::singleShot(kWatcherRetryMs, this, [this, attempt] { registerWithWatcher(attempt + 1); });
+            return;
+        }
+        emit refused(answer->error().message().isEmpty() ? answer->error().name()
+                                                         : answer->error().message());
     });
 }
 
@@ -630,12 +652,20 @@ StatusNotifierHosts::StatusNotifierHosts(QDBusConnection bus, QObject* parent)
 }
 
 void StatusNotifierHosts::ask() {
+    askWatcher(1);
+}
+
+void StatusNotifierHosts::askWatcher(int attempt) {
     QDBusMessage get = QDBusMessage::createMethodCall(kWatcherService, kWatcherPath, kPropertiesInterface,
                                                       QStringLiteral("Get"));
     get.setArguments({kWatcherService, QStringLiteral("IsStatusNotifierHostRegistered")});
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(get), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, attempt] {
         watcher->deleteLater();
+        if (watcher->isError() && watcherNotReadyYet(watcher->error()) && attempt < kWatcherAttempts) {
+            QTimer::singleShot(kWatcherRetryMs, this, [this, attempt] { askWatcher(attempt + 1); });
+            return;
+        }
         const QDBusMessage reply = watcher->reply();
         emit answered(!watcher->isError() &&
                       reply.arguments().value(0).value<QDBusVariant>().variant().toBool());

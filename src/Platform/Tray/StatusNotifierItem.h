@@ -38,7 +38,8 @@ signals:
 private:
     class ItemObject;
     class MenuObject;
-    void registerWithWatcher();
+    // `attempt`: how many times the watcher has been asked, this one included.
+    void registerWithWatcher(int attempt = 1);
 
     QDBusConnection m_bus;
     QString m_service;
@@ -62,6 +63,8 @@ signals:
     void answered(bool hosted);
 
 private:
+    void askWatcher(int attempt);
+
     QDBusConnection m_bus;
 };
 

@@ -12,14 +12,17 @@
 // that register. What the host then does with an item (read its properties, call Activate and
 // ContextMenu on clicks) the test does itself, as a panel would. Qt asks the watcher with blocking
 // calls from the GUI thread, so it answers from a thread of its own (see `moveToThread`). Given a
-// `refusal`, it refuses every item with that error message, as a panel that cannot take one.
+// `refusal`, it refuses every item with that error message, as a panel that cannot take one. Given
+// `notReadyAnswers`, it answers its first calls as a watcher whose name is on the bus before its
+// object is (no such object).
 class StatusNotifierWatcher final : public QDBusVirtualObject {
 public:
     static constexpr const char* service = "org.kde.StatusNotifierWatcher";
     static constexpr const char* path = "/StatusNotifierWatcher";
 
-    explicit StatusNotifierWatcher(QDBusConnection connection, QString refusal = {})
-        : m_connection(std::move(connection)), m_refusal(std::move(refusal)) {
+    explicit StatusNotifierWatcher(QDBusConnection connection, QString refusal = {}, int notReadyAnswers = 0)
+        : m_connection(std::move(connection)), m_refusal(std::move(refusal)),
+          m_notReadyAnswers(notReadyAnswers) {
         m_registered = m_connection.registerService(QLatin1String(service)) &&
                        m_connection.registerVirtualObject(QLatin1String(path), this);
     }
@@ -47,6 +50,12 @@ public:
     }
 
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (m_notReadyAnswers > 0) {
+            --m_notReadyAnswers;
+            connection.send(
+                message.createErrorReply(QDBusError::UnknownObject, QStringLiteral("No such object")));
+            return true;
+        }
         const QString member = message.member();
         if (member == QLatin1String("RegisterStatusNotifierItem") && !m_refusal.isEmpty()) {
             connection.send(message.createErrorReply(QDBusError::Failed, m_refusal));
@@ -95,6 +104,8 @@ private:
 
     QDBusConnection m_connection;
     QString m_refusal;
+    // Touched on the watcher's thread only.
+    int m_notReadyAnswers = 0;
     bool m_registered = false;
     mutable QMutex m_mutex;
     QStringList m_items;

@@ -10,7 +10,6 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QtTest/QTest>
 
@@ -173,9 +172,7 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     ASSERT_TRUE(QTest::qWaitFor([] { return clipboardText() == "first-"; }, 30000));
     // A person pastes a moment after the item arrives: a paste key within the quiet time after
     // placing it is not counted.
-    QElapsedTimer sincePlaced;
-    sincePlaced.start();
-    QTest::qWaitFor([&] { return sincePlaced.elapsed() > PasteQueue::kPlacedQuietTime.count() + 100; });
+    QTest::qWait(int(PasteQueue::kPlacedQuietTime.count()) + 100);
     // Ctrl held around the V, as a user types it.
     xdotool({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"});
     EXPECT_TRUE(QTest::qWaitFor(
