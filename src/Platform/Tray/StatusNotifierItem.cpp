@@ -598,9 +598,10 @@ StatusNotifierItem::StatusNotifierItem(QDBusConnection bus, std::function<MenuMo
     registerWireTypes();
     m_item = std::make_unique<ItemObject>(m_bus, *this);
     m_menu = std::make_unique<MenuObject>(m_bus, std::move(menu));
-    m_bus.registerService(m_service);
+    // The objects first: a host that sees the name may call them at once.
     m_bus.registerVirtualObject(kItemPath, m_item.get());
     m_bus.registerVirtualObject(kMenuPath, m_menu.get());
+    m_bus.registerService(m_service);
     // A panel that restarts starts a new watcher, which knows nothing of the items before it.
     auto* restarts =
         new QDBusServiceWatcher(kWatcherService, m_bus, QDBusServiceWatcher::WatchForRegistration, this);
