@@ -377,6 +377,16 @@ void appendNumbers(DBusMessageIter* to, int count, dbus_int32_t value) {
     dbus_message_iter_close_container(to, &array);
 }
 
+// Appends an array of `count` property names, each "label".
+void appendPropertyNames(DBusMessageIter* to, int count) {
+    DBusMessageIter names;
+    dbus_message_iter_open_container(to, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING, &names);
+    const char* name = "label";
+    for (int i = 0; i < count; ++i)
+        dbus_message_iter_append_basic(&names, DBUS_TYPE_STRING, &name);
+    dbus_message_iter_close_container(to, &names);
+}
+
 // Appends a variant holding a variant... `depth` deep, a number at the bottom.
 void appendDeepVariant(DBusMessageIter* to, int depth) {
     DBusMessageIter inner;
@@ -440,13 +450,7 @@ TEST_F(DBusCallersEndToEnd, FloodsHugeAndDeepArgumentsLeaveTheProgramAnswering) 
              DBusMessageIter arguments;
              dbus_message_iter_init_append(message, &arguments);
              appendNumbers(&arguments, 1000000, 1);
-             DBusMessageIter names;
-             dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
-                                              &names);
-             const char* name = "label";
-             for (int i = 0; i < 100000; ++i)
-                 dbus_message_iter_append_basic(&names, DBUS_TYPE_STRING, &name);
-             dbus_message_iter_close_container(&arguments, &names);
+             appendPropertyNames(&arguments, 100000);
              EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
          }},
         {"a million menus about to show",
@@ -488,13 +492,7 @@ TEST_F(DBusCallersEndToEnd, FloodsHugeAndDeepArgumentsLeaveTheProgramAnswering) 
              const dbus_int32_t depth = -1;
              dbus_message_iter_append_basic(&arguments, DBUS_TYPE_INT32, &parent);
              dbus_message_iter_append_basic(&arguments, DBUS_TYPE_INT32, &depth);
-             DBusMessageIter names;
-             dbus_message_iter_open_container(&arguments, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
-                                              &names);
-             const char* name = "label";
-             for (int i = 0; i < 100000; ++i)
-                 dbus_message_iter_append_basic(&names, DBUS_TYPE_STRING, &name);
-             dbus_message_iter_close_container(&arguments, &names);
+             appendPropertyNames(&arguments, 100000);
              EXPECT_TRUE(raw.call(message).has_value()) << "no answer";
          }},
         {"variants nested 31 deep",
