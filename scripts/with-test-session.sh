@@ -32,7 +32,11 @@ fi
 runtime="$(mktemp -d "${TMPDIR:-/tmp}/quillstack-test-session.XXXXXX")"
 chmod 700 "$runtime"
 cleanup() {
-  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null || true
+  if [ -n "${wm_pid:-}" ]; then
+    touch "$runtime/ending"
+    kill "$wm_pid" 2>/dev/null || true
+    pkill -P "$wm_pid" 2>/dev/null || true
+  fi
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$runtime"
@@ -70,7 +74,18 @@ if [ -n "$framed" ]; then
 else
   wm_options=(-use_titlebar no)
 fi
-matchbox-window-manager "${wm_options[@]}" >"$runtime/wm.log" 2>&1 &
+# Every test after a window manager that ended would find no window focused: one that ends is
+# started again, and the session says so with the end of its log.
+(
+  while true; do
+    wm_status=0
+    matchbox-window-manager "${wm_options[@]}" >>"$runtime/wm.log" 2>&1 || wm_status=$?
+    [ -e "$runtime/ending" ] && exit 0
+    echo "with-test-session: the window manager ended (status $wm_status) at $(date +%T); it is started again." >&2
+    tail -n 20 "$runtime/wm.log" >&2
+    sleep 0.2
+  done
+) &
 wm_pid=$!
 for _ in $(seq 1 300); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break

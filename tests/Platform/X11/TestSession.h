@@ -9,11 +9,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include <string>
 #include <ostream>
 
 // Readable failure messages for Qt strings.
@@ -54,8 +56,43 @@ inline bool hasInputFocus(quint32 window) {
     return focused;
 }
 
-inline bool waitForInputFocus(quint32 window) {
-    return waitUntil([window] { return hasInputFocus(window); });
+// What holds the keyboard focus, and whether a window manager is there to move it: said when a
+// test waited for the focus in vain.
+inline std::string describeInputFocus() {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return "no X server answers";
+    }
+    xcb_get_input_focus_reply_t* focus = xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr);
+    std::string text = "the focus is on " + (focus ? std::to_string(focus->focus) : std::string("?"));
+    std::free(focus);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+    xcb_get_property_reply_t* check =
+        atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+                                      nullptr)
+             : nullptr;
+    bool managed = false;
+    if (check && xcb_get_property_value_length(check) == 4) {
+        const xcb_window_t wm = *static_cast<const xcb_window_t*>(xcb_get_property_value(check));
+        xcb_get_window_attributes_reply_t* alive =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, wm), nullptr);
+        managed = alive != nullptr;
+        std::free(alive);
+    }
+    std::free(check);
+    std::free(atom);
+    xcb_disconnect(c);
+    return text + (managed ? "; a window manager is running" : "; no window manager is running");
+}
+
+inline ::testing::AssertionResult waitForInputFocus(quint32 window) {
+    if (waitUntil([window] { return hasInputFocus(window); }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "window " << window << " never got the keyboard focus: "
+                                         << describeInputFocus();
 }
 
 // A child process that is killed when the test ends; its output is read line by line.

@@ -80,7 +80,7 @@ protected:
         ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row)) << qPrintable(quillstack.log());
     }
 
-    bool panelGone() { return TestSession::waitForInputFocus(windowId); }
+    bool panelGone() { return static_cast<bool>(TestSession::waitForInputFocus(windowId)); }
 
     // Waits until the field shows exactly `text`.
     bool fieldShows(const QString& text) {
