@@ -38,6 +38,12 @@ export LSAN_OPTIONS="suppressions=$root/tests/support/lsan.supp"
 if [ "$normal_status" -ne 0 ]; then
   echo "== failed in the normal pass"
   cat "$root/build/Testing/Temporary/LastTestsFailed.log" 2>/dev/null || true
+  echo "== where each failed first"
+  awk '/\*\*\*(Failed|Timeout|Exception)|\*\*\*Not Run/ { show = 1; print; after = 0; next }
+       /^ *Start +[0-9]+:|^ *[0-9]+\/[0-9]+ Test +#/ { show = 0 }
+       /^with-test-session:/ { print; next }
+       show && /: Failure$/ { after = 4 }
+       show && after > 0 { print; after-- }' "$normal_log" | head -n 400 || true
   echo "== what they printed then"
   # Each failed test's output runs from its result line to the next test's start or result.
   awk '/\*\*\*(Failed|Timeout|Exception)|\*\*\*Not Run/ { show = 1; print; next }
