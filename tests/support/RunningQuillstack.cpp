@@ -17,6 +17,13 @@ constexpr int kTerminateTimeoutMs = 5000;
 RunningQuillstack::RunningQuillstack() : m_binary(QStringLiteral(QS_QUILLSTACK_BINARY)) {
     QObject::connect(&m_process, &QProcess::readyReadStandardError,
                      [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
+    // A test that finds the program gone says how it went.
+    QObject::connect(&m_process, &QProcess::finished, [this](int exitCode, QProcess::ExitStatus status) {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        m_log += status == QProcess::CrashExit
+                     ? QStringLiteral("[test harness: the program was ended by signal %1]\n").arg(exitCode)
+                     : QStringLiteral("[test harness: the program ended with exit code %1]\n").arg(exitCode);
+    });
 }
 
 bool RunningQuillstack::stop() {
