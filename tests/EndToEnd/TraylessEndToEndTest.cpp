@@ -298,6 +298,7 @@ TEST_F(TraylessEndToEnd, ARequestTheStoppedInstanceDidNotAnswerIsCarriedOutOnceW
     const auto nameOwnerPid = [&] {
         return observer.interface()->servicePid(QStringLiteral("dev.corvinel.quillstack")).value();
     };
+    ASSERT_GT(pid(), 0) << qPrintable(quillstack.log());
     ASSERT_EQ(nameOwnerPid(), uint(pid()));
     bool paused = false;
     qsizetype togglesAsked = 0;
@@ -305,6 +306,8 @@ TEST_F(TraylessEndToEnd, ARequestTheStoppedInstanceDidNotAnswerIsCarriedOutOnceW
         SCOPED_TRACE(c.flag);
         const bool toggle = c.done == toggleDone;
         const qsizetype before = quillstack.log().count(c.done);
+        // kill() of 0 would stop every process of the test session, the X server among them.
+        ASSERT_GT(pid(), 0) << qPrintable(quillstack.log());
         ASSERT_EQ(::kill(pid_t(pid()), SIGSTOP), 0);
         const RunningQuillstack::LaunchOutcome outcome = quillstack.launchAgain({c.flag});
         ASSERT_EQ(::kill(pid_t(pid()), SIGCONT), 0);
