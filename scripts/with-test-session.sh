@@ -43,7 +43,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
+# The server and the window manager run in sessions of their own: a signal a test sends to its
+# process group (kill(0, ...)) reaches the tests, not them.
+setsid Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp 3>"$runtime/display" >"$runtime/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=""
 # Polled with a deadline a loaded machine still meets: 30 s.
@@ -79,7 +81,7 @@ fi
 (
   while true; do
     wm_status=0
-    matchbox-window-manager "${wm_options[@]}" >>"$runtime/wm.log" 2>&1 || wm_status=$?
+    setsid matchbox-window-manager "${wm_options[@]}" >>"$runtime/wm.log" 2>&1 || wm_status=$?
     [ -e "$runtime/ending" ] && exit 0
     echo "with-test-session: the window manager ended (status $wm_status) at $(date +%T); it is started again." >&2
     tail -n 20 "$runtime/wm.log" >&2
