@@ -34,8 +34,8 @@ chmod 700 "$runtime"
 cleanup() {
   if [ -n "${wm_pid:-}" ]; then
     touch "$runtime/ending"
-    kill "$wm_pid" 2>/dev/null || true
     pkill -P "$wm_pid" 2>/dev/null || true
+    kill "$wm_pid" 2>/dev/null || true
   fi
   [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null || true
   wait 2>/dev/null || true
