@@ -90,6 +90,28 @@ TEST_F(Install, TheDesktopEntriesNameTheInstalledCommandAndProgram) {
     EXPECT_TRUE(cache.readAll().contains("\nx-scheme-handler/quillstack=quillstack.desktop;"));
 }
 
+// Installed elsewhere than configured, nothing refers to the configured prefix: a program, helper,
+// module or resource found there would be another install's, of another version, used silently.
+TEST_F(Install, NothingInstalledRefersToTheConfiguredPrefix) {
+    const QString configured = QDir::cleanPath(QStringLiteral(QS_TEST_CONFIGURED_PREFIX));
+    ASSERT_NE(QDir(configured).canonicalPath(), root().canonicalPath());
+    QStringList files{"bin/quillstack", "libexec/quillstack", "libexec/quillstack-highlighter",
+                      "share/applications/quillstack.desktop",
+                      "share/applications/quillstack-program.desktop"};
+    const QDir modules(root().filePath(QStringLiteral("libexec/" QS_TEST_MODULES_FROM_PROGRAM)));
+    for (const QString& module : modules.entryList({"*.so"}, QDir::Files))
+        files << root().relativeFilePath(modules.filePath(module));
+    ASSERT_FALSE(modules.entryList({"*.so"}, QDir::Files).isEmpty()) << qPrintable(modules.path());
+    for (const QString& file : files) {
+        QFile installed(root().filePath(file));
+        ASSERT_TRUE(installed.open(QIODevice::ReadOnly)) << qPrintable(file);
+        const QByteArray bytes = installed.readAll();
+        for (const char* folder : {"/bin/quillstack", "/libexec", "/lib/quillstack", "/share/quillstack"})
+            EXPECT_FALSE(bytes.contains((configured + QLatin1String(folder)).toUtf8()))
+                << qPrintable(file) << " names " << qPrintable(configured) << folder;
+    }
+}
+
 // A prefix whose path holds characters the desktop entry format reserves: each entry, read as the
 // desktop reads it, still runs the installed file, and the file stays valid.
 TEST(InstallInto, APrefixWithReservedCharactersIsNamedWhole) {
