@@ -18,7 +18,9 @@
 # each path in QS_KWIN_GRANTED_PROGRAMS (colon-separated: the real program a test starts, say). KWin
 # identifies a client by its /proc/PID/exe, which a compositor run as another user than root may read
 # only with CAP_SYS_PTRACE: run by root, KWin gets that capability. KWin reads its configuration
-# (kxkbrc, say) from QS_WAYLAND_COMPOSITOR_CONFIG, which the command gets too.
+# (kxkbrc, say) from QS_WAYLAND_COMPOSITOR_CONFIG, which the command gets too, and the compositor's
+# home is QS_WAYLAND_SESSION_HOME: KWin also reads the desktop entries of its .local/share, where a
+# user's install into ~/.local puts them (readable to the compositor's user, who is not root).
 # Everything started here is ended when the command returns; the command's exit status is returned.
 set -euo pipefail
 
@@ -186,6 +188,7 @@ export QS_WAYLAND_COMPOSITOR="$compositor"
 export QS_WAYLAND_COMPOSITOR_LOG="$runtime/compositor.log"
 # Where the compositor reads its configuration (KWin's kxkbrc, for one).
 export QS_WAYLAND_COMPOSITOR_CONFIG="$runtime/config"
+export QS_WAYLAND_SESSION_HOME="$runtime"
 if [ -n "${bus_address:-}" ]; then
   export DBUS_SESSION_BUS_ADDRESS="$bus_address"
 fi

@@ -54,7 +54,6 @@ bool LoginItemManager::set(bool enabled) {
         }
         return true;
     }
-    const QString program = m_program.isEmpty() ? commandPath() : m_program;
     if (!QDir().mkpath(QFileInfo(m_file).absolutePath())) {
         logFailure(QStringLiteral("cannot create the folder of %1").arg(m_file));
         return false;
@@ -71,7 +70,7 @@ bool LoginItemManager::set(bool enabled) {
                                             "Exec=%1\n"
                                             "NoDisplay=true\n"
                                             "X-GNOME-Autostart-enabled=true\n")
-                                 .arg(execArgument(program))
+                                 .arg(execValue())
                                  .toUtf8();
     if (const std::optional<QString> failure = Platform::commitWhole(file, entry)) {
         logFailure(*failure);
@@ -81,16 +80,34 @@ bool LoginItemManager::set(bool enabled) {
 }
 
 bool LoginItemManager::isEnabled() const {
+    const std::optional<QList<QByteArray>> lines = entryLines();
+    return lines && isOn(*lines);
+}
+
+bool LoginItemManager::startThisProgram() {
+    const std::optional<QList<QByteArray>> lines = entryLines();
+    if (!lines || !isOn(*lines) || lines->contains("Exec=" + execValue().toUtf8()))
+        return true;
+    return set(true);
+}
+
+bool LoginItemManager::isOn(const QList<QByteArray>& lines) {
+    // A file the user switched off in the desktop's own settings stays in place, marked hidden.
+    return !lines.contains("Hidden=true") && !lines.contains("X-GNOME-Autostart-enabled=false");
+}
+
+std::optional<QList<QByteArray>> LoginItemManager::entryLines() const {
     QFile file(m_file);
     if (!file.open(QIODevice::ReadOnly))
-        return false;
-    // A file the user switched off in the desktop's own settings stays in place, marked hidden.
-    for (const QByteArray& rawLine : file.readAll().split('\n')) {
-        const QByteArray line = rawLine.trimmed();
-        if (line == "Hidden=true" || line == "X-GNOME-Autostart-enabled=false")
-            return false;
-    }
-    return true;
+        return std::nullopt;
+    QList<QByteArray> lines = file.readAll().split('\n');
+    for (QByteArray& line : lines)
+        line = line.trimmed();
+    return lines;
+}
+
+QString LoginItemManager::execValue() const {
+    return execArgument(m_program.isEmpty() ? commandPath() : m_program);
 }
 
 } // namespace App

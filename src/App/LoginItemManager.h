@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
+
+#include <optional>
 
 namespace App {
 
@@ -19,10 +23,20 @@ public:
     bool set(bool enabled);
     // Whether the session will start the program at login: the file is there and not hidden.
     bool isEnabled() const;
+    // An entry that is on but starts another copy of the program (one in the build tree, or in a
+    // prefix installed into before) is rewritten to start this one, so that the copy the user runs
+    // is the one that starts at login. False, as set() is, when it could not be rewritten.
+    bool startThisProgram();
 
     const QString& autostartFile() const { return m_file; }
 
 private:
+    static bool isOn(const QList<QByteArray>& lines);
+    // The file's lines, trimmed; none when it cannot be read.
+    std::optional<QList<QByteArray>> entryLines() const;
+    // The program, as the Exec key names it.
+    QString execValue() const;
+
     QString m_file;
     QString m_program;
 };

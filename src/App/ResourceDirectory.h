@@ -6,8 +6,8 @@ namespace App {
 
 // The folder with the application's resources (icons, highlight.js...): "share/quillstack" next
 // to the executable's own folder ("bin" for the tools and tests, "libexec" for the program), which
-// holds both in the build tree and in an installed prefix, else the folder the install step put
-// them in.
+// holds them in the build tree and in any installed prefix. Never the configured prefix's, which
+// may hold another version's.
 QString resourceDirectory();
 
 // The quillstack command (the launcher in "bin" that starts this program from "libexec"): what the

@@ -4,6 +4,7 @@
 #include <App/CaptureServices.h>
 #include <App/HotkeysBinding.h>
 #include <App/LanguageManager.h>
+#include <App/LoginItemManager.h>
 #include <App/ResourceDirectory.h>
 #include <App/StartupPhases.h>
 #include <App/TerminationSignals.h>
@@ -183,6 +184,9 @@ std::optional<int> Application::start(const QStringList& arguments) {
     };
     m_capture = std::make_unique<CaptureServices>(*m_defaults, *m_scheduler, services.quit);
     StartupPhases::mark("store open");
+    // Started at login is the copy the user runs now, not one that ran before (the build tree, an
+    // earlier prefix).
+    m_capture->loginItem().startThisProgram();
     m_capture->install(services);
     if (m_windows.historyPanel) {
         services.makePanelController = [this] {

@@ -12,24 +12,15 @@ bool isSafeName(std::string_view name) {
            name.find('\0') == std::string_view::npos && name.find("..") == std::string_view::npos;
 }
 
-std::vector<std::filesystem::path> candidateDirectories() {
-    std::vector<std::filesystem::path> candidates;
-    std::error_code error;
-    std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error)
-        candidates.push_back(executable.parent_path().parent_path() / "share" / "quillstack");
-    candidates.emplace_back(QS_SYNTAXHIGHLIGHTER_INSTALL_RESOURCE_DIR);
-    return candidates;
-}
-
 } // namespace
 
 const std::optional<ResourceBundle>& ResourceBundle::module() {
-    static const std::optional<ResourceBundle> bundle = [] {
-        for (const auto& directory : candidateDirectories())
-            if (auto found = at(directory / kDirectoryName))
-                return found;
-        return std::optional<ResourceBundle>();
+    static const std::optional<ResourceBundle> bundle = []() -> std::optional<ResourceBundle> {
+        std::error_code error;
+        const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+        if (error)
+            return std::nullopt;
+        return at(executable.parent_path().parent_path() / "share" / "quillstack" / kDirectoryName);
     }();
     return bundle;
 }

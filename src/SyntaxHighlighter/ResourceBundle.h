@@ -14,8 +14,9 @@ class ResourceBundle {
 public:
     static constexpr std::string_view kDirectoryName = "SyntaxHighlighter_SyntaxHighlighter.bundle";
 
-    // The process-wide bundle, looked up once: beside the program (<exe dir>/../share/quillstack,
-    // which is also the build tree's layout), then in the install prefix. None when neither has it.
+    // The process-wide bundle, looked up once beside the program (<exe dir>/../share/quillstack, in
+    // the build tree as in any prefix): never elsewhere, where another version's may lie. None when
+    // it is not there.
     static const std::optional<ResourceBundle>& module();
     // The bundle at an explicit path (the bundle directory itself); none when it is no directory.
     static std::optional<ResourceBundle> at(const std::filesystem::path& directory);

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FullDisk.h"
 
 namespace {
@@ -102,6 +104,53 @@ TEST(LoginItemManagerTest, TheExecLineSurvivesSpecialCharacters) {
     ASSERT_TRUE(manager.set(true));
     EXPECT_TRUE(readAll(file).contains(QStringLiteral("\nExec=\"/tmp/a\\\\\"b\\\\$c%%d\\\\\\\\e\"\n")))
         << readAll(file).toStdString();
+}
+
+// At each start the entry is made to start the copy of the program now running, if it is on and
+// starts another (one run from the build tree before, or installed elsewhere): the copy the user runs
+// is the one that starts at login. An entry the user switched off, or none, is left as it is.
+TEST(LoginItemManagerTest, AnEntryThatIsOnIsMadeToStartThisProgram) {
+    const QString other = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillstack\n"
+                                         "Exec=\"/home/anna/quillstack/build/bin/quillstack\"\n");
+    const QString ours = QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillstack\n"
+                                        "Exec=\"/home/anna/.local/bin/quillstack\"\nX-Added-By-Desktop=1\n");
+    const struct {
+        const char* what;
+        std::optional<QString> before;
+        // The entry afterwards: none when it is left as it was.
+        std::optional<QString> rewritten;
+    } cases[] = {
+        {"on, starting another copy: rewritten", other,
+         QStringLiteral("Exec=\"/home/anna/.local/bin/quillstack\"")},
+        {"on, starting this one: left as it is", ours, std::nullopt},
+        {"switched off in the desktop's settings: left off", other + QStringLiteral("Hidden=true\n"),
+         std::nullopt},
+        {"switched off the GNOME way: left off", other + QStringLiteral("X-GNOME-Autostart-enabled=false\n"),
+         std::nullopt},
+        {"no entry: none made", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir config;
+        const QString file = config.filePath(QStringLiteral("autostart/quillstack.desktop"));
+        if (c.before) {
+            ASSERT_TRUE(QDir().mkpath(config.filePath(QStringLiteral("autostart"))));
+            QFile entry(file);
+            ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+            entry.write(c.before->toUtf8());
+        }
+        App::LoginItemManager manager(file, QStringLiteral("/home/anna/.local/bin/quillstack"));
+        EXPECT_TRUE(manager.startThisProgram());
+        if (!c.before) {
+            EXPECT_FALSE(QFileInfo::exists(file));
+        } else if (c.rewritten) {
+            EXPECT_TRUE(readAll(file).contains(QStringLiteral("\n") + *c.rewritten + QStringLiteral("\n")))
+                << readAll(file).toStdString();
+            EXPECT_TRUE(manager.isEnabled());
+        } else {
+            EXPECT_EQ(readAll(file), *c.before);
+        }
+    }
 }
 
 // XDG_CONFIG_HOME pointed at a folder of the test's own while it lives.

@@ -3,12 +3,15 @@
 // the first recognised picture still works and maps only its own; the first code preview starts the
 // highlighting helper, which maps the highlighting module and JavaScriptCore (the program never
 // does) and ends once the previews are idle. Without the modules, or with modules it cannot use, it
-// says so and goes on without the engines; an installed program finds its modules and its helper.
+// says so and goes on without the engines; an installed program finds its modules and its helper,
+// and looks for them nowhere else.
+#include "InstallBuildTree.h"
 #include "RunningQuillstack.h"
 #include "TextPicture.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -127,6 +130,13 @@ protected:
         EXPECT_EQ(quillstack.process().state(), QProcess::Running);
     }
 
+    // Installs the build tree into the home's "prefix" and runs the installed command.
+    void installIntoHome() {
+        const QString failure = installBuildTree(home.filePath("prefix"));
+        ASSERT_TRUE(failure.isEmpty()) << qPrintable(failure);
+        quillstack.setBinary(home.filePath("prefix/bin/quillstack"));
+    }
+
     // The line of the log that says module `file` is unavailable; empty when there is none.
     QString unavailable(const char* file) const {
         const QString start =
@@ -188,13 +198,8 @@ TEST_F(EngineModulesEndToEnd, AModuleOfAnotherBuildOrOneThatFailsIsRefusedLikeAM
 
 // The program installed into a prefix of its own finds the modules installed beside it.
 TEST_F(EngineModulesEndToEnd, AnInstalledProgramFindsItsModules) {
-    QProcess install;
-    install.start(QStringLiteral("cmake"),
-                  {"--install", QS_TEST_BINARY_DIR, "--prefix", home.filePath("prefix")});
-    ASSERT_TRUE(install.waitForFinished(60000));
-    ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().constData();
+    ASSERT_NO_FATAL_FAILURE(installIntoHome());
     const QString modules = home.filePath(QStringLiteral("prefix/" QS_TEST_MODULE_INSTALL_DIR));
-    quillstack.setBinary(home.filePath("prefix/bin/quillstack"));
     startAndRest();
 
     copyPictureAndWait(true);
@@ -210,6 +215,34 @@ TEST_F(EngineModulesEndToEnd, AnInstalledProgramFindsItsModules) {
         << qPrintable(helperMapped);
     EXPECT_TRUE(mapped.contains(home.filePath("prefix/libexec/quillstack")));
     EXPECT_TRUE(helperMapped.contains(home.filePath("prefix/libexec/quillstack-highlighter")));
+}
+
+// An installed program whose helper or module is missing beside it looks for them nowhere else (the
+// configured prefix may hold another version's): it says where each is missing and goes on without.
+TEST_F(EngineModulesEndToEnd, AnInstalledProgramMissingItsHelperOrAModuleLooksNowhereElse) {
+    ASSERT_NO_FATAL_FAILURE(installIntoHome());
+    const QString helper = home.filePath(QStringLiteral("prefix/libexec/quillstack-highlighter"));
+    const QString module =
+        home.filePath(QStringLiteral("prefix/" QS_TEST_MODULE_INSTALL_DIR "/quillstack-text-recognition.so"));
+    ASSERT_TRUE(QFile::remove(helper));
+    ASSERT_TRUE(QFile::remove(module));
+    startAndRest();
+
+    copyPictureAndWait(false);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !unavailable("quillstack-text-recognition.so").isEmpty(); }, 20000))
+        << qPrintable(quillstack.log());
+    EXPECT_TRUE(
+        unavailable("quillstack-text-recognition.so").contains(module + QStringLiteral(": cannot open")))
+        << qPrintable(quillstack.log());
+    previewCode();
+    EXPECT_EQ(highlightedRuns(quillstack.log()), 0);
+    EXPECT_EQ(
+        unavailable("quillstack-highlighter"),
+        QStringLiteral("Quillstack: quillstack-highlighter is unavailable (%1: No such file or directory); "
+                       "code is shown without colours.")
+            .arg(helper));
+    EXPECT_EQ(quillstack.process().state(), QProcess::Running);
 }
 
 } // namespace

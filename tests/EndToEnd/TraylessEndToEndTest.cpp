@@ -2,12 +2,14 @@
 // none): the status menu's entries reached through later launches of the command and through the
 // desktop entry's actions, with and without a running instance.
 #include "DesktopEntry.h"
+#include "InstallBuildTree.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -228,9 +230,13 @@ TEST_F(TraylessEndToEnd, HelpListsTheRequestsAndAsksNothingOfTheRunningInstance)
     EXPECT_FALSE(quillstack.log().contains(QStringLiteral("request"))) << qPrintable(quillstack.log());
 }
 
-// The desktop entry as installed, each of its actions run as the desktop runs it (no shell).
+// The desktop entry as installed into a prefix, each of its actions run as the desktop runs it (no
+// shell): the installed command hands the request to the running instance.
 TEST_F(TraylessEndToEnd, TheDesktopEntrysActionsReachTheRunningInstance) {
-    const QString entry = QStringLiteral(QS_TEST_SOURCE_DIR "/resources/quillstack.desktop");
+    QTemporaryDir prefix;
+    const QString failure = installBuildTree(prefix.path());
+    ASSERT_TRUE(failure.isEmpty()) << qPrintable(failure);
+    const QString entry = prefix.filePath(QStringLiteral("share/applications/quillstack.desktop"));
     Child validate(QStringLiteral("desktop-file-validate"), {entry});
     ASSERT_TRUE(validate.waitForExit());
     EXPECT_EQ(validate.process().exitCode(), 0) << validate.process().readAllStandardOutput().constData();
@@ -243,9 +249,11 @@ TEST_F(TraylessEndToEnd, TheDesktopEntrysActionsReachTheRunningInstance) {
     const auto run = [&](const QString& action) {
         const QStringList exec =
             desktop.value(QStringLiteral("Desktop Action ") + action).value("Exec").split(u' ');
-        ASSERT_EQ(exec.value(0), QStringLiteral("quillstack")) << qPrintable(action);
+        ASSERT_EQ(exec.value(0), prefix.filePath(QStringLiteral("bin/quillstack"))) << qPrintable(action);
         request(exec.mid(1));
     };
+    // The later launches are the installed command's.
+    quillstack.setBinary(prefix.filePath(QStringLiteral("bin/quillstack")));
 
     run(QStringLiteral("toggle-monitoring"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains("monitoring paused"); }, 5000));

@@ -4,8 +4,10 @@
 // KWin its shortcuts are KWin's own: keys typed into KWin reach them whichever window is in front,
 // and the paste one of them leads to is typed into a Wayland window through KWin's fake input. And
 // the paste queue started from the panel moves on with each paste the user types in a Wayland app,
-// while another clipboard manager reads every item it puts on the clipboard.
+// while another clipboard manager reads every item it puts on the clipboard. Installed as a user
+// installs it, the program gets KWin's grants through its own installed desktop entry.
 #include "HistoryPanelDriver.h"
+#include "InstallBuildTree.h"
 #include "RunningQuillstack.h"
 #include "SettingsWindowDriver.h"
 #include "TestSession.h"
@@ -20,9 +22,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QtTest/QTest>
 
@@ -106,17 +110,29 @@ constexpr std::uint32_t kEnter = 28;
 
 const QString kRefusedHotkey = QStringLiteral("Error registering hotkey");
 
-class KWinShortcutsEndToEnd : public ::testing::Test {
+// The test's own connection to KWin: the window in front, and the user's keyboard.
+class KWinUser : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (!WaylandCompositor::isKWin())
-            GTEST_SKIP() << "the desktop's own shortcut service: KWin's";
+    void connectToKWin() {
         connection = Platform::Wayland::WaylandConnection::open();
         ASSERT_TRUE(connection);
         windows = Platform::Wayland::ActiveWindowWatcher::create(*connection);
         ASSERT_TRUE(windows) << "KWin names no window to the test";
         user = std::make_unique<WaylandCompositor::UsersKeyboard>(connection->display());
         ASSERT_TRUE(user->isValid()) << "KWin offers the test no fake input";
+    }
+
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> windows;
+    std::unique_ptr<WaylandCompositor::UsersKeyboard> user;
+};
+
+class KWinShortcutsEndToEnd : public KWinUser {
+protected:
+    void SetUp() override {
+        if (!WaylandCompositor::isKWin())
+            GTEST_SKIP() << "the desktop's own shortcut service: KWin's";
+        ASSERT_NO_FATAL_FAILURE(connectToKWin());
         // The shortcut service on the session bus is KWin itself, not a service of its own.
         const uint owner = QDBusConnection::sessionBus()
                                .interface()
@@ -126,9 +142,6 @@ protected:
                   QStringLiteral("kwin_wayland"));
     }
 
-    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
-    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> windows;
-    std::unique_ptr<WaylandCompositor::UsersKeyboard> user;
     DesktopShortcutService service{QDBusConnection::sessionBus()};
 };
 
@@ -303,6 +316,107 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsSettingsChangeAndFreeTheKeysInKWin) {
             [&] { return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore; }, 10000))
             << qPrintable(quillstack.log());
     }
+}
+
+// The program as a user installs it, into ~/.local of the desktop's home (where KWin reads desktop
+// entries through XDG_DATA_HOME), started with the installed command. The session grants it nothing
+// itself: KWin offers it its window list and fake input through the installed entry alone, so a copy
+// made in a Wayland app names that app, and a pick is pasted into the Wayland window in front. Its
+// autostart entry, left by a copy run from the build tree before, now starts the installed command.
+class InstalledUnderKWin : public KWinUser {
+protected:
+    void SetUp() override {
+        if (!WaylandCompositor::isKWin())
+            GTEST_SKIP() << "KWin's grants through installed desktop entries";
+        const QDir home(qEnvironmentVariable("QS_WAYLAND_SESSION_HOME"));
+        ASSERT_FALSE(home.path().isEmpty()) << "run under scripts/with-wayland-session.sh kwin";
+        prefix = QDir(home.filePath(QStringLiteral(".local")));
+        const QString failure = installBuildTree(prefix.path());
+        ASSERT_TRUE(failure.isEmpty()) << qPrintable(failure);
+        ASSERT_TRUE(kwinHasTakenInTheInstall(home));
+        ASSERT_NO_FATAL_FAILURE(connectToKWin());
+    }
+
+    // KWin reads new desktop entries at a look-up a moment after they came (it looks again only so
+    // often): a probe of the test's own, whose entry is written after the install, is granted once
+    // KWin has read them all.
+    bool kwinHasTakenInTheInstall(const QDir& home) {
+        const QString probe = home.filePath(QStringLiteral("probe/wayland-info"));
+        if (!QDir().mkpath(QFileInfo(probe).path()) ||
+            !QFile::copy(QStringLiteral("/usr/bin/wayland-info"), probe))
+            return false;
+        QFile entry(prefix.filePath(QStringLiteral("share/applications/qs-test-probe.desktop")));
+        if (!entry.open(QIODevice::WriteOnly))
+            return false;
+        entry.write("[Desktop Entry]\nType=Application\nName=Probe\nNoDisplay=true\nExec=" + probe.toUtf8() +
+                    "\nX-KDE-Wayland-Interfaces=org_kde_plasma_window_management\n");
+        entry.close();
+        return QTest::qWaitFor(
+            [&] {
+                QProcess info;
+                info.start(probe, {});
+                return info.waitForFinished(10000) &&
+                       info.readAllStandardOutput().contains("org_kde_plasma_window_management");
+            },
+            30000);
+    }
+
+    QDir prefix;
+};
+
+TEST_F(InstalledUnderKWin, KWinGrantsTheInstalledProgramItsWindowListAndFakeInput) {
+    RunningQuillstack quillstack;
+    quillstack.setBinary(prefix.filePath(QStringLiteral("bin/quillstack")));
+    // The panel's shortcut is KWin's, on the desktop's session bus.
+    quillstack.useSessionBus();
+    const QString autostart = quillstack.homePath(QStringLiteral("config/autostart/quillstack.desktop"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(autostart).path()));
+    QFile before(autostart);
+    ASSERT_TRUE(before.open(QIODevice::WriteOnly));
+    before.write("[Desktop Entry]\nType=Application\nName=Quillstack\nExec=\"" QS_TEST_BINARY_DIR
+                 "/bin/quillstack\"\n");
+    before.close();
+    ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+
+    TestSession::Child field;
+    field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+    ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+
+    // Copied in the Wayland app in front: the program names it, through KWin's window list.
+    const QString copied = quillstack.homePath(QStringLiteral("copied"));
+    QFile file(copied);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("copied in a Wayland app");
+    file.close();
+    Child owner(QStringLiteral("sh"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec wl-copy --foreground --type text/plain < '%1'").arg(copied)});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("copied in a Wayland app"); },
+        15000))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("sourceAppBundleID")).value(0),
+              QStringLiteral("qs-test-window"));
+
+    // Picked in the panel: pasted into the Wayland window with KWin's fake input.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+    user->press({kLeftShift, kLeftSuper});
+    user->type({kV});
+    user->release({kLeftSuper, kLeftShift});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return windows->activeAppId() == QStringLiteral("quillstack"); }, 10000))
+        << qPrintable(quillstack.log());
+    user->type({kEnter});
+    EXPECT_TRUE(field.waitForLine(QStringLiteral("text copied in a Wayland app")).has_value())
+        << field.lines().toStdString() << qPrintable(quillstack.log());
+
+    QFile after(autostart);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(after.readAll().contains(
+        "\nExec=\"" + prefix.filePath(QStringLiteral("bin/quillstack")).toUtf8() + "\"\n"));
 }
 
 // The paste queue as a user runs it in a Wayland session: three items Ctrl+clicked in the panel and

@@ -188,7 +188,8 @@ TEST(EngineCreationTest, ScriptFailuresGiveNoResultOrNoLanguages) {
 namespace {
 
 // Run in a copy of this program placed where no bundle lies beside it: the look-up of the
-// process-wide bundle fails and creation gives nothing instead of ending the program.
+// process-wide bundle fails (whatever the configured prefix holds, which may be another version's)
+// and creation gives nothing instead of ending the program.
 TEST(ModuleBundleTest, AProgramWithoutTheBundleGetsNoEngineAndGoesOn) {
     if (std::getenv("QS_EXPECT_NO_MODULE_BUNDLE")) {
         EXPECT_FALSE(ResourceBundle::module());
@@ -199,9 +200,6 @@ TEST(ModuleBundleTest, AProgramWithoutTheBundleGetsNoEngineAndGoesOn) {
         EXPECT_FALSE(CodeAttributedString::create(std::make_shared<UnusedQueue>()));
         return;
     }
-    if (std::filesystem::exists(std::filesystem::path(QS_TEST_INSTALL_RESOURCE_DIR) /
-                                ResourceBundle::kDirectoryName))
-        GTEST_SKIP() << "a bundle is installed in the prefix";
     ScratchBundle directory; // used only as an empty place for the program
     std::filesystem::create_directory(directory.directory() / "bin");
     std::filesystem::path program = directory.directory() / "bin" / "tests";

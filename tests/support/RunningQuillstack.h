@@ -26,7 +26,8 @@ public:
     bool start(const QByteArray& settingsJson, const QStringList& arguments = {});
     // Starts the binary without a settings file, as on a user's first run.
     bool startFresh();
-    // Another build of the command to run (an installed one), set before it starts.
+    // Another build of the command to run (an installed one): set before it starts, or later for
+    // the later launches (launchAgain) alone.
     void setBinary(const QString& path) { m_binary = path; }
     // A command the binary is started through (the program and its arguments; the binary's path and
     // arguments follow), set before it starts: `setpriv` to run it without root's file access.

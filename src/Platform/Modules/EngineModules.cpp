@@ -60,13 +60,9 @@ std::filesystem::path directory() {
         return chosen;
     std::error_code error;
     const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        const std::filesystem::path beside =
-            (program.parent_path() / QS_MODULES_FROM_PROGRAM).lexically_normal();
-        if (std::filesystem::is_directory(beside, error))
-            return beside;
-    }
-    return QS_INSTALLED_MODULE_DIR;
+    if (error)
+        return {};
+    return (program.parent_path() / QS_MODULES_FROM_PROGRAM).lexically_normal();
 }
 
 void* factory(const Module& module, std::string& error) {
@@ -75,8 +71,13 @@ void* factory(const Module& module, std::string& error) {
     Opened& opened = found->second;
     // Never closed once taken: objects it made may live until the process ends, and its
     // thread-local engines are released only when their threads end.
-    if (isNew)
-        opened.handle = openStamped(directory() / module.fileName, module, opened.error);
+    if (isNew) {
+        // A bare file name would have dlopen search the system's folders.
+        if (const std::filesystem::path folder = directory(); !folder.empty())
+            opened.handle = openStamped(folder / module.fileName, module, opened.error);
+        else
+            opened.error = "the program's own file cannot be read (/proc/self/exe)";
+    }
     if (!opened.handle) {
         error = opened.error;
         return nullptr;

@@ -20,7 +20,8 @@ namespace Platform::EngineModules {
 inline constexpr char kDirectoryVariable[] = "QUILLSTACK_MODULE_DIR";
 
 // Where the modules are looked for: the folder the variable names when it is set, else lib/quillstack
-// relative to the program file (as installed and in the build tree), else the installed folder.
+// relative to the program file (as installed and in the build tree), and nowhere else: modules of
+// another prefix may be of another build. Empty when the program's own file cannot be read.
 std::filesystem::path directory();
 
 // The factory of `module`, which is opened on the first call and kept loaded for the rest of the

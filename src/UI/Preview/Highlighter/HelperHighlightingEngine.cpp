@@ -22,16 +22,18 @@ constexpr std::size_t kMaxShortAnswer = 8 * 1024;
 } // namespace
 
 std::filesystem::path HelperHighlightingEngine::installedHelper() {
+    // Only this build's own helper: a helper found anywhere else (another prefix) may be of another
+    // version. Missing, it is reported at the place it belongs.
     std::error_code error;
     const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (!error) {
-        for (const std::filesystem::path& folder :
-             {self.parent_path(), (self.parent_path() / QS_LIBEXEC_FROM_BINDIR).lexically_normal()}) {
-            if (std::filesystem::is_regular_file(folder / kHelperName, error))
-                return folder / kHelperName;
-        }
-    }
-    return std::filesystem::path(QS_INSTALLED_LIBEXEC_DIR) / kHelperName;
+    if (error)
+        return {};
+    const std::filesystem::path beside = self.parent_path() / kHelperName;
+    if (std::filesystem::is_regular_file(beside, error))
+        return beside;
+    const std::filesystem::path fromBin =
+        (self.parent_path() / QS_LIBEXEC_FROM_BINDIR).lexically_normal() / kHelperName;
+    return std::filesystem::is_regular_file(fromBin, error) ? fromBin : beside;
 }
 
 HelperHighlightingEngine::HelperHighlightingEngine(std::filesystem::path program, Deadlines deadlines)

@@ -32,7 +32,8 @@ public:
     };
 
     // The helper beside the program: in the program's own folder as installed, and in the build
-    // tree's libexec for the tools and tests in its bin.
+    // tree's libexec for the tools and tests in its bin; where neither has it, the path beside the
+    // program, which then fails to start. Never one of another prefix, which may be another version.
     static std::filesystem::path installedHelper();
 
     // The engine over the helper at `program`, whose first start is tried here; null when it
