@@ -1123,6 +1123,10 @@
         <source>The item was not copied: the system did not give Quillstack the clipboard. Try again.</source>
         <translation>Element nie został skopiowany: system nie oddał schowka programowi Quillstack. Spróbuj ponownie.</translation>
     </message>
+    <message>
+        <source>The item is on the clipboard, but Quillstack could not type the paste key. Paste it yourself.</source>
+        <translation>Element jest w schowku, ale Quillstack nie mógł nacisnąć klawisza wklejania. Wklej go samodzielnie.</translation>
+    </message>
 </context>
 <context>
     <name>MarkdownPreviewView</name>
