@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
@@ -77,21 +78,18 @@ protected:
         Child copy(QStringLiteral("wl-copy"), {QStringLiteral("--foreground"), text});
         if (!QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == text; }, kBusyDeadlineMs))
             return false;
-        const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
-        if (user) {
-            user->press({kLeftShift, kLeftSuper});
-            user->type({kV});
-            user->release({kLeftSuper, kLeftShift});
-        } else if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0) {
-            return false;
-        }
-        if (!QTest::qWaitFor(
-                [&] {
-                    return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
-                           HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
-                               QLatin1String("Quillstack");
-                },
-                kBusyDeadlineMs))
+        const bool shown = HistoryPanelDriver::showPanel(
+            quillstack,
+            [&] {
+                if (!user)
+                    return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0;
+                user->press({kLeftShift, kLeftSuper});
+                user->type({kV});
+                user->release({kLeftSuper, kLeftShift});
+                return true;
+            },
+            kBusyDeadlineMs);
+        if (!shown)
             return false;
         HistoryPanelDriver::xdotool({"key", "Return"});
         return QTest::qWaitFor([&] { return fieldText().endsWith(text); }, kBusyDeadlineMs);
@@ -133,11 +131,15 @@ TEST_F(WaylandConnectionEndToEnd, OtherProgramsTypingLeaveNoDescriptorsAndThePas
     };
     for (const auto& typing : typings) {
         SCOPED_TRACE(typing.what);
-        for (int run = 0; run < 20; ++run)
+        // Counted after each run: the program takes in what the compositor sends whenever its event
+        // loop turns, and may lose the connection meanwhile (it is then made again).
+        int most = 0;
+        for (int run = 0; run < 20; ++run) {
             ASSERT_EQ(QProcess::execute(QStringLiteral("wtype"), typing.arguments), 0);
-        // The program takes in what the compositor sent meanwhile.
-        QTest::qWait(0);
-        EXPECT_LE(openDescriptors(), descriptorsBefore + 3) << "before: " << descriptorsBefore;
+            QTest::qWait(50);
+            most = std::max(most, openDescriptors());
+        }
+        EXPECT_LE(most, descriptorsBefore + 3) << "before: " << descriptorsBefore;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return fieldText().contains(QStringLiteral("xżółw ж")); }, kDeadlineMs))
         << qPrintable(fieldText());
