@@ -1123,6 +1123,21 @@
         <source>The item was not copied: the system did not give Quillstack the clipboard. Try again.</source>
         <translation>Element nie został skopiowany: system nie oddał schowka programowi Quillstack. Spróbuj ponownie.</translation>
     </message>
+    <message>
+        <source>The item is on the clipboard, but Quillstack could not type the paste key. Paste it yourself.</source>
+        <translation>Element jest w schowku, ale Quillstack nie mógł nacisnąć klawisza wklejania. Wklej go samodzielnie.</translation>
+    </message>
+</context>
+<context>
+    <name>App::CaptureServices</name>
+    <message>
+        <source>Quillstack lost its connection to the Wayland compositor and cannot reach it again: copies made in Wayland apps are not kept, and picks are not pasted into them. Quillstack keeps trying.</source>
+        <translation>Quillstack utracił połączenie z kompozytorem Waylanda i nie może go ponownie nawiązać: kopie z aplikacji Waylanda nie są zachowywane, a wybrane elementy nie są do nich wklejane. Quillstack nadal próbuje.</translation>
+    </message>
+    <message>
+        <source>Quillstack is connected to the Wayland compositor again: copies made in Wayland apps are kept again.</source>
+        <translation>Quillstack znów jest połączony z kompozytorem Waylanda: kopie z aplikacji Waylanda są znów zachowywane.</translation>
+    </message>
 </context>
 <context>
     <name>MarkdownPreviewView</name>

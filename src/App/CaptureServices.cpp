@@ -33,6 +33,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <utility>
+
 namespace App {
 
 bool NewestItemPasting::copyNewestAsPlainText() {
@@ -43,6 +45,19 @@ bool NewestItemPasting::copyNewestAsPlainText() {
 
 void NewestItemPasting::autoPasteIfEnabled() {
     m_paste.autoPasteIfEnabled();
+}
+
+QString CaptureServices::waylandUnreachableMessage() {
+    return QCoreApplication::translate(
+        "App::CaptureServices",
+        "Quillstack lost its connection to the Wayland compositor and cannot reach it again: copies made "
+        "in Wayland apps are not kept, and picks are not pasted into them. Quillstack keeps trying.");
+}
+
+QString CaptureServices::waylandRestoredMessage() {
+    return QCoreApplication::translate("App::CaptureServices",
+                                       "Quillstack is connected to the Wayland compositor again: copies "
+                                       "made in Wayland apps are kept again.");
 }
 
 CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Scheduler& scheduler,
@@ -71,12 +86,22 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     // windows keep XTest.
     if (m_activeWindows) {
         if (auto waylandKeyboard = Platform::WaylandKeys::createWaylandKeyboard(m_wayland->display())) {
-            m_keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
+            auto keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
                 std::move(m_keyboard), std::move(waylandKeyboard), [this] {
                     // A Wayland window has no X11 window behind it.
                     const auto front = m_workspace->frontmostApplication();
                     return front && front->window == 0;
                 });
+            // The keyboard lives on the connection: made again with it.
+            Platform::WaylandKeys::FrontWindowKeyboard* front = keyboard.get();
+            Platform::Wayland::WaylandConnection* connection = m_wayland.get();
+            QObject::connect(connection, &Platform::Wayland::WaylandConnection::lost, connection,
+                             [front] { front->setWayland(nullptr); });
+            QObject::connect(
+                connection, &Platform::Wayland::WaylandConnection::restored, connection, [front, connection] {
+                    front->setWayland(Platform::WaylandKeys::createWaylandKeyboard(connection->display()));
+                });
+            m_keyboard = std::move(keyboard);
             Platform::setPastesIntoWaylandWindows(true);
         }
     }
@@ -181,6 +206,22 @@ void CaptureServices::install(AppServices& services) {
         if (m_store->storageProblem())
             tell();
         m_storageTelling = QObject::connect(m_store, &HistoryStore::storageProblemChanged, m_store, tell);
+    }
+    // A compositor that ended our connection and cannot be reached again is told once (the attempts
+    // go on), and its return after that too.
+    if (Platform::SystemTray* tray = services.tray; tray && m_wayland) {
+        Platform::Wayland::WaylandConnection* connection = m_wayland.get();
+        auto told = std::make_shared<bool>(false);
+        QObject::connect(connection, &Platform::Wayland::WaylandConnection::unreachable, connection,
+                         [tray, told] {
+                             *told = true;
+                             tray->showMessage(QStringLiteral("Quillstack"), waylandUnreachableMessage());
+                         });
+        QObject::connect(connection, &Platform::Wayland::WaylandConnection::restored, connection,
+                         [tray, told] {
+                             if (std::exchange(*told, false))
+                                 tray->showMessage(QStringLiteral("Quillstack"), waylandRestoredMessage());
+                         });
     }
     services.clearHistory = [this] {
         clearHistoryAfterConfirmation();

@@ -63,6 +63,11 @@ public:
     // Gives the delegate the monitor, the plain-text paste and the clear-history command.
     void install(AppServices& services);
 
+    // What the tray says when the Wayland compositor cannot be reached again after it ended our
+    // connection, and when it is reached again after that.
+    static QString waylandUnreachableMessage();
+    static QString waylandRestoredMessage();
+
     PasteService& pasteService() { return *m_paste; }
     PasteQueue& pasteQueue() { return *m_queue; }
     FocusedInputLocator& focusedInputLocator() { return *m_locator; }

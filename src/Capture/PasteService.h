@@ -48,7 +48,8 @@ public:
     bool copyText(const QString& text);
     // When "autoPaste" is on, posts the paste key of the application in front 0.15 s from now
     // (after releasing the modifiers still held from the hot key), when the target has settled.
-    // Call it right after writing the clipboard. Returns whether a paste was scheduled.
+    // Call it right after writing the clipboard. Returns whether a paste was scheduled; a paste key
+    // the keyboard could not type is told to the failure reporter.
     bool autoPasteIfEnabled();
     // The paste key of the application in front; Ctrl+V when none is known.
     Platform::PasteKey pasteKeyInFront();

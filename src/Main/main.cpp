@@ -2,10 +2,12 @@
 // running instance before it gets here; what comes here starts as the running instance, or hands
 // over the ordinary way when one appeared meanwhile.
 #include "Application.h"
+#include "DisplayRestart.h"
 #include <App/StartupPhases.h>
 #include <Main/Launcher/LauncherCommandLine.h>
 #include <Main/Launcher/Messages.h>
 #include <Platform/MemoryRelease.h>
+#include <Storage/HistoryStore.h>
 
 #include <UI/HistoryWindow/HistoryPanelBinding.h>
 #include <UI/Onboarding/OnboardingBinding.h>
@@ -26,6 +28,8 @@ int main(int argc, char** argv) {
         std::fputs(Launcher::message(Launcher::Message::NeedsX11Session).c_str(), stderr);
         return 1;
     }
+    if (!App::awaitTheDisplayAfterARestart())
+        return 1;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
@@ -52,5 +56,7 @@ int main(int argc, char** argv) {
     App::Application application(std::move(windows));
     if (const std::optional<int> exitCode = application.start(QApplication::arguments()))
         return *exitCode;
+    // Once running: in a Wayland session, XWayland restarted after a crash gets the program back.
+    App::restartWhenTheDisplayBreaks(argv[0], [] { HistoryStore::shared().waitForWrites(); });
     return QApplication::exec();
 }

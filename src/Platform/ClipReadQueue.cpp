@@ -113,6 +113,17 @@ void ClipReadQueue::stop() {
     }
 }
 
+void ClipReadQueue::finishPending() {
+    std::unique_lock lock(m_mutex);
+    if (m_stopping || !m_reader.joinable())
+        return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t raised = ::write(m_stopFd, &one, sizeof one);
+    m_idle.wait(lock, [this] { return m_jobs.empty() && !m_reading; });
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t lowered = ::read(m_stopFd, &count, sizeof count);
+}
+
 void ClipReadQueue::readLoop() {
     for (;;) {
         Job job;
@@ -123,6 +134,7 @@ void ClipReadQueue::readLoop() {
                 return;
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
+            m_reading = true;
         }
         ReadBounds bounds(job.timeout, m_stopFd);
         PasteboardClip clip = job.read(bounds);
@@ -135,6 +147,10 @@ void ClipReadQueue::readLoop() {
         }
         job.promise.addResult(std::move(clip));
         job.promise.finish();
+        std::lock_guard lock(m_mutex);
+        m_reading = false;
+        if (m_jobs.empty())
+            m_idle.notify_all();
     }
 }
 

@@ -75,6 +75,10 @@ public:
     // Cuts the read under way short and ends the reader thread; the reads not begun are cancelled
     // and their Reads destroyed.
     void stop();
+    // Has every read asked for so far end at once, each cut short as stop() cuts one (its Read
+    // still runs, and is answered), and returns once all are answered and their Reads destroyed.
+    // Later reads go on as usual.
+    void finishPending();
 
 private:
     struct Job {
@@ -94,6 +98,9 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
+    // Signalled when the reader has answered its read and none waits.
+    std::condition_variable m_idle;
+    bool m_reading = false;
     std::deque<Job> m_jobs;
     bool m_stopping = false;
     // Started with the first read.

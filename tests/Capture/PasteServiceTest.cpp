@@ -15,6 +15,8 @@
 #include <QBuffer>
 #include <QImage>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -207,6 +209,55 @@ TEST_F(PasteServiceTest, AutomaticPastePostsOneCtrlVAfter150msOnlyWhenOn) {
     paste.autoPasteIfEnabled();
     scheduler.advance(1s);
     EXPECT_EQ(keyboard.keysPosted.size(), 1);
+}
+
+// A paste key the keyboard could not type (none for the window in front, or a keymap without the
+// key) pasted nothing: whichever way the user picked, the item stays on the clipboard and the user
+// is told to paste it, never left waiting.
+TEST_F(PasteServiceTest, APasteKeyThatCouldNotBeTypedIsTold) {
+    QStringList told;
+    paste.setFailureReporter([&](const QString& message) { told << message; });
+    history.defaults.setValue(App::SettingsKeys::autoPaste, true);
+    Platform::FakeGlobalKeyMonitor keys;
+    PasteQueue queue{paste, keys, scheduler};
+    const ClipboardItemPtr text = item(ItemType::text, QStringLiteral("picked"));
+    const struct {
+        const char* name;
+        std::function<void()> pick;
+    } ways[] = {
+        {"one item",
+         [&] {
+             ASSERT_TRUE(paste.copyToPasteboard(*text, false) && paste.autoPasteIfEnabled());
+         }},
+        {"the first item of a queue",
+         [&] {
+             queue.start({text, text});
+         }},
+        {"several items at once",
+         [&] {
+             queue.pasteAll({text, text}, QStringLiteral("\n"));
+         }},
+    };
+    for (const bool typed : {true, false}) {
+        keyboard.succeeds = typed;
+        for (const auto& way : ways) {
+            SCOPED_TRACE(std::string(way.name) + (typed ? ", typed" : ", not typed"));
+            told.clear();
+            keyboard.keysPosted.clear();
+            way.pick();
+            scheduler.advance(1s);
+            EXPECT_EQ(keyboard.keysPosted.size(), 1);
+            EXPECT_TRUE(pasteboard.clip().string.value_or(QString()).startsWith(QStringLiteral("picked")));
+            if (typed) {
+                EXPECT_TRUE(told.isEmpty()) << told.join(u'|').toStdString();
+            } else {
+                ASSERT_EQ(told.size(), 1);
+                EXPECT_TRUE(told.value(0).contains(QStringLiteral("could not type the paste key")))
+                    << told.value(0).toStdString();
+            }
+            queue.stop();
+        }
+    }
 }
 
 // Each application gets its own paste key; the xterm family, which pastes PRIMARY, gets the text

@@ -460,21 +460,14 @@ protected:
     // Shows the panel as the user does: with its shortcut where KWin carries it, else with the
     // command a desktop binds to a key. True once it is shown with the keyboard.
     bool showPanel() {
-        const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
-        if (user) {
+        return HistoryPanelDriver::showPanel(quillstack, [&] {
+            if (!user)
+                return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0;
             user->press({kLeftShift, kLeftSuper});
             user->type({kV});
             user->release({kLeftSuper, kLeftShift});
-        } else if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0) {
-            return false;
-        }
-        return QTest::qWaitFor(
-            [&] {
-                return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
-                       HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
-                           QLatin1String("Quillstack");
-            },
-            10000);
+            return true;
+        });
     }
 
     std::unique_ptr<Platform::Wayland::WaylandConnection> connection;

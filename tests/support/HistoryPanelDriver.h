@@ -31,6 +31,21 @@ inline QString xdotool(const QStringList& arguments) {
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 
+// Asks for the panel with `request` (the user's keys, or the command a desktop binds to keys; false
+// when it could not be asked) and waits until the program has shown it with the keyboard.
+inline bool showPanel(const RunningQuillstack& quillstack, const std::function<bool()>& request,
+                      int timeoutMs = 10000) {
+    const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+    if (!request())
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
+                   xdotool({"getwindowfocus", "getwindowname"}) == QLatin1String("Quillstack");
+        },
+        timeoutMs);
+}
+
 // The panel as the program showed it last: where its first row's centre was on the screen and how
 // far apart rows are, its frame, the available area of its screen, and its footer (empty when hidden).
 struct Shown {

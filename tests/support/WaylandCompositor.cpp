@@ -7,13 +7,19 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
+#include <functional>
+
+#include <csignal>
+#include <unistd.h>
 
 namespace WaylandCompositor {
 namespace {
@@ -79,6 +85,64 @@ Terminal catInto(const QString& output, const QString& scratch) {
     return {QStringLiteral("weston-terminal"),
             {QStringLiteral("--shell=") + script},
             QStringLiteral("org.freedesktop.weston.wayland-terminal")};
+}
+
+namespace {
+
+// The compositor's XWayland process: the one serving DISPLAY.
+qint64 xwaylandServing(const QString& display) {
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString& pid : processes) {
+        QFile file(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> arguments = file.readAll().split('\0');
+        if (arguments.size() > 1 && arguments[0].endsWith("Xwayland") && arguments[1] == display.toUtf8())
+            return pid.toLongLong();
+    }
+    return 0;
+}
+
+bool succeeds(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(kCommandDeadlineMs) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+bool crashXWayland() {
+    const QString display = qEnvironmentVariable("DISPLAY");
+    const qint64 crashed = xwaylandServing(display);
+    if (crashed == 0 || ::kill(pid_t(crashed), SIGSEGV) != 0)
+        return false;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const auto waitFor = [&](const std::function<bool()>& condition) {
+        while (!condition()) {
+            if (elapsed.hasExpired(60000))
+                return false;
+            QThread::msleep(100);
+        }
+        return true;
+    };
+    if (!waitFor([&] {
+            const qint64 now = xwaylandServing(display);
+            return now != 0 && now != crashed;
+        }))
+        return false;
+    // Run by root, the compositor runs as the harness's user, whose new XWayland admits root's programs
+    // only once told again, as the harness told the first.
+    if (::geteuid() == 0 && !waitFor([&] {
+            return succeeds(QStringLiteral("runuser"),
+                            {QStringLiteral("-u"), QStringLiteral("quillstack-compositor"),
+                             QStringLiteral("--"), QStringLiteral("env"),
+                             QStringLiteral("DISPLAY=") + display, QStringLiteral("xhost"),
+                             QStringLiteral("+si:localuser:root")});
+        }))
+        return false;
+    return waitFor([] { return succeeds(QStringLiteral("xprop"), {QStringLiteral("-root")}); });
 }
 
 UsersKeyboard::UsersKeyboard(wl_display* display)

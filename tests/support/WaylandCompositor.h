@@ -45,6 +45,11 @@ struct Terminal {
 // size, which KWin's virtual output is. `scratch` is a folder for a script it may need.
 Terminal catInto(const QString& output, const QString& scratch);
 
+// Crashes the session's XWayland (SIGSEGV), which KWin then starts again, and waits until the new
+// one takes this program's connections (run by root, it admits root's programs once told again, as
+// the harness told the first). False when it did not come back.
+bool crashXWayland();
+
 // The user's own keyboard, on the seat's shared state: KWin's fake input, bound by the test program
 // (the harness grants it as it grants Quillstack). Not valid under another compositor.
 class UsersKeyboard {

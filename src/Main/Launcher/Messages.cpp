@@ -84,6 +84,12 @@ constexpr std::array texts = {
          "when it responds.\n",
          "Quillstack: działająca instancja nie odpowiedziała na czas; może jeszcze wykonać żądanie, gdy "
          "zacznie odpowiadać.\n"},
+    Text{Message::DisplayLost,
+         "Quillstack: the X11 display (XWayland) went away; Quillstack starts again once it is back.\n",
+         "Quillstack: ekran X11 (XWayland) zniknął; Quillstack uruchomi się ponownie, gdy wróci.\n"},
+    Text{Message::DisplayNotBack,
+         "Quillstack: the X11 display (XWayland) did not come back within %1 seconds; Quillstack stops.\n",
+         "Quillstack: ekran X11 (XWayland) nie wrócił w ciągu %1 sekund; Quillstack kończy działanie.\n"},
 };
 
 constexpr bool inMessageOrder() {
@@ -93,7 +99,7 @@ constexpr bool inMessageOrder() {
     }
     return true;
 }
-static_assert(inMessageOrder() && texts.size() == size_t(Message::RequestNotAnswered) + 1,
+static_assert(inMessageOrder() && texts.size() == size_t(Message::DisplayNotBack) + 1,
               "one text per message, in the order of Message");
 
 } // namespace

@@ -32,6 +32,11 @@ enum class Message {
     RequestNotTaken,
     // The running instance owns its name but did not answer in time.
     RequestNotAnswered,
+    // In a Wayland session, the X11 display (XWayland) went away under the running program.
+    DisplayLost,
+    // Started again after that, the display did not come back; %1: how long it was awaited, in
+    // seconds.
+    DisplayNotBack,
 };
 
 // The text of `message` in `language`, each "%1", "%2"... replaced by the argument of that number.

@@ -16,7 +16,8 @@ class ActiveWindowWatcher : public QObject {
     Q_OBJECT
 public:
     // The watcher for what this compositor offers (foreign toplevel management, else KWin's Plasma
-    // window management); nothing when it offers neither to us.
+    // window management); nothing when it offers neither to us. It lasts through losses of the
+    // connection: made again on the new one, it names no window meanwhile.
     static std::unique_ptr<ActiveWindowWatcher> create(WaylandConnection& connection);
 
     // The application id of the window with the focus; nothing when none has it or it has no id.

@@ -77,36 +77,93 @@ struct DataControlPasteboard::Source {
 
 std::unique_ptr<DataControlPasteboard> DataControlPasteboard::create(WaylandConnection& connection,
                                                                      QObject* parent) {
-    const DataControlProtocol* protocol = DataControlProtocol::offeredBy(connection);
-    if (!protocol || !connection.seat())
+    if (!DataControlProtocol::offeredBy(connection) || !connection.seat())
         return nullptr;
-    auto* manager = static_cast<wl_proxy*>(connection.bind(protocol->manager, 2));
-    if (!manager)
-        return nullptr;
-    std::unique_ptr<DataControlPasteboard> pasteboard(
-        new DataControlPasteboard(connection, *protocol, manager, parent));
-    // The current selection comes right after binding (sway says so even of an empty clipboard,
-    // KWin may say nothing): what the clipboard held before we looked is no new copy.
-    if (!connection.roundTrip(std::chrono::seconds(2)) || !pasteboard->m_device)
+    std::unique_ptr<DataControlPasteboard> pasteboard(new DataControlPasteboard(connection, parent));
+    // What the clipboard held before we looked is no new copy.
+    if (!pasteboard->bindDevice())
         return nullptr;
     pasteboard->m_watching = true;
     return pasteboard;
 }
 
-DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection,
-                                             const DataControlProtocol& protocol, wl_proxy* manager,
-                                             QObject* parent)
-    : Pasteboard(parent), m_connection(connection), m_protocol(protocol), m_manager(manager),
-      m_pipeReaders(wl_display_get_fd(connection.display())) {
-    m_hasPrimary = wl_proxy_get_version(m_manager) >= m_protocol.primarySince;
-    static const DataControlProtocol::DeviceListener listener{&onDataOffer, &onSelection, &onFinished,
-                                                              &onPrimarySelection};
-    m_device = m_protocol.getDevice(m_manager, m_connection.seat());
-    DataControlProtocol::listen(m_device, &listener, this);
-    m_connection.flush();
+DataControlPasteboard::DataControlPasteboard(WaylandConnection& connection, QObject* parent)
+    : Pasteboard(parent), m_connection(connection) {
     m_servers.setMaxThreadCount(4);
     m_servers.setObjectName(QStringLiteral("clipboard source"));
     m_stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    connect(&m_connection, &WaylandConnection::lost, this, &DataControlPasteboard::detach);
+    connect(&m_connection, &WaylandConnection::restored, this, &DataControlPasteboard::reattach);
+}
+
+bool DataControlPasteboard::bindDevice() {
+    m_protocol = DataControlProtocol::offeredBy(m_connection);
+    if (!m_protocol || !m_connection.seat())
+        return false;
+    m_manager = static_cast<wl_proxy*>(m_connection.bind(m_protocol->manager, 2));
+    if (!m_manager)
+        return false;
+    m_hasPrimary = wl_proxy_get_version(m_manager) >= m_protocol->primarySince;
+    static const DataControlProtocol::DeviceListener listener{&onDataOffer, &onSelection, &onFinished,
+                                                              &onPrimarySelection};
+    m_device = m_protocol->getDevice(m_manager, m_connection.seat());
+    DataControlProtocol::listen(m_device, &listener, this);
+    m_pipeReaders = PipeReaders(wl_display_get_fd(m_connection.display()));
+    {
+        std::lock_guard lock(m_mutex);
+        m_attached = true;
+    }
+    // The current selection comes right after binding (sway says so even of an empty clipboard,
+    // KWin may say nothing).
+    return m_connection.roundTrip(std::chrono::seconds(2)) && m_device;
+}
+
+void DataControlPasteboard::detach() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_attached = false;
+    }
+    // Reads under way end at once and let go of their offers, which die with the connection.
+    m_reads.finishPending();
+    m_newOffers.clear();
+    m_selection.reset();
+    m_primary.reset();
+    destroyRetiredOffers();
+    // Our selection goes with the connection (the compositor clears the clipboard): it is set again
+    // once we are back, unless another copy has taken its place by then.
+    m_lostSelection.reset();
+    if (m_clipboardSource && !m_clipboardSource->cancelled)
+        m_lostSelection = LostSelection{m_clipboardSource->formats, m_clipboardSource->write};
+    for (std::unique_ptr<Source>* source : {&m_clipboardSource, &m_primarySource}) {
+        if (*source)
+            m_protocol->destroySource((*source)->proxy);
+        source->reset();
+    }
+    if (m_device)
+        m_protocol->destroyDevice(m_device);
+    m_device = nullptr;
+    if (m_manager)
+        m_protocol->destroyManager(m_manager);
+    m_manager = nullptr;
+}
+
+void DataControlPasteboard::reattach() {
+    if (m_manager)
+        return;
+    m_watching = false;
+    const bool bound = bindDevice();
+    m_watching = true;
+    const std::optional<LostSelection> lost = std::exchange(m_lostSelection, std::nullopt);
+    if (!bound)
+        return;
+    if (!m_selection && lost) {
+        publish(lost->formats, false, lost->write);
+        return;
+    }
+    // A copy made while we were away is a change like any other; the same content as before is not
+    // a new copy (the monitor compares what it reads).
+    ++m_changeCount;
+    emit changed();
 }
 
 DataControlPasteboard::~DataControlPasteboard() {
@@ -121,13 +178,15 @@ DataControlPasteboard::~DataControlPasteboard() {
     m_selection.reset();
     m_primary.reset();
     destroyRetiredOffers();
+    if (!m_manager)
+        return;
     for (std::unique_ptr<Source>* source : {&m_clipboardSource, &m_primarySource}) {
         if (*source)
-            m_protocol.destroySource((*source)->proxy);
+            m_protocol->destroySource((*source)->proxy);
     }
     if (m_device)
-        m_protocol.destroyDevice(m_device);
-    m_protocol.destroyManager(m_manager);
+        m_protocol->destroyDevice(m_device);
+    m_protocol->destroyManager(m_manager);
     m_connection.flush();
 }
 
@@ -143,7 +202,7 @@ DataControlPasteboard::OfferRef DataControlPasteboard::adopt(wl_proxy* offer) {
 
 void DataControlPasteboard::retire(wl_proxy* offer) {
     if (QThread::currentThread() == thread()) {
-        m_protocol.destroyOffer(offer);
+        m_protocol->destroyOffer(offer);
         return;
     }
     {
@@ -161,7 +220,7 @@ void DataControlPasteboard::destroyRetiredOffers() {
         retired.swap(m_retired);
     }
     for (wl_proxy* offer : retired)
-        m_protocol.destroyOffer(offer);
+        m_protocol->destroyOffer(offer);
 }
 
 void DataControlPasteboard::onDataOffer(void* data, wl_proxy*, wl_proxy* offer) {
@@ -207,7 +266,7 @@ void DataControlPasteboard::onPrimarySelection(void* data, wl_proxy*, wl_proxy* 
 
 void DataControlPasteboard::onFinished(void* data, wl_proxy* device) {
     auto* self = static_cast<DataControlPasteboard*>(data);
-    self->m_protocol.destroyDevice(device);
+    self->m_protocol->destroyDevice(device);
     self->m_device = nullptr;
 }
 
@@ -240,9 +299,18 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
     struct stat pipe {};
     fstat(fds[0], &pipe);
     const OwnRead own(*this, pipe.st_ino);
-    // Requests are safe from any thread.
-    m_protocol.receive(offer.proxy, type.toUtf8(), fds[1]);
-    wl_display_flush(m_connection.display());
+    {
+        // Requests are safe from any thread, but not on a connection that is being let go of: the
+        // offer died with it, and nothing will come.
+        std::lock_guard lock(m_mutex);
+        if (!m_attached) {
+            ::close(fds[0]);
+            ::close(fds[1]);
+            return {};
+        }
+        m_protocol->receive(offer.proxy, type.toUtf8(), fds[1]);
+        wl_display_flush(m_connection.display());
+    }
     ::close(fds[1]);
     const auto end = [&](ClipTransfer transfer) {
         ::close(fds[0]);
@@ -281,6 +349,9 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
         case ReadBounds::Wait::ready:
             break;
         case ReadBounds::Wait::stopped:
+            // Stopped as the connection went: the offer is read again once it is back.
+            if (!attached())
+                return end({});
             return end({Outcome::TimedOut, {}, 0});
         case ReadBounds::Wait::deadlinePassed:
             // Nothing at all is a source that never answered; data that began to come and stopped
@@ -292,27 +363,27 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
     }
 }
 
-bool DataControlPasteboard::publish(const Formats& formats, bool primary) {
+bool DataControlPasteboard::publish(const Formats& formats, bool primary, std::optional<quint64> write) {
     if (!m_device || !m_connection.isAlive() || (primary && !m_hasPrimary))
         return false;
     static const DataControlProtocol::SourceListener listener{&onSend, &onCancelled};
     auto source = std::make_unique<Source>();
-    source->proxy = m_protocol.createSource(m_manager);
+    source->proxy = m_protocol->createSource(m_manager);
     source->formats = formats;
     DataControlProtocol::listen(source->proxy, &listener, this);
     for (const auto& [type, bytes] : formats)
-        m_protocol.offerType(source->proxy, type);
+        m_protocol->offerType(source->proxy, type);
     if (!primary) {
-        source->write = ++m_latestWrite;
+        source->write = write ? *write : ++m_latestWrite;
         source->setAt = Clock::now();
     }
     if (primary)
-        m_protocol.setPrimarySelection(m_device, source->proxy);
+        m_protocol->setPrimarySelection(m_device, source->proxy);
     else
-        m_protocol.setSelection(m_device, source->proxy);
+        m_protocol->setSelection(m_device, source->proxy);
     std::unique_ptr<Source>& slot = primary ? m_primarySource : m_clipboardSource;
     if (slot)
-        m_protocol.destroySource(slot->proxy);
+        m_protocol->destroySource(slot->proxy);
     slot = std::move(source);
     Source* published = slot.get();
     // Confirmed once the compositor has taken it without cancelling it at once (a refused or broken
@@ -359,8 +430,8 @@ void DataControlPasteboard::serve(const QByteArray& bytes, int fd, std::optional
     }
     // The reader is looked up before any byte is written: until then it waits for the data, so the
     // pipe's read end is still open in its process.
-    m_servers.start([this, bytes, fd, stopFd, read = *read]() mutable {
-        const PipeReaders::Found found = m_pipeReaders.find(fd);
+    m_servers.start([this, bytes, fd, stopFd, read = *read, readers = m_pipeReaders]() mutable {
+        const PipeReaders::Found found = readers.find(fd);
         read.stage = PasteboardRead::Stage::identified;
         read.reader = found.reader;
         read.program = found.program;
@@ -387,6 +458,11 @@ DataControlPasteboard::OwnRead::~OwnRead() {
     m_pasteboard.m_ownReadPipes.erase(m_pipe);
 }
 
+bool DataControlPasteboard::attached() {
+    std::lock_guard lock(m_mutex);
+    return m_attached;
+}
+
 bool DataControlPasteboard::isOwnRead(int fd) {
     struct stat pipe {};
     if (fstat(fd, &pipe) != 0)
@@ -410,7 +486,7 @@ void DataControlPasteboard::onCancelled(void* data, wl_proxy* proxy) {
     for (std::unique_ptr<Source>* slot : {&self->m_clipboardSource, &self->m_primarySource}) {
         if (*slot && (*slot)->proxy == proxy) {
             (*slot)->cancelled = true;
-            self->m_protocol.destroySource(proxy);
+            self->m_protocol->destroySource(proxy);
             slot->reset();
             return;
         }
@@ -420,9 +496,9 @@ void DataControlPasteboard::onCancelled(void* data, wl_proxy* proxy) {
 bool DataControlPasteboard::clear() {
     if (!m_device || !m_connection.isAlive())
         return false;
-    m_protocol.setSelection(m_device, nullptr);
+    m_protocol->setSelection(m_device, nullptr);
     if (m_clipboardSource) {
-        m_protocol.destroySource(m_clipboardSource->proxy);
+        m_protocol->destroySource(m_clipboardSource->proxy);
         m_clipboardSource.reset();
     }
     m_settingSelection = true;

@@ -31,6 +31,11 @@ class WaylandConnection;
 // midway or sends more than a read takes is told of in the clip. Writes publish a source of our
 // own, whose data is served from worker threads for as long as it stays the selection; while its
 // reads are watched, each reader is looked up (PipeReaders) on that worker before it is served.
+//
+// The object outlives its connection: when the compositor ends it, the reads under way end, the
+// device and our sources are let go of, and once the connection is made again the device is bound
+// anew. The selection found then counts as a change (a copy may have been made meanwhile); where it
+// is empty, ours having gone with the connection, ours is set again.
 class DataControlPasteboard : public Pasteboard, public PasteboardReadMonitor {
     Q_OBJECT
 public:
@@ -40,7 +45,7 @@ public:
     ~DataControlPasteboard() override;
 
     // The manager interface in use ("ext_data_control_manager_v1" or "zwlr_data_control_manager_v1").
-    QString protocolName() const { return m_protocol.name(); }
+    QString protocolName() const { return m_protocol ? m_protocol->name() : QString(); }
 
     // How long a read waits for data (1 s unless changed; again after each piece that comes, up to
     // ReadBounds::kLongestRead).
@@ -77,16 +82,30 @@ private:
     using Formats = QList<QPair<QByteArray, QByteArray>>;
     struct Source;
 
-    DataControlPasteboard(WaylandConnection& connection, const DataControlProtocol& protocol,
-                          wl_proxy* manager, QObject* parent);
+    // Our clipboard source as the connection went: its formats and which of our writes it was.
+    struct LostSelection {
+        Formats formats;
+        quint64 write = 0;
+    };
+
+    DataControlPasteboard(WaylandConnection& connection, QObject* parent);
+    // Binds the manager and the seat's device on the connection and takes in the selection it holds.
+    bool bindDevice();
+    // The connection went: everything made on it is let go of.
+    void detach();
+    // The connection is back: the device again, and what the clipboard holds now.
+    void reattach();
+    // Whether requests may go to the connection (from any thread).
+    bool attached();
     OfferRef adopt(wl_proxy* offer);
     void retire(wl_proxy* offer);
     void destroyRetiredOffers();
     // On the reader thread: the clip `offer` holds, and the data of one of its types.
     PasteboardClip readOffer(const Offer& offer, ReadBounds& bounds);
     ClipTransfer receive(const Offer& offer, const QString& type, ReadBounds& bounds);
-    // Publishes `formats` (MIME type and bytes, in order of preference) as the clipboard, or PRIMARY.
-    bool publish(const Formats& formats, bool primary);
+    // Publishes `formats` (MIME type and bytes, in order of preference) as the clipboard, or PRIMARY;
+    // the clipboard's as a new write, or again as `write`.
+    bool publish(const Formats& formats, bool primary, std::optional<quint64> write = std::nullopt);
     // Writes `bytes` into `fd` on a worker; with `read`, tells the read handler of its begin (once
     // its reader is known) and its end.
     void serve(const QByteArray& bytes, int fd, std::optional<PasteboardRead> read);
@@ -117,7 +136,7 @@ private:
     static void onCancelled(void* data, wl_proxy* source);
 
     WaylandConnection& m_connection;
-    const DataControlProtocol& m_protocol;
+    const DataControlProtocol* m_protocol = nullptr;
     wl_proxy* m_manager = nullptr;
     wl_proxy* m_device = nullptr;
     bool m_hasPrimary = false;
@@ -136,14 +155,17 @@ private:
     // Our own sources, the clipboard's and PRIMARY's, while they are the selection.
     std::unique_ptr<Source> m_clipboardSource;
     std::unique_ptr<Source> m_primarySource;
+    std::optional<LostSelection> m_lostSelection;
     QThreadPool m_servers;
     // Our clipboard writes so far, and the reads of them watched.
     quint64 m_latestWrite = 0;
     quint64 m_lastReadId = 0;
     Handler m_readHandler;
-    PipeReaders m_pipeReaders;
+    PipeReaders m_pipeReaders{-1};
 
     std::mutex m_mutex;
+    // Requests may go to the connection's display; guarded by m_mutex.
+    bool m_attached = false;
     // Offers whose last reader let go of them off the GUI thread, destroyed there.
     std::vector<wl_proxy*> m_retired;
     // The pipes of our reads under way.

@@ -52,7 +52,7 @@ FakeInputKeyboard::~FakeInputKeyboard() {
 bool FakeInputKeyboard::postPaste(PasteKey key) {
     if (!seat().readPending())
         return false;
-    QByteArray keymap = seat().seatKeymap();
+    QByteArray keymap = seat().currentKeymap();
     if (keymap.isEmpty())
         keymap = defaultKeymap();
     const auto events = sharedStatePasteKeystrokes(keymap, key);

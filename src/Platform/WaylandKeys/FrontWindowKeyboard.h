@@ -9,7 +9,8 @@ namespace Platform::WaylandKeys {
 
 // Synthetic paste keys in a Wayland session whose compositor offers a keyboard for them: typed on
 // that keyboard while a Wayland window is in front, through X11 (XTest) while an X11 window is, as
-// each reaches only its own kind of window.
+// each reaches only its own kind of window. The Wayland keyboard is made again with the connection
+// it lives on; while there is none, a paste into a Wayland window fails.
 class FrontWindowKeyboard final : public SyntheticKeyboard {
 public:
     FrontWindowKeyboard(std::unique_ptr<SyntheticKeyboard> x11, std::unique_ptr<SyntheticKeyboard> wayland,
@@ -18,8 +19,12 @@ public:
           m_waylandWindowInFront(std::move(waylandWindowInFront)) {}
 
     bool postPaste(PasteKey key) override {
-        return (m_waylandWindowInFront() ? *m_wayland : *m_x11).postPaste(key);
+        if (m_waylandWindowInFront())
+            return m_wayland && m_wayland->postPaste(key);
+        return m_x11->postPaste(key);
     }
+
+    void setWayland(std::unique_ptr<SyntheticKeyboard> wayland) { m_wayland = std::move(wayland); }
 
 private:
     std::unique_ptr<SyntheticKeyboard> m_x11;

@@ -30,12 +30,9 @@ struct SeatConnection::State {
     wl_registry* registry = nullptr;
     std::vector<Offered> globals;
     wl_seat* seat = nullptr;
-    wl_keyboard* seatKeyboard = nullptr;
-    QByteArray seatKeymap;
+    bool hasKeyboard = false;
 
     ~State() {
-        if (seatKeyboard)
-            wl_keyboard_destroy(seatKeyboard);
         if (seat)
             wl_seat_destroy(seat);
         if (registry)
@@ -58,12 +55,13 @@ constexpr uint32_t kMaxKeymapSize = 4 * 1024 * 1024;
 // How long each answer of the compositor is awaited.
 constexpr int kAnswerBoundMs = 2000;
 
+// Each keymap is read at once and its descriptor closed.
 void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
-    auto* state = static_cast<State*>(data);
+    auto* keymap = static_cast<QByteArray*>(data);
     if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= kMaxKeymapSize) {
         void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
         if (mapped != MAP_FAILED) {
-            state->seatKeymap = QByteArray(static_cast<const char*>(mapped), qsizetype(size));
+            *keymap = QByteArray(static_cast<const char*>(mapped), qsizetype(size));
             munmap(mapped, size);
         }
     }
@@ -76,15 +74,8 @@ void onModifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, ui
 void onRepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
 const wl_keyboard_listener kKeyboardListener{onKeymap, onEnter, onLeave, onKey, onModifiers, onRepeatInfo};
 
-void onCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
-    auto* state = static_cast<State*>(data);
-    if ((capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && !state->seatKeyboard) {
-        state->seatKeyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(state->seatKeyboard, &kKeyboardListener, state);
-    } else if (!(capabilities & WL_SEAT_CAPABILITY_KEYBOARD) && state->seatKeyboard) {
-        wl_keyboard_destroy(state->seatKeyboard);
-        state->seatKeyboard = nullptr;
-    }
+void onCapabilities(void* data, wl_seat*, uint32_t capabilities) {
+    static_cast<State*>(data)->hasKeyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
 }
 void onSeatName(void*, wl_seat*, const char*) {}
 const wl_seat_listener kSeatListener{onCapabilities, onSeatName};
@@ -125,9 +116,8 @@ std::unique_ptr<SeatConnection> SeatConnection::open(wl_display* display) {
     state->registry = wl_display_get_registry(state->displayOnQueue);
     wl_registry_add_listener(state->registry, &kRegistryListener, state.get());
     std::unique_ptr<SeatConnection> connection(new SeatConnection(std::move(state)));
-    // The globals, then the seat's capabilities, then its keyboard's keymap.
-    if (!connection->roundTrip() || !connection->seat() || !connection->roundTrip() ||
-        !connection->roundTrip())
+    // The globals, then the seat's capabilities.
+    if (!connection->roundTrip() || !connection->seat() || !connection->roundTrip())
         return nullptr;
     return connection;
 }
@@ -207,8 +197,23 @@ bool SeatConnection::flush() {
     return wl_display_flush(m_state->display) >= 0 || errno == EAGAIN;
 }
 
-QByteArray SeatConnection::seatKeymap() const {
-    return m_state->seatKeymap;
+QByteArray SeatConnection::currentKeymap() {
+    State& state = *m_state;
+    if (!readPending() || !state.seat || !state.hasKeyboard)
+        return {};
+    // A keyboard of the seat is told the keymap in force at once; it is let go of right after, so
+    // that the keymaps every other keyboard brings (each program's virtual keyboard brings its own)
+    // are not sent to us, each with a descriptor, while no paste needs them.
+    QByteArray keymap;
+    wl_keyboard* keyboard = wl_seat_get_keyboard(state.seat);
+    wl_keyboard_add_listener(keyboard, &kKeyboardListener, &keymap);
+    const bool answered = roundTrip();
+    if (wl_keyboard_get_version(keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION)
+        wl_keyboard_release(keyboard);
+    else
+        wl_keyboard_destroy(keyboard);
+    flush();
+    return answered ? keymap : QByteArray();
 }
 
 QByteArray defaultKeymap() {

@@ -14,8 +14,8 @@ namespace Platform::WaylandKeys {
 
 // What a keyboard for Wayland windows needs of the compositor, on an event queue of its own on the
 // application's Wayland connection (so it takes in the compositor's events whoever reads the
-// connection): the globals offered to us, the seat, and the keymap of the seat's keyboard as the
-// compositor announces it, again whenever the user's layout changes.
+// connection): the globals offered to us, the seat, and the keymap in force on the seat's keyboard,
+// asked for when a paste needs it.
 class SeatConnection {
 public:
     struct Global {
@@ -45,8 +45,10 @@ public:
     // Sends what was asked; false when the connection is closed.
     bool flush();
 
-    // The keymap of the seat's keyboard as last announced; empty while the seat has none.
-    QByteArray seatKeymap() const;
+    // The keymap the seat's keyboard has now: that of the keyboard that typed last (the user's, or
+    // another program's virtual keyboard). Empty while the seat has no keyboard, or when the
+    // compositor does not answer. Waits for the compositor's answer (one bounded round trip).
+    QByteArray currentKeymap();
 
     struct State;
 

@@ -72,12 +72,19 @@ VirtualKeyboard::~VirtualKeyboard() {
 bool VirtualKeyboard::postPaste(PasteKey key) {
     if (!seat().readPending())
         return false;
-    // Once typed on, the virtual keyboard is the seat's keyboard and its keymap the seat's: keep
-    // the one uploaded until the compositor announces another.
-    QByteArray keymap = seat().seatKeymap().isEmpty() ? m_uploadedKeymap : seat().seatKeymap();
-    if (keymap.isEmpty())
+    // The virtual keyboard types with whichever keymap it carries. The seat's is the user's layout,
+    // unless another program's virtual keyboard typed last, whose keymap may hold only the keys it
+    // typed: then the keymap this keyboard used before, else the session's default layout.
+    QByteArray keymap = seat().currentKeymap();
+    auto events = pasteKeystrokes(keymap, key);
+    if (!events) {
+        keymap = m_uploadedKeymap;
+        events = pasteKeystrokes(keymap, key);
+    }
+    if (!events) {
         keymap = defaultKeymap();
-    const auto events = pasteKeystrokes(keymap, key);
+        events = pasteKeystrokes(keymap, key);
+    }
     if (!events)
         return false;
     if (keymap != m_uploadedKeymap) {

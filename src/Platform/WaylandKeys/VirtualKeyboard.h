@@ -14,9 +14,10 @@ namespace Platform::WaylandKeys {
 
 // Synthetic paste keys for Wayland windows, through the compositor's virtual keyboard
 // (zwp_virtual_keyboard_manager_v1, offered by wlroots compositors such as sway). The keyboard types
-// with the keymap of the seat's keyboard (the session's default layout while the seat has none),
-// uploaded again whenever the compositor announces a new one; its modifier state is its own, so
-// modifiers the user still holds on the real keyboard do not join the paste.
+// with the keymap the seat's keyboard has at the paste, uploaded when it differs from the one it
+// carries (one that lacks the paste key, as another program's virtual keyboard may leave, is passed
+// over for the one used before, else the session's default layout); its modifier state is its own,
+// so modifiers the user still holds on the real keyboard do not join the paste.
 class VirtualKeyboard final : public WaylandKeyboard {
 public:
     static bool isOffered(const SeatConnection& seat);

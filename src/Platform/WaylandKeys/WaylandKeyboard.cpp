@@ -6,8 +6,7 @@
 namespace Platform::WaylandKeys {
 
 QByteArray WaylandKeyboard::seatKeymap() const {
-    m_seat->readPending();
-    return m_seat->seatKeymap();
+    return m_seat->currentKeymap();
 }
 
 std::unique_ptr<WaylandKeyboard> createWaylandKeyboard(wl_display* display) {

@@ -15,7 +15,7 @@ namespace Platform::WaylandKeys {
 // key is the V of the user's layout.
 class WaylandKeyboard : public SyntheticKeyboard {
 public:
-    // The keymap the seat's keyboard has now, as the compositor last announced it.
+    // The keymap the seat's keyboard has now (SeatConnection::currentKeymap).
     QByteArray seatKeymap() const;
 
 protected:

@@ -28,10 +28,15 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <wayland-client.h>
+
+#include <functional>
 
 using TestSession::Child;
 using TestSession::waitUntil;
@@ -223,6 +228,18 @@ protected:
             monitor->waitForPendingClips();
             QCoreApplication::processEvents();
         }
+    }
+
+    // Has the compositor end our connection, as it ends a client's that breaks the protocol (a bind
+    // of a global it never announced), and waits until the connection is back. False when it did not
+    // come back.
+    bool dropAndRestoreConnection() {
+        QSignalSpy lost(connection.get(), &Platform::Wayland::WaylandConnection::lost);
+        QSignalSpy restored(connection.get(), &Platform::Wayland::WaylandConnection::restored);
+        wl_registry* registry = wl_display_get_registry(connection->display());
+        wl_registry_bind(registry, 0xfffffff0, &wl_seat_interface, 1);
+        connection->flush();
+        return waitUntil([&] { return lost.size() == 1 && restored.size() == 1; }, 20000);
     }
 
     QStringList capturedTexts() const {
@@ -635,6 +652,59 @@ TEST_F(WaylandCaptureTest, TheWaylandSourceAppIsRecordedAndIgnored) {
     ASSERT_TRUE(waitForCaptures(before + 1));
     settle();
     EXPECT_EQ(capturedTexts().mid(before), QStringList{QStringLiteral("copied once no longer ignored")});
+}
+
+// The compositor ends a client's connection when the client breaks the protocol, or when it does not
+// take its events in time (a program stopped for a few seconds while a terminal changes its title
+// without pause). Capture, picks and the window in front then go on over a new connection: the
+// clipboard we held, which went with the old connection, is ours again, and a read under way when the
+// connection went ends at once.
+TEST_F(WaylandCaptureTest, AfterTheCompositorEndsTheConnectionEverythingGoesOnOverANewOne) {
+    const auto pick = [&](const QString& text) {
+        return paste->copyToPasteboard(*ClipboardItem::make(newItem(ItemType::text, text)), false);
+    };
+    ASSERT_TRUE(pick(QStringLiteral("picked before the loss")));
+    ASSERT_EQ(wlPaste("text/plain"), "picked before the loss");
+    ASSERT_TRUE(dropAndRestoreConnection());
+    EXPECT_EQ(wlPaste("text/plain"), "picked before the loss") << "our clipboard is set again";
+
+    // A read under way when the connection goes (a source that never answers, read at once).
+    const qint64 changes = session->changeCount();
+    sourceCopy({{"text/plain;charset=utf-8", "never delivered"}}, {QStringLiteral("--hang")});
+    ASSERT_TRUE(waitUntil([&] { return session->changeCount() > changes; }));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dropAndRestoreConnection());
+    owners.clear();
+
+    const qsizetype before = captured.size();
+    const struct {
+        const char* what;
+        std::function<void()> copy;
+        QString text;
+    } copies[] = {
+        {"a Wayland copy", [&] { wlCopy("text/plain;charset=utf-8", "a Wayland copy after the loss"); },
+         QStringLiteral("a Wayland copy after the loss")},
+        {"an X11 copy", [&] { xclipCopy("UTF8_STRING", "an X11 copy after the loss"); },
+         QStringLiteral("an X11 copy after the loss")},
+    };
+    for (const auto& copy : copies) {
+        SCOPED_TRACE(copy.what);
+        copy.copy();
+        ASSERT_TRUE(waitUntil([&] {
+            monitor->waitForPendingClips();
+            return capturedTexts().contains(copy.text);
+        }));
+    }
+    settle();
+    EXPECT_EQ(capturedTexts().mid(before), (QStringList{copies[0].text, copies[1].text}));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+
+    ASSERT_TRUE(pick(QStringLiteral("picked after the loss")));
+    EXPECT_EQ(wlPaste("text/plain"), "picked after the loss");
+    if (toplevels) {
+        focusWaylandWindow();
+        focusX11Window();
+    }
 }
 
 } // namespace

@@ -199,6 +199,11 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
         // sway's virtual keyboard has a modifier state of its own: the user's keys never join it.
         if (!c.held.empty() && !user)
             continue;
+        // The last case's window has left the compositor's list too: the X11 test window carries the
+        // Wayland one's application id (its class), and taken for it, it had the paste typed into
+        // nothing while the new window was still mapping.
+        ASSERT_TRUE(waitUntil([&] { return windows->activeAppId() != QStringLiteral("qs-test-window"); },
+                              kDeadlineMs));
         useLayout(c.layouts, c.variants, c.keyAB04);
         const QString output = dir.filePath(QStringLiteral("terminal-%1").arg(&c - cases));
         std::unique_ptr<Child> window;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     QCommandLineOption kdeFile("kde-desktop-file", "_KDE_NET_WM_DESKTOP_FILE", "name");
     QCommandLineOption text("text", "initial text of the field", "text");
     QCommandLineOption cursor("cursor", "caret position in the initial text", "position");
-    parser.addOptions({wmClass, gtkId, kdeFile, text, cursor});
+    QCommandLineOption retitle("retitle", "change the window's title without pause, as a busy terminal does");
+    parser.addOptions({wmClass, gtkId, kdeFile, text, cursor, retitle});
     parser.process(app);
 
     QWidget window;
@@ -86,5 +88,12 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     window.show();
     field->setFocus();
+    QTimer titles;
+    if (parser.isSet(retitle)) {
+        QObject::connect(&titles, &QTimer::timeout, [&window, count = 0]() mutable {
+            window.setWindowTitle(QStringLiteral("title %1").arg(++count));
+        });
+        titles.start(5);
+    }
     return app.exec();
 }
