@@ -1271,4 +1271,23 @@
         <translation>Zmiany przechowane z wcześniejszego uruchomienia są zapisane, ale nie można usunąć ich pliku, więc następne uruchomienie przywróci je ponownie: %1</translation>
     </message>
 </context>
+<context>
+    <name>App::QuitGuard</name>
+    <message>
+        <source>Quit and lose the changes that are not saved?</source>
+        <translation>Zakończyć i utracić niezapisane zmiany?</translation>
+    </message>
+    <message>
+        <source>Changes not saved: %1. No other place can keep them until the next start either. While Quillstack runs, it saves them as soon as the history can be written again.</source>
+        <translation>Niezapisane zmiany: %1. Nie można ich też przechować nigdzie indziej do następnego uruchomienia. Dopóki Quillstack działa, zapisze je, gdy tylko historię będzie można znowu zapisać.</translation>
+    </message>
+    <message>
+        <source>Quit Anyway</source>
+        <translation>Zakończ mimo to</translation>
+    </message>
+    <message>
+        <source>Keep Running</source>
+        <translation>Nie kończ</translation>
+    </message>
+</context>
 </TS>
