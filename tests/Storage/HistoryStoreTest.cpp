@@ -1241,12 +1241,14 @@ QStringList storedRows(const QString& databasePath) {
 }
 
 // Reopened while the file is still locked, the store lists what the last run kept (a new text and
-// picture, a pin, a deleted picture) over what the file holds, without writing it yet, and keeps
-// the new picture's file; once the lock is gone the file takes it all, the deleted picture's file
-// goes, and so does the kept file.
+// picture, a pin, a snippet's edit, a deleted picture) over what the file holds, without writing it
+// yet, and keeps the new picture's file; once the lock is gone the file takes it all, the deleted
+// picture's file goes, and so does the kept file.
 TEST_F(HistoryStoreTest, KeptChangesAreListedWhileTheFileIsStillLocked) {
     store = nullptr;
     store = openKeepingStore();
+    const ClipboardItemPtr snippet = store->addSnippet(QStringLiteral("Title"), QStringLiteral("old text"));
+    ASSERT_TRUE(snippet);
     addText(QStringLiteral("stored"));
     const ClipboardItemPtr doomed = addImage(pngBytes({4, 4}, Qt::red));
     store->waitForWrites();
@@ -1255,18 +1257,19 @@ TEST_F(HistoryStoreTest, KeptChangesAreListedWhileTheFileIsStillLocked) {
     locker->query(QStringLiteral("BEGIN IMMEDIATE"));
     addText(QStringLiteral("copied while locked"));
     const ClipboardItemPtr picture = addImage(pngBytes({5, 5}, Qt::green));
-    store->togglePin(store->items().last());
+    store->togglePin(store->items().at(store->items().size() - 2));
+    EXPECT_TRUE(store->updateSnippet(snippet, QStringLiteral("Title"), QStringLiteral("new text")));
     store->deleteItem(doomed);
     ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
-    const QStringList expected{"@" + *picture->imageFilename(), "copied while locked", "stored*"};
-    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 3; }, 10000));
+    const QStringList expected{"@" + *picture->imageFilename(), "copied while locked", "stored*", "new text"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 4; }, 10000));
     closeStore();
     ASSERT_EQ(keptFiles().size(), 1);
 
     store = openKeepingStore();
     ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
-    EXPECT_EQ(texts(), (QStringList{"<none>", "copied while locked", "stored"}));
-    EXPECT_TRUE(store->items().last()->isPinned());
+    EXPECT_EQ(texts(), (QStringList{"<none>", "copied while locked", "stored", "new text"}));
+    EXPECT_TRUE(store->items().at(2)->isPinned());
     EXPECT_FALSE(store->item(doomed->id()));
     EXPECT_EQ(storedRows(databasePath()), before);
     EXPECT_TRUE(images.exists(*picture->imageFilename()));
@@ -1280,7 +1283,7 @@ TEST_F(HistoryStoreTest, KeptChangesAreListedWhileTheFileIsStillLocked) {
     EXPECT_EQ(keptFiles(), QStringList{});
     store = reopen();
     EXPECT_EQ(storedRows(databasePath()), expected);
-    EXPECT_EQ(texts().size(), 3);
+    EXPECT_EQ(texts().size(), 4);
 }
 
 // Kept changes that reach the file twice (their file read again after they were saved: a kill
