@@ -468,6 +468,10 @@ TEST_P(QuitWhileInTrouble, CopiesAreThereAfterTheNextStart) {
     EXPECT_EQ(allowed(folder + u'/' + kept[0]), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(allowed(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{secretFile});
+    // The session's runtime folder, where pictures wait aside.
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
+        EXPECT_EQ(filesHolding(runtime, secret), QStringList{});
+    }
     EXPECT_NE(quillstack.storedTexts(), expected);
 
     // Started again while the trouble lasts: the kept copies are listed, not yet saved.
