@@ -1269,5 +1269,40 @@
         <source>The history is saved again.</source>
         <translation>Historia znów jest zapisywana.</translation>
     </message>
+    <message>
+        <source>Changes that could not be saved before quitting (%1) are kept in %2 and saved at the next start.</source>
+        <translation>Zmiany, których nie udało się zapisać przed zamknięciem (%1), są przechowywane w %2 i zostaną zapisane przy następnym uruchomieniu.</translation>
+    </message>
+    <message>
+        <source>Changes kept from the last run are saved in the history: %1.</source>
+        <translation>Zmiany przechowane z poprzedniego uruchomienia są już zapisane w historii: %1.</translation>
+    </message>
+    <message>
+        <source>Changes kept from an earlier run cannot be read, and their file is left as it is: %1</source>
+        <translation>Nie można odczytać zmian przechowanych z wcześniejszego uruchomienia; ich plik pozostaje nietknięty: %1</translation>
+    </message>
+    <message>
+        <source>Changes kept from an earlier run are saved, but their file cannot be removed, so the next start brings them back again: %1</source>
+        <translation>Zmiany przechowane z wcześniejszego uruchomienia są zapisane, ale nie można usunąć ich pliku, więc następne uruchomienie przywróci je ponownie: %1</translation>
+    </message>
+</context>
+<context>
+    <name>App::QuitGuard</name>
+    <message>
+        <source>Quit and lose the changes that are not saved?</source>
+        <translation>Zakończyć i utracić niezapisane zmiany?</translation>
+    </message>
+    <message>
+        <source>Changes not saved: %1. No other place can keep them until the next start either. While Quillstack runs, it saves them as soon as the history can be written again.</source>
+        <translation>Niezapisane zmiany: %1. Nie można ich też przechować nigdzie indziej do następnego uruchomienia. Dopóki Quillstack działa, zapisze je, gdy tylko historię będzie można znowu zapisać.</translation>
+    </message>
+    <message>
+        <source>Quit Anyway</source>
+        <translation>Zakończ mimo to</translation>
+    </message>
+    <message>
+        <source>Keep Running</source>
+        <translation>Nie kończ</translation>
+    </message>
 </context>
 </TS>

@@ -120,9 +120,15 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     m_vesk = std::make_unique<VeskIntegration>(*m_workspace);
     m_plainTextPasting = std::make_unique<NewestItemPasting>(*m_store, *m_paste);
 
+    m_quitGuard = std::make_unique<QuitGuard>(*m_store, std::move(quit));
+    m_quitGuard->setWorkspace(m_workspace.get());
+
     ResetService::Dependencies reset;
     reset.relauncher = m_relauncher.get();
-    reset.quit = std::move(quit);
+    // The replacement has started already: there is no one to ask.
+    reset.quit = [this] {
+        m_quitGuard->quitWithoutAsking();
+    };
     reset.stopCapture = [this] {
         if (m_monitor)
             m_monitor->stop();
@@ -225,6 +231,10 @@ void CaptureServices::install(AppServices& services) {
     }
     services.clearHistory = [this] {
         clearHistoryAfterConfirmation();
+    };
+    m_quitGuard->setTray(services.tray);
+    services.quit = [this] {
+        m_quitGuard->requestQuit();
     };
 }
 

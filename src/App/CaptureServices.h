@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "LoginItemManager.h"
+#include "QuitGuard.h"
 #include "ResetService.h"
 #include "Shortcuts.h"
 
@@ -60,7 +61,8 @@ public:
                     std::function<void()> quit);
     ~CaptureServices();
 
-    // Gives the delegate the monitor, the plain-text paste and the clear-history command.
+    // Gives the delegate the monitor, the plain-text paste, the clear-history command and the quit
+    // (which keeps what the history could not save).
     void install(AppServices& services);
 
     // What the tray says when the Wayland compositor cannot be reached again after it ended our
@@ -76,6 +78,7 @@ public:
     VeskIntegration& vesk() { return *m_vesk; }
     LoginItemManager& loginItem() { return m_loginItem; }
     ResetService& reset() { return *m_reset; }
+    QuitGuard& quitGuard() { return *m_quitGuard; }
 
 private:
     void clearHistoryAfterConfirmation();
@@ -112,6 +115,7 @@ private:
     std::unique_ptr<NewestItemPasting> m_plainTextPasting;
     LoginItemManager m_loginItem;
     std::unique_ptr<ResetService> m_reset;
+    std::unique_ptr<QuitGuard> m_quitGuard;
     // Owned by the delegate once made.
     ::PasteboardMonitor* m_monitor = nullptr;
     // The clear-history question while it is open.

@@ -9,7 +9,8 @@ class QSocketNotifier;
 namespace App {
 
 // Turns SIGTERM (a session manager at logout, `kill`) and SIGINT (Ctrl+C in a terminal) into a
-// call of `quit` on the GUI thread, so they end the program the way its Quit command does. The
+// call of `quit` on the GUI thread, so they end the program the way its Quit command does (without
+// its question: no one may be there to answer). The
 // handler only writes a byte to a pipe; everything else happens in the event loop. One instance at
 // a time; the default actions come back when it goes.
 class TerminationSignals : public QObject {

@@ -137,8 +137,14 @@ std::optional<int> Application::start(const QStringList& arguments) {
 
     if (claim == Platform::SingleInstance::Claim::Primary)
         StartupPhases::mark("name owned");
-    // From here on this process is the running instance: a request to terminate ends it as Quit does.
-    m_termination = std::make_unique<TerminationSignals>([] { QCoreApplication::quit(); });
+    // From here on this process is the running instance: a request to terminate ends it as Quit does,
+    // without a question (the session is ending).
+    m_termination = std::make_unique<TerminationSignals>([this] {
+        if (m_capture)
+            m_capture->quitGuard().quitWithoutAsking();
+        else
+            QCoreApplication::quit();
+    });
 
     m_defaults =
         std::make_unique<Platform::UserDefaults>(QFile::decodeName(Launcher::settingsFilePath().c_str()));
@@ -179,10 +185,8 @@ std::optional<int> Application::start(const QStringList& arguments) {
             return m_windows.onboarding(std::move(onFinish), *m_capture, *m_appearanceProvider, *m_scheduler);
         };
     }
-    services.quit = [] {
-        QCoreApplication::quit();
-    };
-    m_capture = std::make_unique<CaptureServices>(*m_defaults, *m_scheduler, services.quit);
+    m_capture =
+        std::make_unique<CaptureServices>(*m_defaults, *m_scheduler, [] { QCoreApplication::quit(); });
     StartupPhases::mark("store open");
     // Started at login is the copy the user runs now, not one that ran before (the build tree, an
     // earlier prefix).

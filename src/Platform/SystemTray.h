@@ -35,6 +35,9 @@ public:
     virtual void setMenuBuilder(std::function<MenuModel()> builder) = 0;
     // Tells the user something that went wrong out of sight, as a desktop notification.
     virtual void showMessage(const QString& title, const QString& message) = 0;
+    // The same as the program ends: returns once the desktop has the notification, or after two
+    // seconds at most, since one still on its way when the program ends never arrives.
+    virtual void showMessageBeforeQuitting(const QString& title, const QString& message) = 0;
 };
 
 } // namespace Platform

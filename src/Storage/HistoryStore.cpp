@@ -8,6 +8,7 @@
 #include "Platform/MemoryRelease.h"
 #include "Platform/TextRecognizer.h"
 #include "Platform/UserDefaults.h"
+#include "UnsavedChangesFile.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>
@@ -186,7 +187,7 @@ bool isShortText(const QString& text) {
 }
 
 // `orIgnore`: a row of the same id already there is kept as it is.
-bool insertRecord(QSqlDatabase& db, const ClipboardItemRecord& r, bool orIgnore = false) {
+bool insertRecord(QSqlDatabase& db, const ClipboardItemRecord& r, bool orIgnore) {
     QSqlQuery query(db);
     query.prepare(
         QStringLiteral("INSERT %1INTO ClipboardItem (%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -197,7 +198,8 @@ bool insertRecord(QSqlDatabase& db, const ClipboardItemRecord& r, bool orIgnore 
     return query.exec();
 }
 
-bool updateRecord(QSqlDatabase& db, const ClipboardItemRecord& r) {
+// `orIgnore`: a row that is gone is no failure.
+bool updateRecord(QSqlDatabase& db, const ClipboardItemRecord& r, bool orIgnore) {
     QStringList assignments;
     const auto fields = storedFields(r);
     for (const auto& [column, value] : fields)
@@ -207,7 +209,7 @@ bool updateRecord(QSqlDatabase& db, const ClipboardItemRecord& r) {
     for (const auto& [column, value] : fields)
         query.addBindValue(value);
     query.addBindValue(idText(r.id));
-    return query.exec() && query.numRowsAffected() == 1;
+    return query.exec() && (query.numRowsAffected() == 1 || orIgnore);
 }
 
 bool deleteRecords(QSqlDatabase& db, const QList<QUuid>& ids) {
@@ -216,6 +218,20 @@ bool deleteRecords(QSqlDatabase& db, const QList<QUuid>& ids) {
     return std::all_of(ids.begin(), ids.end(), [&](const QUuid& id) {
         query.addBindValue(idText(id));
         return query.exec();
+    });
+}
+
+bool applyChanges(QSqlDatabase& db, const QList<HistoryChange>& rows) {
+    return std::all_of(rows.begin(), rows.end(), [&](const HistoryChange& change) {
+        switch (change.kind) {
+        case HistoryChange::Kind::insert:
+            return insertRecord(db, change.record, change.lenient);
+        case HistoryChange::Kind::update:
+            return updateRecord(db, change.record, change.lenient);
+        case HistoryChange::Kind::remove:
+            return deleteRecords(db, change.ids);
+        }
+        return false;
     });
 }
 
@@ -284,11 +300,7 @@ HistoryStore::~HistoryStore() {
     m_closing = true;
     followReplacedFile();
     waitForWrites();
-    // What the storage still refused is lost now: said, not hidden.
-    if (m_lostAtClosing > 0 && m_problem) {
-        std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(m_problem->message()),
-                     qUtf8Printable(StorageProblem::lostAtQuitMessage(m_lostAtClosing)));
-    }
+    keepOrReportUnsaved();
     m_writer.reset();
     stopRecognitions();
     m_db.close();
@@ -307,6 +319,7 @@ HistoryStore& HistoryStore::shared() {
         options.databasePath = defaultDatabasePath();
         options.images = &ImageStore::shared();
         options.loadInBackground = true;
+        options.unsavedChangesFolders = UnsavedChangesFile::defaultFolders();
         std::unique_ptr<HistoryStore> opened = openOrKeepInMemory(std::move(options));
         if (const std::optional<StorageProblem>& problem = opened->storageProblem()) {
             std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(problem->message()),
@@ -344,8 +357,10 @@ std::unique_ptr<HistoryStore> HistoryStore::open(Options options, QString* error
     }
     store->openHere();
     store->m_openedOnce = true;
+    store->readUnsavedChanges();
     store->reload();
     store->removeUnnamedImages();
+    store->fileArrivals();
     return store;
 }
 
@@ -353,11 +368,13 @@ std::unique_ptr<HistoryStore> HistoryStore::openOrKeepInMemory(Options options) 
     Q_ASSERT(options.images);
     std::unique_ptr<HistoryStore> store(new HistoryStore(std::move(options), newConnection()));
     const std::optional<OpenFailure> failure = openFile(store->m_options, store->m_db, true);
+    store->readUnsavedChanges();
     if (!failure) {
         store->openHere();
         store->m_openedOnce = true;
         store->reload();
         store->removeUnnamedImages();
+        store->fileArrivals();
         return store;
     }
     store->m_db.close();
@@ -369,6 +386,7 @@ std::unique_ptr<HistoryStore> HistoryStore::openOrKeepInMemory(Options options) 
     // An empty change: the writer thread opens the file for it, trying again until it can; the
     // changes made meanwhile queue behind it.
     store->enqueue([](QSqlDatabase&) { return true; }, {});
+    store->fileArrivals();
     return store;
 }
 
@@ -822,22 +840,38 @@ void HistoryStore::followReplacedFile() {
     // as it is there. This connection opens the new file once the writer thread is done with it.
     closeReplacedFile(m_db);
     m_openFile.reset();
-    QList<ClipboardItemRecord> records;
-    records.reserve(m_items.size());
-    for (const ClipboardItemPtr& item : m_items)
-        records.append(item->record());
-    enqueue(
-        [records = std::move(records)](QSqlDatabase& db) {
-            return std::all_of(records.begin(), records.end(), [&](const ClipboardItemRecord& record) {
-                return insertRecord(db, record, true);
-            });
-        },
-        {});
+    QList<HistoryChange> rows;
+    rows.reserve(m_items.size());
+    for (const ClipboardItemPtr& item : m_items) {
+        rows.append(HistoryChange::inserting(item->record()));
+        rows.last().lenient = true;
+    }
+    enqueue([rows](QSqlDatabase& db) { return applyChanges(db, rows); }, {}, false, {}, rows);
 }
 
-HistoryStore::Written HistoryStore::write(qsizetype bytes, Change change, std::function<void(bool)> done,
-                                          Preparation prepare) {
+HistoryStore::Written HistoryStore::write(qsizetype bytes, QList<HistoryChange> rows,
+                                          std::function<void(bool)> done) {
     followReplacedFile();
+    const Change change = [rows](QSqlDatabase& db) {
+        return applyChanges(db, rows);
+    };
+    // A picture the image directory did not take goes in first, on the writer thread.
+    QStringList waitingPictures;
+    for (const HistoryChange& row : rows) {
+        const std::optional<QString>& picture = row.record.imageFilename;
+        if (row.kind == HistoryChange::Kind::insert && picture && m_options.images->isPending(*picture))
+            waitingPictures.append(*picture);
+    }
+    Preparation prepare;
+    if (!waitingPictures.isEmpty()) {
+        prepare = [images = m_options.images, waitingPictures]() -> std::optional<StorageProblem> {
+            for (const QString& picture : waitingPictures) {
+                if (std::optional<StorageProblem> problem = images->keepPending(picture))
+                    return problem;
+            }
+            return std::nullopt;
+        };
+    }
     if (!m_db.isOpen() && !m_openFile && m_queue.empty() && !m_problem && m_openedOnce)
         openHere();
     if (!prepare && m_queue.empty() && m_db.isOpen() && (m_closing || bytes < kBackgroundWriteSize)) {
@@ -855,20 +889,21 @@ HistoryStore::Written HistoryStore::write(qsizetype bytes, Change change, std::f
                 done(true);
             return Written::committed;
         }
-        // The storage cannot take it now: the writer thread keeps it and tries again.
-        if (!problem || m_closing) {
+        // The storage cannot take it now: the writer thread keeps it and tries again (while the
+        // store closes, once, and a recovery file keeps it if that fails too).
+        if (!problem) {
             reload();
             if (done)
                 done(false);
             return Written::failed;
         }
     }
-    enqueue(std::move(change), std::move(done), false, std::move(prepare));
+    enqueue(change, std::move(done), false, std::move(prepare), std::move(rows));
     return Written::queued;
 }
 
 void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool maintenance,
-                           Preparation prepare) {
+                           Preparation prepare, QList<HistoryChange> rows) {
     if (!m_writer) {
         // The writer thread ends before the store does.
         m_writer = std::make_unique<RowWriter>(
@@ -878,7 +913,7 @@ void HistoryStore::enqueue(Change change, std::function<void(bool)> done, bool m
             });
     }
     QueuedWrite queued{m_writer->run(std::move(change), !maintenance, std::move(prepare)), std::move(done),
-                       maintenance};
+                       maintenance, std::move(rows)};
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
         watcher->deleteLater();
@@ -925,7 +960,7 @@ void HistoryStore::finishWrites() {
         if (!committed && !finished.maintenance) {
             m_reloadWhenIdle = true;
             if (m_closing)
-                ++m_lostAtClosing;
+                m_unsaved.append(finished.rows);
         }
         if (finished.done)
             finished.done(committed);
@@ -939,9 +974,7 @@ void HistoryStore::finishWrites() {
 
 bool HistoryStore::update(const ClipboardItemPtr& stored, const ClipboardItemRecord& updated,
                           std::function<void(bool committed)> done) {
-    const Written written = write(
-        contentBytes(updated), [updated](QSqlDatabase& db) { return updateRecord(db, updated); },
-        std::move(done));
+    const Written written = write(contentBytes(updated), {HistoryChange::updating(updated)}, std::move(done));
     if (written == Written::failed)
         return false;
     applyRecord(stored, updated);
@@ -995,17 +1028,17 @@ bool HistoryStore::deleteItems(const QList<ClipboardItemPtr>& doomed) {
             files.append(*item->imageFilename());
         bytes += contentBytes(item->record());
     }
-    const Written written = write(
-        bytes, [ids](QSqlDatabase& db) { return deleteRecords(db, ids); },
-        [this, files, large = bytes >= kBackgroundWriteSize](bool committed) {
-            if (!committed)
-                return;
-            for (const QString& file : files)
-                m_options.images->remove(file);
-            // A large text or a picture (decoded in caches and views) leaves a lot of freed memory.
-            if (large || !files.isEmpty())
-                Platform::MemoryRelease::returnFreedMemorySoon();
-        });
+    const Written written = write(bytes, {HistoryChange::removing(ids, files)},
+                                  [this, files, large = bytes >= kBackgroundWriteSize](bool committed) {
+                                      if (!committed)
+                                          return;
+                                      for (const QString& file : files)
+                                          m_options.images->remove(file);
+                                      // A large text or a picture (decoded in caches and views) leaves a lot
+                                      // of freed memory.
+                                      if (large || !files.isEmpty())
+                                          Platform::MemoryRelease::returnFreedMemorySoon();
+                                  });
     if (written == Written::failed)
         return false;
     forgetItems(doomed);
@@ -1036,6 +1069,10 @@ void HistoryStore::add(const ClipboardItemPtr& item) {
 }
 
 void HistoryStore::fileArrivals() {
+    // What an earlier run could not save comes first, once the list it changes is known (or cannot
+    // be read now).
+    if (!m_recovered.isEmpty() && !m_writing && (!m_loading || m_problem))
+        bringBackUnsavedChanges();
     // An arrival is compared with the whole list: it waits while the list is read, unless the file
     // cannot be read now.
     while (!m_writing && (!m_loading || m_problem) && !m_arrivals.isEmpty())
@@ -1102,24 +1139,15 @@ void HistoryStore::file(const ClipboardItemPtr& item) {
     // storage refuses changes, it is filed at once and its row follows.
     m_writing = item;
     m_writingTagLater = tagLater;
-    // A picture the image directory did not take goes in first, on the writer thread.
-    Preparation keepPicture;
-    if (incoming.imageFilename && m_options.images->isPending(*incoming.imageFilename)) {
-        keepPicture = [images = m_options.images, filename = *incoming.imageFilename] {
-            return images->keepPending(filename);
-        };
-    }
-    const Written written = write(
-        contentBytes(incoming), [record = incoming](QSqlDatabase& db) { return insertRecord(db, record); },
-        [this, item, tagLater](bool committed) {
-            // Filed already while the storage refused it (and maybe deleted since).
-            if (m_writing != item)
-                return;
-            m_writing = nullptr;
-            if (committed)
-                filed(item, tagLater);
-        },
-        std::move(keepPicture));
+    const Written written = write(contentBytes(incoming), {HistoryChange::inserting(incoming)},
+                                  [this, item, tagLater](bool committed) {
+                                      // Filed already while the storage refused it (and maybe deleted since).
+                                      if (m_writing != item)
+                                          return;
+                                      m_writing = nullptr;
+                                      if (committed)
+                                          filed(item, tagLater);
+                                  });
     if (written == Written::queued && m_problem && m_writing == item) {
         m_writing = nullptr;
         filed(item, tagLater);
@@ -1208,10 +1236,8 @@ ClipboardItemPtr HistoryStore::addSnippet(const QString& title, const QString& c
     if (isShortText(content))
         snippetContent.contentTagsRaw = ContentClassifier::tagsRaw(content);
     const ClipboardItemPtr snippet = ClipboardItem::make(std::move(snippetContent));
-    const Written written = write(
-        contentBytes(snippet->record()),
-        [record = snippet->record()](QSqlDatabase& db) { return insertRecord(db, record); },
-        std::move(saved));
+    const Written written = write(contentBytes(snippet->record()),
+                                  {HistoryChange::inserting(snippet->record())}, std::move(saved));
     if (written == Written::failed)
         return nullptr;
     m_byId.insert(snippet->id(), snippet);
@@ -1347,12 +1373,19 @@ void HistoryStore::waitForRecognitions() {
 }
 
 void HistoryStore::removeUnnamedImages() {
+    // Pictures of rows on their way to the file, or kept by an earlier run for it, are named too.
+    QSet<QString> named;
+    for (const QList<HistoryChange>& rows : {m_recovered, queuedRows()}) {
+        for (const HistoryChange& row : rows) {
+            if (row.record.imageFilename)
+                named.insert(*row.record.imageFilename);
+        }
+    }
     QSqlQuery query(m_db);
     query.setForwardOnly(true);
     if (!query.exec(
             QStringLiteral("SELECT imageFilename FROM ClipboardItem WHERE imageFilename IS NOT NULL")))
         return;
-    QSet<QString> named;
     while (query.next())
         named.insert(query.value(0).toString());
     if (query.lastError().isValid())
@@ -1362,4 +1395,162 @@ void HistoryStore::removeUnnamedImages() {
         if (isCapturedPictureName(file) && !named.contains(file))
             m_options.images->remove(file);
     }
+}
+
+namespace {
+
+// Changes for a recovery file, with the bytes of the new pictures that wait aside (in the session's
+// runtime folder, which goes with the session).
+UnsavedChangesFile::Contents unsavedContents(const QList<HistoryChange>& rows, ImageStore& images) {
+    UnsavedChangesFile::Contents contents{rows, {}};
+    QSet<QString> taken;
+    for (const HistoryChange& row : rows) {
+        const std::optional<QString>& picture = row.record.imageFilename;
+        if (row.kind != HistoryChange::Kind::insert || !picture || !images.isPending(*picture) ||
+            taken.contains(*picture))
+            continue;
+        QFile file(images.path(*picture));
+        if (file.open(QIODevice::ReadOnly)) {
+            contents.pictures.append({*picture, file.readAll()});
+            taken.insert(*picture);
+        }
+    }
+    return contents;
+}
+
+void say(const std::optional<StorageProblem>& problem, const QString& what) {
+    if (problem)
+        std::fprintf(stderr, "Quillstack: %s\n%s\n", qUtf8Printable(problem->message()),
+                     qUtf8Printable(what));
+    else
+        std::fprintf(stderr, "Quillstack: %s\n", qUtf8Printable(what));
+}
+
+} // namespace
+
+QList<HistoryChange> HistoryStore::queuedRows() const {
+    QList<HistoryChange> rows;
+    for (const QueuedWrite& queued : m_queue) {
+        const bool committed =
+            queued.commit.isFinished() && queued.commit.resultCount() > 0 && queued.commit.result();
+        if (!committed)
+            rows.append(queued.rows);
+    }
+    return rows;
+}
+
+int HistoryStore::unsavedChangeCount() const {
+    return m_problem ? int(queuedRows().size()) : 0;
+}
+
+HistoryStore::Kept HistoryStore::keepUnsavedChanges() {
+    Kept kept;
+    const QList<HistoryChange> rows = m_problem ? queuedRows() : QList<HistoryChange>();
+    kept.count = int(rows.size());
+    if (rows.isEmpty() || m_options.unsavedChangesFolders.isEmpty())
+        return kept;
+    const UnsavedChangesFile files(m_options.databasePath, m_options.unsavedChangesFolders);
+    kept.path = files.write(unsavedContents(rows, *m_options.images), &kept.refusal);
+    if (kept.path) {
+        UnsavedChangesFile::remove(m_keptFiles);
+        m_keptFiles = {*kept.path};
+    }
+    return kept;
+}
+
+void HistoryStore::readUnsavedChanges() {
+    if (m_options.unsavedChangesFolders.isEmpty())
+        return;
+    QStringList unreadable;
+    const UnsavedChangesFile files(m_options.databasePath, m_options.unsavedChangesFolders);
+    for (const UnsavedChangesFile::Found& found : files.read(&unreadable)) {
+        m_recovered.append(found.contents.changes);
+        m_recoveredPictures.append(found.contents.pictures);
+        m_recoveryFiles.append(found.path);
+    }
+    for (const QString& path : unreadable)
+        say(std::nullopt, StorageProblem::unreadableKeptChangesMessage(path));
+}
+
+void HistoryStore::bringBackUnsavedChanges() {
+    QList<HistoryChange> rows = std::exchange(m_recovered, {});
+    // The new pictures that waited aside go into their folder, or aside again while it refuses them.
+    for (const auto& [picture, png] : std::exchange(m_recoveredPictures, {})) {
+        if (!m_options.images->exists(picture))
+            m_options.images->write(picture, png);
+    }
+    // Any of them may have reached the file before (a write that landed after all, a recovery file
+    // read twice): the list and the file take each as the change it was, once.
+    qsizetype bytes = 0;
+    QStringList goneFiles;
+    for (HistoryChange& row : rows) {
+        row.lenient = true;
+        bytes += contentBytes(row.record);
+        const ClipboardItemPtr stored = m_byId.value(row.record.id);
+        switch (row.kind) {
+        case HistoryChange::Kind::insert:
+            if (!stored) {
+                const ClipboardItemPtr item = ClipboardItem::restore(row.record);
+                item->m_classified = true;
+                m_byId.insert(item->id(), item);
+                placeItem(item);
+            }
+            break;
+        case HistoryChange::Kind::update:
+            if (stored) {
+                applyRecord(stored, row.record);
+                placeItem(stored);
+            }
+            break;
+        case HistoryChange::Kind::remove: {
+            QList<ClipboardItemPtr> gone;
+            for (const QUuid& id : row.ids) {
+                if (const ClipboardItemPtr item = m_byId.value(id))
+                    gone.append(item);
+            }
+            forgetItems(gone);
+            goneFiles.append(row.files);
+            break;
+        }
+        }
+    }
+    const int count = int(rows.size());
+    write(bytes, std::move(rows), [this, goneFiles, count](bool committed) {
+        if (!committed) {
+            // Refused for good, they stay in their files for the next start; while the store closes,
+            // a new recovery file takes them and these go then.
+            if (!m_closing)
+                m_recoveryFiles.clear();
+            return;
+        }
+        for (const QString& file : goneFiles)
+            m_options.images->remove(file);
+        const QStringList left = UnsavedChangesFile::remove(std::exchange(m_recoveryFiles, {}));
+        say(std::nullopt, StorageProblem::broughtBackMessage(count));
+        for (const QString& path : left)
+            say(std::nullopt, StorageProblem::keptChangesNotRemovedMessage(path));
+    });
+}
+
+void HistoryStore::keepOrReportUnsaved() {
+    if (m_unsaved.isEmpty()) {
+        // Everything is in the file now, also what was kept before the quit.
+        UnsavedChangesFile::remove(std::exchange(m_keptFiles, {}));
+        return;
+    }
+    const int count = int(m_unsaved.size());
+    std::optional<QString> path;
+    if (!m_options.unsavedChangesFolders.isEmpty()) {
+        const UnsavedChangesFile files(m_options.databasePath, m_options.unsavedChangesFolders);
+        path = files.write(unsavedContents(m_unsaved, *m_options.images));
+    }
+    if (path) {
+        // The new file holds what the earlier ones held and the file still lacks.
+        UnsavedChangesFile::remove(m_keptFiles + m_recoveryFiles);
+    } else if (!m_keptFiles.isEmpty()) {
+        // What was kept before the quit stays, with what it holds.
+        path = m_keptFiles.last();
+    }
+    say(m_problem,
+        path ? StorageProblem::keptAtQuitMessage(count, *path) : StorageProblem::lostAtQuitMessage(count));
 }

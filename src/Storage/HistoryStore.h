@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ClipboardItem.h"
+#include "HistoryChange.h"
 #include "StorageProblem.h"
 
 #include <QFuture>
@@ -43,9 +44,11 @@ class UserDefaults;
 // committed; the GUI thread never waits for the lock (its own connection does not wait at all).
 // storageProblem() says what is wrong meanwhile. A change the file refuses for good (a row gone
 // under it) is rolled back and the list reloaded from the file (for a queued change, once the queue
-// is empty), so the list shows what is stored. A kill, or quitting while the trouble lasts, loses
-// the changes not committed yet. Only the snippet operations report to their caller whether they
-// were stored (the snippet editor says so).
+// is empty), so the list shows what is stored. Closing while the trouble lasts writes the changes
+// not committed yet to a recovery file elsewhere (UnsavedChangesFile, in Options::unsavedChangesFolders),
+// and the next opening brings them back, in order, before anything else; a kill loses them. Only
+// the snippet operations report to their caller whether they were stored (the snippet editor says
+// so).
 //
 // The file gives its free pages back: after a large row is deleted its pages are released on the
 // writer thread (incremental vacuum), and clearing or erasing the history compacts the whole file
@@ -83,6 +86,10 @@ public:
         // with an empty list, which fills in once read, and items given to add() meanwhile wait
         // for it. The application's store does this (reading large items takes a while).
         bool loadInBackground = false;
+        // Where the changes the file has not taken when the store closes are kept until it opens
+        // again (UnsavedChangesFile), tried in this order; none: they are lost at closing. The
+        // application's store uses UnsavedChangesFile::defaultFolders().
+        QStringList unsavedChangesFolders;
     };
 
     struct SourceApp {
@@ -167,6 +174,23 @@ public:
     // What keeps the history from being written right now; none while every change is stored.
     const std::optional<StorageProblem>& storageProblem() const { return m_problem; }
 
+    // How many changes the storage has refused and still holds in memory: what a quit would lose
+    // unless they are kept elsewhere. None while the storage takes changes (the changes still on
+    // their way are then written at closing).
+    int unsavedChangeCount() const;
+    // What keepUnsavedChanges() did.
+    struct Kept {
+        int count = 0;
+        // The recovery file, when one took them.
+        std::optional<QString> path;
+        // Why no folder took them.
+        QString refusal;
+    };
+    // Before a quit while the storage refuses changes: writes those changes to a recovery file now,
+    // so that the quit can go on knowing whether they are kept (closing writes the final one and
+    // removes this). Nothing is written when nothing is unsaved.
+    Kept keepUnsavedChanges();
+
     // "historyLimit", or 200 when it is absent or below 1.
     int historyLimit() const;
 
@@ -204,6 +228,16 @@ private:
     // has it. Only while no connection of this process has the file open: closing the file reader
     // would release every lock the process holds on it.
     static std::optional<OpenFailure> openFile(const Options& options, QSqlDatabase& db, bool checkHeader);
+    // Reads the recovery files of this history; their changes are brought back once the list is
+    // known (bringBackUnsavedChanges).
+    void readUnsavedChanges();
+    // Applies the changes kept by an earlier run to the list and writes them, in one transaction
+    // and before any change of this run; the recovery files go once that is committed.
+    void bringBackUnsavedChanges();
+    // The changes queued and not committed, oldest first.
+    QList<HistoryChange> queuedRows() const;
+    // At closing: keeps what the storage still refused, or says it is lost.
+    void keepOrReportUnsaved();
     // Creates the table in a new file, or checks the one there; sets the connection's pragmas.
     static std::optional<OpenFailure> createOrMigrateSchema(QSqlDatabase& db, const QString& path);
     // Opens the GUI thread's connection to a file the writer thread has opened; it never waits for
@@ -228,16 +262,17 @@ private:
     // Work a change needs done outside the file first; what keeps it from being done.
     using Preparation = std::function<std::optional<StorageProblem>()>;
     enum class Written { committed, queued, failed };
-    // Commits `change` in a transaction of its own after every change before it: here when nothing
-    // is queued and its rows take less than kBackgroundWriteSize bytes, else on the writer thread.
-    // `done` runs on this thread with whether it committed (before returning, when written here).
-    // With `prepare`, it always goes to the writer thread, which runs that first.
-    Written write(qsizetype bytes, Change change, std::function<void(bool committed)> done = {},
-                  Preparation prepare = {});
+    // Commits `rows` in a transaction of their own after every change before them: here when
+    // nothing is queued and the rows they change take less than kBackgroundWriteSize `bytes`, else
+    // on the writer thread, which first moves in the pictures of new rows that wait aside. `done`
+    // runs on this thread with whether they were committed (before returning, when written here).
+    Written write(qsizetype bytes, QList<HistoryChange> rows, std::function<void(bool committed)> done = {});
     // Gives `change` to the writer thread, after every change queued before it. `maintenance`
-    // runs outside a transaction and changes no row (its failure needs no reload).
+    // runs outside a transaction and changes no row (its failure needs no reload). `rows`: the
+    // changes of rows it makes, as data, which a recovery file keeps if the store closes before
+    // they are written.
     void enqueue(Change change, std::function<void(bool committed)> done, bool maintenance = false,
-                 Preparation prepare = {});
+                 Preparation prepare = {}, QList<HistoryChange> rows = {});
     // Queues the return of the file's free pages to the file system: those of deleted rows, or
     // with `compact` the whole file rebuilt. On the writer thread, so the GUI never waits for it.
     void giveBackFreePages(bool compact);
@@ -295,6 +330,7 @@ private:
         QFuture<bool> commit;
         std::function<void(bool committed)> done;
         bool maintenance = false;
+        QList<HistoryChange> rows;
     };
     // Changes given to the writer and not handed to their `done` yet, oldest first.
     std::deque<QueuedWrite> m_queue;
@@ -311,6 +347,13 @@ private:
     std::optional<StorageProblem> m_problem;
     // The file has been opened in this run (a store kept in memory has not, until it can be).
     bool m_openedOnce = false;
-    // Changes the storage still refused when the store closed.
-    int m_lostAtClosing = 0;
+    // Changes the storage still refused when the store closed, in order.
+    QList<HistoryChange> m_unsaved;
+    // Changes an earlier run kept, waiting to be brought back, and the pictures they name.
+    QList<HistoryChange> m_recovered;
+    QList<std::pair<QString, QByteArray>> m_recoveredPictures;
+    // The recovery files read at opening, removed once what they hold is in the file or kept anew.
+    QStringList m_recoveryFiles;
+    // The recovery file keepUnsavedChanges() wrote; replaced by the one written at closing.
+    QStringList m_keptFiles;
 };

@@ -94,6 +94,28 @@ QString StorageProblem::lostAtQuitMessage(int count) {
     return tr("Changes that could not be saved before quitting are lost: %1.").arg(count);
 }
 
+QString StorageProblem::keptAtQuitMessage(int count, const QString& path) {
+    return tr("Changes that could not be saved before quitting (%1) are kept in %2 and saved at the next "
+              "start.")
+        .arg(count)
+        .arg(path);
+}
+
+QString StorageProblem::broughtBackMessage(int count) {
+    return tr("Changes kept from the last run are saved in the history: %1.").arg(count);
+}
+
+QString StorageProblem::unreadableKeptChangesMessage(const QString& path) {
+    return tr("Changes kept from an earlier run cannot be read, and their file is left as it is: %1")
+        .arg(path);
+}
+
+QString StorageProblem::keptChangesNotRemovedMessage(const QString& path) {
+    return tr("Changes kept from an earlier run are saved, but their file cannot be removed, so the next "
+              "start brings them back again: %1")
+        .arg(path);
+}
+
 std::optional<StorageProblem> StorageProblem::fromSqlite(int code, const QString& detail,
                                                          const QString& databasePath) {
     switch (code & 0xff) {

@@ -36,8 +36,16 @@ struct StorageProblem {
     // What happens meanwhile.
     static QString keptInMemoryMessage();
     static QString savedAgainMessage();
-    // Said at quit when `count` changes could still not be saved.
+    // Said at quit when `count` changes could still not be saved, and could be kept nowhere else.
     static QString lostAtQuitMessage(int count);
+    // Said at quit when `count` changes that could not be saved are kept at `path` for the next start.
+    static QString keptAtQuitMessage(int count, const QString& path);
+    // Said when the changes an earlier run kept are in the history.
+    static QString broughtBackMessage(int count);
+    // Said of a file of kept changes that cannot be read whole, and of one that cannot be removed
+    // once its changes are saved.
+    static QString unreadableKeptChangesMessage(const QString& path);
+    static QString keptChangesNotRemovedMessage(const QString& path);
 
     // The problem an SQLite result code (extended or primary) stands for, for the database at
     // `databasePath`: a fault of the storage that may pass (full, locked, read-only, an I/O error).

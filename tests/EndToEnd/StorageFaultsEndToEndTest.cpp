@@ -3,11 +3,15 @@
 // read-only database file, a read-only data folder. Copies made meanwhile (texts and a picture)
 // stay in the history, the user is told once what is wrong and where (in the panel and as a desktop
 // notification), and once the trouble ends they are in the SQLite file, in order, and the user is
-// told that the history is saved again. Beside them, the pictures' folder removed while it runs.
+// told that the history is saved again. Beside them, the pictures' folder removed while it runs,
+// and a quit before the trouble ends: the copies are kept for the next start, or, where nothing can
+// keep them, the command's quit asks first and the session's end tells that they are lost.
 #include "RunningQuillstack.h"
+#include "TestSession.h"
 
 #include <QDBusConnection>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -74,15 +78,15 @@ bool fillDisk(const QString& path) {
     return true;
 }
 
-class StorageFaultsEndToEnd;
+class StorageFaultsFixture;
 
 // One kind of trouble: how it is made (before the program starts, or while it runs), how it ends,
 // and what the user is told about it.
 struct StorageFault {
     const char* name;
     bool beforeStart;
-    std::function<bool(StorageFaultsEndToEnd&)> begin;
-    std::function<bool(StorageFaultsEndToEnd&)> end;
+    std::function<bool(StorageFaultsFixture&)> begin;
+    std::function<bool(StorageFaultsFixture&)> end;
     // The message, with the path it names relative to the home ("%1" in it).
     const char* message;
     const char* path;
@@ -92,7 +96,7 @@ struct StorageFault {
     QSize pictureSize{24, 16};
 };
 
-class StorageFaultsEndToEnd : public ::testing::TestWithParam<StorageFault> {
+class StorageFaultsFixture : public ::testing::Test {
 public:
     QString databasePath() const {
         return quillstack.homePath(QStringLiteral("data/Quillstack/history.sqlite"));
@@ -175,22 +179,29 @@ protected:
     // How many times the binary's log says `text`.
     qsizetype logged(const QString& text) const { return quillstack.log().count(text); }
 
+    // The desktop's notifications, there before the program starts (a fault found at the start is
+    // told at once).
+    void playNotificationService() {
+        QDBusConnection bus = QDBusConnection::connectToBus(quillstack.bus().address(), kDesktop);
+        ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
+                                       QDBusConnection::ExportAllSlots));
+        ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    }
+
     RunningQuillstack quillstack;
+    NotificationService notifications;
     bool m_mounted = false;
 };
+
+class StorageFaultsEndToEnd : public StorageFaultsFixture,
+                              public ::testing::WithParamInterface<StorageFault> {};
 
 TEST_P(StorageFaultsEndToEnd, CopiesAreKeptToldAboutAndSavedOnceTheTroubleEnds) {
     const StorageFault& fault = GetParam();
     if (QString::fromLatin1(fault.name).startsWith(QLatin1String("disk")) && !mountSmallDisk())
         GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
 
-    // The desktop's notifications are there before the program starts (a fault found at the start is
-    // told at once).
-    QDBusConnection bus = QDBusConnection::connectToBus(quillstack.bus().address(), kDesktop);
-    NotificationService notifications;
-    ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &notifications,
-                                   QDBusConnection::ExportAllSlots));
-    ASSERT_TRUE(bus.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    ASSERT_NO_FATAL_FAILURE(playNotificationService());
 
     QStringList expected;
     if (fault.beforeStart) {
@@ -318,29 +329,231 @@ TEST_F(StorageFaultsEndToEnd, PicturesCopiedAfterTheirFolderWasRemovedAreKept) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, StorageFaultsEndToEnd,
-    ::testing::Values(StorageFault{"diskFull", false, &StorageFaultsEndToEnd::fillSmallDisk,
-                                   &StorageFaultsEndToEnd::emptySmallDisk,
+    ::testing::Values(StorageFault{"diskFull", false, &StorageFaultsFixture::fillSmallDisk,
+                                   &StorageFaultsFixture::emptySmallDisk,
                                    "The history cannot be saved: the disk is full (%1)",
                                    "data/Quillstack/history.sqlite", 200 * 1024},
                       // The texts fit; the picture, of megabytes, fills the disk midway through its file.
                       StorageFault{"diskFullMidwayThroughAPicture", false,
-                                   &StorageFaultsEndToEnd::fillSmallDiskButHalfAMegabyte,
-                                   &StorageFaultsEndToEnd::emptySmallDisk,
+                                   &StorageFaultsFixture::fillSmallDiskButHalfAMegabyte,
+                                   &StorageFaultsFixture::emptySmallDisk,
                                    "The history cannot be saved: the disk is full (%1)",
                                    "data/Quillstack/Images", 0, QSize(640, 480)},
-                      StorageFault{"locked", false, &StorageFaultsEndToEnd::lockDatabase,
-                                   &StorageFaultsEndToEnd::unlockDatabase,
+                      StorageFault{"locked", false, &StorageFaultsFixture::lockDatabase,
+                                   &StorageFaultsFixture::unlockDatabase,
                                    "The history cannot be saved: another program is using it (%1)",
                                    "data/Quillstack/history.sqlite"},
                       // The index file SQLite made while the file was read-only stays read-only when the file
                       // is made writable again.
-                      StorageFault{"databaseReadOnly", true, &StorageFaultsEndToEnd::makeDatabaseReadOnly,
-                                   &StorageFaultsEndToEnd::makeDatabaseWritable, "the file is read-only (%1",
+                      StorageFault{"databaseReadOnly", true, &StorageFaultsFixture::makeDatabaseReadOnly,
+                                   &StorageFaultsFixture::makeDatabaseWritable, "the file is read-only (%1",
                                    "data/Quillstack/history.sqlite"},
-                      StorageFault{"folderReadOnly", true, &StorageFaultsEndToEnd::makeFolderReadOnly,
-                                   &StorageFaultsEndToEnd::makeFolderWritable,
+                      StorageFault{"folderReadOnly", true, &StorageFaultsFixture::makeFolderReadOnly,
+                                   &StorageFaultsFixture::makeFolderWritable,
                                    "The history cannot be opened: the folder is read-only (%1)", "data"}),
     [](const ::testing::TestParamInfo<StorageFault>& info) { return std::string(info.param.name); });
+
+// How a quit comes while the history cannot be written.
+struct QuitCase {
+    const char* name;
+    bool diskFull;
+    // The command's --quit, else the session's end (SIGTERM at logout).
+    bool byCommand;
+};
+
+class QuitWhileInTrouble : public StorageFaultsFixture, public ::testing::WithParamInterface<QuitCase> {
+protected:
+    bool beginTrouble() { return GetParam().diskFull ? fillSmallDisk() : lockDatabase(); }
+    bool endTrouble() { return GetParam().diskFull ? emptySmallDisk() : unlockDatabase(); }
+    bool waitForLogged(const QString& text) {
+        return QTest::qWaitFor([&] { return logged(text) > 0; }, kDeadlineMs);
+    }
+};
+
+// Everything under `folder` that holds `bytes`.
+QStringList filesHolding(const QString& folder, const QByteArray& bytes) {
+    QStringList holding;
+    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
+            holding << file.fileName();
+    }
+    return holding;
+}
+
+// Copies made while the history is locked or its disk is full, and a quit before the trouble ends:
+// the quit goes on at once, the copies (a picture among them, which waited outside its full disk)
+// are kept in a private file in the state folder and the user is told where; the next start lists
+// them while the trouble lasts and saves them once it ends, each once. A concealed copy (a
+// password manager's) is never written anywhere. Before, the copies were lost, and only standard
+// error said how many.
+TEST_P(QuitWhileInTrouble, CopiesAreThereAfterTheNextStart) {
+    const QuitCase& c = GetParam();
+    if (c.diskFull && !mountSmallDisk())
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (it needs root)";
+    ASSERT_NO_FATAL_FAILURE(playNotificationService());
+    ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(quillstack.copyIntoHistory("before the trouble")) << qPrintable(quillstack.log());
+    QStringList expected = quillstack.storedTexts();
+    ASSERT_TRUE(beginTrouble()) << qPrintable(quillstack.log());
+
+    // Texts larger than the room left on a full disk, a picture, and a concealed copy among them.
+    const QByteArray secret = QByteArrayLiteral("hunter2-never-written");
+    const QString secretFile = quillstack.homePath(QStringLiteral("secret"));
+    {
+        QFile file(secretFile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(secret);
+    }
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(QColor(40, 150, 90));
+    const QString picture = quillstack.homePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(image.save(picture));
+    QFile pictureFile(picture);
+    ASSERT_TRUE(pictureFile.open(QIODevice::ReadOnly));
+    const QByteArray png = pictureFile.readAll();
+    const qsizetype listedBefore = expected.size();
+    for (int copy = 1; copy <= 3; ++copy) {
+        if (copy == 2) {
+            ASSERT_TRUE(copyPicture(picture));
+            expected.prepend(QString());
+            ASSERT_TRUE(waitForLogged(QStringLiteral("history lists %1 items").arg(expected.size())))
+                << qPrintable(quillstack.log());
+            // Held until the program has read it.
+            TestSession::Child owner(
+                QStringLiteral(QS_TEST_SELECTION_OWNER),
+                {"--tell-served", "UTF8_STRING=" + secretFile, "x-kde-passwordManagerHint=" + secretFile});
+            ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+            ASSERT_TRUE(owner.waitForLine(QStringLiteral("served"), kDeadlineMs).has_value());
+        }
+        const QByteArray text =
+            QByteArrayLiteral("copy %1 during the trouble").replace("%1", QByteArray::number(copy)) +
+            QByteArray(200 * 1024, char('a' + copy));
+        ASSERT_TRUE(RunningQuillstack::copyText(text));
+        expected.prepend(QString::fromUtf8(text));
+        ASSERT_TRUE(waitForLogged(QStringLiteral("history lists %1 items").arg(expected.size())))
+            << "copy " << copy << "\n"
+            << qPrintable(quillstack.log());
+    }
+    ASSERT_TRUE(waitForLogged(QStringLiteral("storage notice on:"))) << qPrintable(quillstack.log());
+    EXPECT_EQ(expected.size(), listedBefore + 4);
+
+    if (c.byCommand) {
+        const RunningQuillstack::LaunchOutcome quit = quillstack.launchAgain({"--quit"});
+        EXPECT_EQ(quit.exitCode, 0) << qPrintable(quit.standardError);
+    } else {
+        quillstack.process().terminate();
+    }
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return quillstack.process().state() == QProcess::NotRunning; }, kDeadlineMs))
+        << qPrintable(quillstack.log());
+    const QString folder = quillstack.homePath(QStringLiteral("state/quillstack"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return notifications.countContaining(
+                       QStringLiteral(
+                           "Changes that could not be saved before quitting (4) are kept in %1 and "
+                           "saved at the next start.")
+                           .arg(folder)) == 1;
+        },
+        kDeadlineMs))
+        << qPrintable(notifications.bodies.join(u'|'));
+    const QStringList kept = QDir(folder).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1) << qPrintable(quillstack.log());
+    // The user's own flags say what this process may do; the others, what the file allows.
+    const auto allowed = [](const QString& path) {
+        return QFileInfo(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+    };
+    EXPECT_EQ(allowed(folder + u'/' + kept[0]), QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(allowed(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{secretFile});
+    // The session's runtime folder, where pictures wait aside.
+    if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
+        EXPECT_EQ(filesHolding(runtime, secret), QStringList{});
+    }
+    EXPECT_NE(quillstack.storedTexts(), expected);
+
+    // Started again while the trouble lasts: the kept copies are listed, not yet saved.
+    const qsizetype firstRun = quillstack.log().size();
+    ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return quillstack.log().mid(firstRun).contains(
+                QStringLiteral("history lists %1 items").arg(expected.size()));
+        },
+        kDeadlineMs))
+        << qPrintable(quillstack.log());
+    EXPECT_NE(quillstack.storedTexts(), expected);
+    ASSERT_TRUE(endTrouble());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts() == expected; }, kDeadlineMs))
+        << qPrintable(quillstack.storedTexts().join(u'|').left(2000)) << "\n"
+        << qPrintable(quillstack.log());
+    const QString pictureName = quillstack.storedValues(QStringLiteral("imageFilename")).value(2);
+    QFile storedPicture(quillstack.homePath(QStringLiteral("data/Quillstack/Images/")) + pictureName);
+    ASSERT_FALSE(pictureName.isEmpty());
+    ASSERT_TRUE(storedPicture.open(QIODevice::ReadOnly)) << qPrintable(storedPicture.fileName());
+    EXPECT_EQ(storedPicture.readAll(), png);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(folder).entryList(QDir::Files).isEmpty(); }, kDeadlineMs));
+
+    // And once more: nothing comes twice.
+    ASSERT_TRUE(quillstack.stop());
+    ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(quillstack.copyIntoHistory("after the trouble")) << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedTexts().mid(1), expected);
+    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{secretFile});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QuitWhileInTrouble,
+    ::testing::Values(QuitCase{"lockedQuitByCommand", false, true}, QuitCase{"lockedLogout", false, false},
+                      QuitCase{"diskFullQuitByCommand", true, true}, QuitCase{"diskFullLogout", true, false}),
+    [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
+
+// Locked, and no folder to keep the copies in (the state, cache and runtime folders cannot be
+// made): the command's --quit asks instead of quitting, once however often it comes; the session's
+// end cannot ask, and tells the user that the copies are lost.
+TEST_F(StorageFaultsFixture, WhereNothingCanKeepTheCopiesTheQuitAsks) {
+    ASSERT_NO_FATAL_FAILURE(playNotificationService());
+    const QString blocked = quillstack.homePath(QStringLiteral("blocked"));
+    {
+        QFile blocker(blocked);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+    for (const char* variable : {"XDG_STATE_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+        quillstack.setEnvironment(QString::fromLatin1(variable),
+                                  blocked + u'/' + QString::fromLatin1(variable));
+    ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(quillstack.copyIntoHistory("before the trouble")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(lockDatabase());
+    ASSERT_TRUE(RunningQuillstack::copyText("copied while locked"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return logged(QStringLiteral("storage notice on:")) > 0; }, kDeadlineMs))
+        << qPrintable(quillstack.log());
+
+    for (int request = 1; request <= 2; ++request) {
+        const RunningQuillstack::LaunchOutcome quit = quillstack.launchAgain({"--quit"});
+        EXPECT_EQ(quit.exitCode, 0) << qPrintable(quit.standardError);
+        const QString line = request == 1 ? QStringLiteral("quit asked: unsaved changes kept nowhere: 1")
+                                          : QStringLiteral("quit question brought to the front");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return logged(line) == 1; }, kDeadlineMs))
+            << qPrintable(quillstack.log());
+        EXPECT_EQ(quillstack.process().state(), QProcess::Running);
+    }
+    EXPECT_EQ(logged(QStringLiteral("quit asked")), 1);
+    EXPECT_EQ(notifications.countContaining(QStringLiteral("quitting")), 0);
+
+    ASSERT_TRUE(quillstack.stop()) << qPrintable(quillstack.log());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return notifications.countContaining(
+                       QStringLiteral("Changes that could not be saved before quitting are lost: 1.")) == 1;
+        },
+        kDeadlineMs))
+        << qPrintable(notifications.bodies.join(u'|'));
+    ASSERT_TRUE(unlockDatabase());
+    EXPECT_EQ(quillstack.storedTexts(), QStringList{"before the trouble"});
+}
 
 } // namespace
 

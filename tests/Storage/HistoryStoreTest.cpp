@@ -118,6 +118,34 @@ protected:
         return HistoryStore::open(options);
     }
 
+    // Where an impatient store keeps what the file has not taken when it closes.
+    QStringList keepingFolders() const {
+        return {root.filePath(QStringLiteral("state/quillstack")),
+                root.filePath(QStringLiteral("cache/quillstack"))};
+    }
+    HistoryStore::Options keepingOptions() {
+        HistoryStore::Options options = storeOptions(50);
+        options.retryDelayMs = 20;
+        options.unsavedChangesFolders = keepingFolders();
+        return options;
+    }
+    std::unique_ptr<HistoryStore> openKeepingStore() { return HistoryStore::open(keepingOptions()); }
+    // The files that keep changes for the next opening.
+    QStringList keptFiles() const {
+        QStringList files;
+        for (const QString& folder : keepingFolders()) {
+            for (const QString& name : QDir(folder).entryList(QDir::Files))
+                files << folder + u'/' + name;
+        }
+        return files;
+    }
+    // Closes the store; what it said on standard error.
+    std::string closeStore() {
+        ::testing::internal::CaptureStderr();
+        store = nullptr;
+        return ::testing::internal::GetCapturedStderr();
+    }
+
     // Waits until the storage has refused a change and the store says so.
     bool waitForProblem(StorageProblem::Cause cause) {
         return QTest::qWaitFor(
@@ -554,10 +582,16 @@ TEST_F(HistoryStoreTest, LargeItemsAreWrittenInTheBackgroundInOrder) {
     EXPECT_EQ(texts(), (QStringList{"queued behind it", other, large, "after the large one"}));
 }
 
+struct QueueCase;
+
 // A history whose items are named by one letter: an upper-case letter is a text large enough for
 // the writer thread, a lower-case one a small text.
 class HistoryStoreQueueTest : public HistoryStoreTest {
 protected:
+    // The case's steps, one after the other, while another connection holds the lock; returns
+    // once the list shows them all.
+    void makeChangesWhileLocked(const QueueCase& c);
+
     static QString textOf(QChar name) {
         return name.isUpper() ? QString(HistoryStore::kBackgroundWriteSize, name) : QString(name);
     }
@@ -646,6 +680,36 @@ TEST_P(HistoryStoreQueueOrder, FileEndsInTheOrderOfTheChangesMadeWhileLocked) {
     store = openImpatientStore();
     auto locker = std::make_unique<RawConnection>(databasePath());
     locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+    ASSERT_NO_FATAL_FAILURE(makeChangesWhileLocked(c));
+    EXPECT_EQ(storedNames(), QStringList{}) << c.name;
+    locker.reset();
+    ASSERT_TRUE(waitUntilSaved()) << c.name;
+    EXPECT_EQ(names(), c.remaining) << c.name;
+    EXPECT_EQ(storedNames(), c.remaining) << c.name;
+}
+
+// The same steps while locked, and a quit before the lock is gone: the changes are kept in a file
+// of their own, and the next opening, once the lock is gone, brings them back in order; the file
+// ends as the user left the list, and the kept file goes. Before, they were lost.
+TEST_P(HistoryStoreQueueOrder, ChangesMadeWhileLockedSurviveAQuit) {
+    const QueueCase& c = GetParam();
+    store = nullptr;
+    store = openKeepingStore();
+    auto locker = std::make_unique<RawConnection>(databasePath());
+    locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+    ASSERT_NO_FATAL_FAILURE(makeChangesWhileLocked(c));
+    const std::string said = closeStore();
+    EXPECT_NE(said.find("are kept in " + keptFiles().value(0).toStdString()), std::string::npos) << said;
+    EXPECT_EQ(storedNames(), QStringList{}) << c.name;
+    locker.reset();
+    store = openKeepingStore();
+    store->waitForWrites();
+    EXPECT_EQ(names(), c.remaining) << c.name;
+    EXPECT_EQ(storedNames(), c.remaining) << c.name;
+    EXPECT_EQ(keptFiles(), QStringList{}) << c.name;
+}
+
+void HistoryStoreQueueTest::makeChangesWhileLocked(const QueueCase& c) {
     for (const QString& step : c.steps) {
         const QChar name = step.at(1);
         if (step.startsWith(u'+')) {
@@ -664,11 +728,6 @@ TEST_P(HistoryStoreQueueOrder, FileEndsInTheOrderOfTheChangesMadeWhileLocked) {
     ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked)) << c.name;
     ASSERT_TRUE(QTest::qWaitFor([&] { return names() == c.remaining; }, 10000))
         << c.name << ": " << names().join(u',').toStdString();
-    EXPECT_EQ(storedNames(), QStringList{}) << c.name;
-    locker.reset();
-    ASSERT_TRUE(waitUntilSaved()) << c.name;
-    EXPECT_EQ(names(), c.remaining) << c.name;
-    EXPECT_EQ(storedNames(), c.remaining) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -1169,6 +1228,237 @@ TEST_F(HistoryStoreTest, QuittingWhileLockedSaysWhatIsLost) {
         << said;
 }
 
+// The stored rows, newest first: each text ("@" and the picture's file for a picture), "*" after a
+// pinned one.
+QStringList storedRows(const QString& databasePath) {
+    QStringList rows;
+    RawConnection raw(databasePath);
+    QSqlQuery query = raw.query(QStringLiteral("SELECT coalesce(plainText, '@' || imageFilename), isPinned "
+                                               "FROM ClipboardItem ORDER BY createdAt DESC, rowid DESC"));
+    while (query.next())
+        rows << query.value(0).toString() + (query.value(1).toBool() ? QStringLiteral("*") : QString());
+    return rows;
+}
+
+// Reopened while the file is still locked, the store lists what the last run kept (a new text and
+// picture, a pin, a snippet's edit, a deleted picture) over what the file holds, without writing it
+// yet, and keeps the new picture's file; once the lock is gone the file takes it all, the deleted
+// picture's file goes, and so does the kept file.
+TEST_F(HistoryStoreTest, KeptChangesAreListedWhileTheFileIsStillLocked) {
+    store = nullptr;
+    store = openKeepingStore();
+    const ClipboardItemPtr snippet = store->addSnippet(QStringLiteral("Title"), QStringLiteral("old text"));
+    ASSERT_TRUE(snippet);
+    addText(QStringLiteral("stored"));
+    const ClipboardItemPtr doomed = addImage(pngBytes({4, 4}, Qt::red));
+    store->waitForWrites();
+    const QStringList before = storedRows(databasePath());
+    auto locker = std::make_unique<RawConnection>(databasePath());
+    locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+    addText(QStringLiteral("copied while locked"));
+    const ClipboardItemPtr picture = addImage(pngBytes({5, 5}, Qt::green));
+    store->togglePin(store->items().at(store->items().size() - 2));
+    EXPECT_TRUE(store->updateSnippet(snippet, QStringLiteral("Title"), QStringLiteral("new text")));
+    store->deleteItem(doomed);
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+    const QStringList expected{"@" + *picture->imageFilename(), "copied while locked", "stored*", "new text"};
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 4; }, 10000));
+    closeStore();
+    ASSERT_EQ(keptFiles().size(), 1);
+
+    store = openKeepingStore();
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+    EXPECT_EQ(texts(), (QStringList{"<none>", "copied while locked", "stored", "new text"}));
+    EXPECT_TRUE(store->items().at(2)->isPinned());
+    EXPECT_FALSE(store->item(doomed->id()));
+    EXPECT_EQ(storedRows(databasePath()), before);
+    EXPECT_TRUE(images.exists(*picture->imageFilename()));
+    EXPECT_TRUE(images.exists(*doomed->imageFilename()));
+
+    locker.reset();
+    ASSERT_TRUE(waitUntilSaved());
+    EXPECT_EQ(storedRows(databasePath()), expected);
+    EXPECT_FALSE(images.exists(*doomed->imageFilename()));
+    EXPECT_TRUE(images.exists(*picture->imageFilename()));
+    EXPECT_EQ(keptFiles(), QStringList{});
+    store = reopen();
+    EXPECT_EQ(storedRows(databasePath()), expected);
+    EXPECT_EQ(texts().size(), 4);
+}
+
+// Kept changes that reach the file twice (their file read again after they were saved: a kill
+// before it was removed; or a write that landed after they were kept) change the history once: no
+// item comes twice, none comes back, no pin flips.
+TEST_F(HistoryStoreTest, KeptChangesAreTakenOnce) {
+    const struct {
+        const char* name;
+        // Whether the store quits while locked (the changes kept at closing) or keeps them first
+        // and then has them written after all.
+        bool quitWhileLocked;
+    } cases[] = {{"keptFileReadAgain", true}, {"writeLandedAfterAll", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = nullptr;
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(databasePath() + suffix);
+        store = openKeepingStore();
+        addText(QStringLiteral("stored"));
+        addText(QStringLiteral("deleted"));
+        auto locker = std::make_unique<RawConnection>(databasePath());
+        locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+        addText(QStringLiteral("new"));
+        // Listed once the lock has been found.
+        ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts().size() == 3; }, 10000));
+        store->togglePin(store->items().last());
+        store->deleteItem(store->items().at(1));
+        QString kept;
+        if (c.quitWhileLocked) {
+            closeStore();
+            kept = keptFiles().value(0);
+        } else {
+            kept = store->keepUnsavedChanges().path.value_or(QString());
+        }
+        QFile file(kept);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(kept);
+        const QByteArray copy = file.readAll();
+        file.close();
+        locker.reset();
+        if (c.quitWhileLocked) {
+            store = openKeepingStore();
+            store->waitForWrites();
+        } else {
+            ASSERT_TRUE(waitUntilSaved());
+        }
+        const QStringList expected{"new", "stored*"};
+        EXPECT_EQ(storedRows(databasePath()), expected);
+        closeStore();
+        EXPECT_EQ(keptFiles(), QStringList{});
+
+        // The kept file again, after a run that changed nothing.
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(copy);
+        file.close();
+        store = openKeepingStore();
+        store->waitForWrites();
+        EXPECT_EQ(texts(), (QStringList{"new", "stored"}));
+        EXPECT_TRUE(store->items().last()->isPinned());
+        EXPECT_EQ(storedRows(databasePath()), expected);
+        EXPECT_EQ(keptFiles(), QStringList{});
+    }
+}
+
+// What keepUnsavedChanges() sees: nothing while the storage takes changes (the changes on their
+// way are written at closing), the refused ones while it does not, one file for them however often
+// it is asked, and no file left once they are saved after all.
+TEST_F(HistoryStoreTest, UnsavedChangesAreCountedAndKeptOnlyWhileTheStorageRefusesThem) {
+    store = nullptr;
+    store = openKeepingStore();
+    addText(QString(HistoryStore::kBackgroundWriteSize, u'L'));
+    EXPECT_EQ(store->unsavedChangeCount(), 0);
+    EXPECT_EQ(store->keepUnsavedChanges().count, 0);
+    store->waitForWrites();
+    EXPECT_EQ(keptFiles(), QStringList{});
+
+    auto locker = std::make_unique<RawConnection>(databasePath());
+    locker->query(QStringLiteral("BEGIN IMMEDIATE"));
+    addText(QStringLiteral("copied while locked"));
+    store->togglePin(store->items().last());
+    ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+    EXPECT_EQ(store->unsavedChangeCount(), 2);
+    for (int ask = 0; ask < 2; ++ask) {
+        const HistoryStore::Kept kept = store->keepUnsavedChanges();
+        EXPECT_EQ(kept.count, 2);
+        ASSERT_TRUE(kept.path);
+        EXPECT_EQ(keptFiles(), QStringList{*kept.path});
+    }
+    locker.reset();
+    ASSERT_TRUE(waitUntilSaved());
+    EXPECT_EQ(store->unsavedChangeCount(), 0);
+    EXPECT_EQ(closeStore(), "");
+    EXPECT_EQ(keptFiles(), QStringList{});
+}
+
+// Where no folder takes them (a file where each folder's parent goes), a quit loses the changes and
+// says so; where one does, it says where they are kept.
+TEST_F(HistoryStoreTest, QuittingWhileLockedTellsWhereTheChangesAreKept) {
+    for (const bool foldersTakeThem : {true, false}) {
+        SCOPED_TRACE(foldersTakeThem);
+        store = nullptr;
+        QDir(root.filePath(QStringLiteral("state"))).removeRecursively();
+        QDir(root.filePath(QStringLiteral("cache"))).removeRecursively();
+        for (const QString& folder : keepingFolders()) {
+            QFile blocker(QFileInfo(folder).absolutePath());
+            if (!foldersTakeThem) {
+                ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+            }
+        }
+        store = openKeepingStore();
+        RawConnection locker(databasePath());
+        locker.query(QStringLiteral("BEGIN IMMEDIATE"));
+        addText(QStringLiteral("copied while locked"));
+        ASSERT_TRUE(waitForProblem(StorageProblem::Cause::locked));
+        const std::string said = closeStore();
+        EXPECT_NE(said.find("another program is using it"), std::string::npos) << said;
+        const std::string outcome =
+            foldersTakeThem ? "quitting (1) are kept in " + keepingFolders().first().toStdString() + "/"
+                            : "Changes that could not be saved before quitting are lost: 1.";
+        EXPECT_NE(said.find(outcome), std::string::npos) << said;
+        for (const QString& folder : keepingFolders())
+            QFile::remove(QFileInfo(folder).absolutePath());
+    }
+}
+
+// A new picture the pictures' folder refused waits aside in the session's runtime folder, which
+// the session's end empties: its bytes are kept with the changes, and it comes back whole, aside
+// again while the folder still refuses it (and kept again at the next quit), in its folder once it
+// takes it.
+TEST_F(HistoryStoreTest, APictureKeptAsideSurvivesTheSession) {
+    const QString blocker = root.filePath(QStringLiteral("elsewhere"));
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString directory = blocker + QStringLiteral("/Images");
+    const QByteArray png = pngBytes({6, 5}, Qt::blue);
+    HistoryStore::Options options = keepingOptions();
+    QString filename;
+    QString aside;
+    for (int session = 0; session < 3; ++session) {
+        SCOPED_TRACE(session);
+        // Each session has its own runtime folder: the picture store's folder aside goes with it.
+        ImageStore sessionImages(directory);
+        options.images = &sessionImages;
+        store = HistoryStore::open(options);
+        ASSERT_TRUE(store);
+        if (session == 0) {
+            filename = *addCapturedImage(sessionImages, *store, png)->imageFilename();
+            ASSERT_TRUE(sessionImages.isPending(filename));
+            aside = sessionImages.path(filename);
+        }
+        if (session < 2) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return store->items().size() == 1; }, 10000));
+            EXPECT_TRUE(sessionImages.isPending(filename));
+            EXPECT_EQ(sessionImages.image(filename).size(), QSize(6, 5));
+            closeStore();
+            ASSERT_EQ(keptFiles().size(), 1);
+        } else {
+            store->waitForWrites();
+            QFile stored(directory + u'/' + filename);
+            ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+            EXPECT_EQ(stored.readAll(), png);
+            EXPECT_EQ(storedRows(databasePath()), QStringList{"@" + filename});
+            EXPECT_EQ(keptFiles(), QStringList{});
+            store = nullptr;
+        }
+        options.images = nullptr;
+        if (session == 1) {
+            ASSERT_TRUE(QFile::remove(blocker));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(aside));
+}
+
 // Snippet changes made while the file is locked are accepted and reported saved once written, as
 // small texts written here and large ones written by the writer thread; a change the file refuses
 // for good (its row deleted under the store) is reported refused, and the list shows the file.
@@ -1531,6 +1821,38 @@ TEST_P(HistoryStoreInMemory, KeepsTheHistoryUntilTheFileCanBeOpened) {
         stored << rows.value(0).toString() + (rows.value(1).toBool() ? QStringLiteral("*") : QString());
     EXPECT_EQ(stored, (QStringList{"third", "first*"}));
     EXPECT_EQ(store->items().size(), 2);
+}
+
+// The same changes, and a quit before the obstacle is gone: they are kept, and the first start that
+// can open the file writes them, in order.
+TEST_P(HistoryStoreInMemory, ChangesKeptInMemoryOutlastAQuit) {
+    const UnopenableCase& c = GetParam();
+    const QString path = root.filePath(QStringLiteral("blocked/Quillstack/history.sqlite"));
+    c.obstruct(path);
+    const QString obstacle = QFileInfo::exists(path) ? path : root.filePath(QStringLiteral("blocked"));
+    HistoryStore::Options options;
+    options.databasePath = path;
+    options.images = &images;
+    options.defaults = &defaults;
+    options.retryDelayMs = 20;
+    options.unsavedChangesFolders = {root.filePath(QStringLiteral("state/quillstack"))};
+    std::unique_ptr<HistoryStore> store = HistoryStore::openOrKeepInMemory(options);
+    store->add(ClipboardItem::make(textItem(QStringLiteral("first"))));
+    store->add(ClipboardItem::make(textItem(QString(HistoryStore::kBackgroundWriteSize, u'B'))));
+    store->add(ClipboardItem::make(textItem(QStringLiteral("third"))));
+    store->togglePin(store->items().last());
+    store->deleteItem(store->items().at(1));
+    ::testing::internal::CaptureStderr();
+    store = nullptr;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("are kept in"), std::string::npos) << said;
+
+    QFile::remove(obstacle);
+    store = HistoryStore::openOrKeepInMemory(options);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store->storageProblem(); }, 20000));
+    store->waitForWrites();
+    EXPECT_EQ(storedRows(path), (QStringList{"third", "first*"}));
+    EXPECT_EQ(QDir(root.filePath(QStringLiteral("state/quillstack"))).entryList(QDir::Files), QStringList{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,6 +55,7 @@ QProcessEnvironment RunningQuillstack::environment() const {
     env.insert("XDG_CONFIG_HOME", homePath("config"));
     env.insert("XDG_DATA_HOME", homePath("data"));
     env.insert("XDG_CACHE_HOME", homePath("cache"));
+    env.insert("XDG_STATE_HOME", homePath("state"));
     env.insert("QT_LOGGING_RULES", "quillstack.*.debug=true");
     // English, whatever the developer's locale, unless a test asks for another.
     for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANGUAGE"})

@@ -10,9 +10,9 @@
 
 #include <optional>
 
-// The real quillstack binary, run for one test in a home of its own (XDG config, data and cache
-// directories in a temporary folder) on a private session bus (unless told otherwise), with its diagnostic
-// log collected while the test's event loop runs. It is terminated when the object goes.
+// The real quillstack binary, run for one test in a home of its own (XDG config, data, cache and
+// state directories in a temporary folder) on a private session bus (unless told otherwise), with its
+// diagnostic log collected while the test's event loop runs. It is terminated when the object goes.
 class RunningQuillstack {
 public:
     RunningQuillstack();

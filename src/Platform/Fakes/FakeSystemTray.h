@@ -22,6 +22,9 @@ public:
     void showMessage(const QString& title, const QString& message) override {
         messages << title + QStringLiteral(": ") + message;
     }
+    void showMessageBeforeQuitting(const QString& title, const QString& message) override {
+        showMessage(title, message);
+    }
 
     // The notifications shown, as "title: message".
     QStringList messages;

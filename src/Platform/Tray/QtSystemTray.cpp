@@ -35,6 +35,21 @@ QString printableReason(const QString& reason) {
         printable += c.isPrint() ? c : QChar(u'?');
     return reason.size() > longest ? printable + QStringLiteral("…") : printable;
 }
+
+// The desktop's notification of `message`.
+QDBusMessage notification(const QString& title, const QString& message) {
+    QDBusMessage notify = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
+        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("quillstack")},
+                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
+    notify.setArguments({QStringLiteral("Quillstack"), 0u, QStringLiteral("quillstack"), title, message,
+                         QStringList(), hints, -1});
+    return notify;
+}
+
+// How long the notification said as the program ends may take to reach the desktop.
+constexpr int kLastNotificationTimeoutMs = 2000;
 } // namespace
 
 QtSystemTray::QtSystemTray(QString iconDirectory) : m_iconDirectory(std::move(iconDirectory)) {
@@ -144,17 +159,16 @@ void QtSystemTray::setMenuBuilder(std::function<MenuModel()> builder) {
     rebuildMenu();
 }
 
+void QtSystemTray::showMessageBeforeQuitting(const QString& title, const QString& message) {
+    QDBusConnection::sessionBus().call(notification(title, message), QDBus::Block,
+                                       kLastNotificationTimeoutMs);
+}
+
 void QtSystemTray::showMessage(const QString& title, const QString& message) {
     // The desktop's notification service shows it whether or not there is a tray; without one, the
     // tray icon's own balloon.
-    QDBusMessage notify = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("/org/freedesktop/Notifications"),
-        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
-    const QVariantMap hints{{QStringLiteral("desktop-entry"), QStringLiteral("quillstack")},
-                            {QStringLiteral("urgency"), QVariant::fromValue(uchar(1))}};
-    notify.setArguments({QStringLiteral("Quillstack"), 0u, QStringLiteral("quillstack"), title, message,
-                         QStringList(), hints, -1});
-    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(notify), &m_menu);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::sessionBus().asyncCall(notification(title, message)), &m_menu);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, &m_menu, [this, watcher, title, message] {
         watcher->deleteLater();
         if (watcher->isError())

@@ -30,6 +30,7 @@ public:
     void setSymbol(const QString& symbolName, const QString& description, bool dimmed) override;
     void setMenuBuilder(std::function<MenuModel()> builder) override;
     void showMessage(const QString& title, const QString& message) override;
+    void showMessageBeforeQuitting(const QString& title, const QString& message) override;
 
 private:
     void popUpMenu();
