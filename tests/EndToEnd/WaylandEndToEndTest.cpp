@@ -39,12 +39,61 @@ namespace {
 
 using TestSession::Child;
 
+enum class Side { x11, wayland };
+
+const char* nameOf(Side side) {
+    return side == Side::x11 ? "X11" : "Wayland";
+}
+
+const char* windowOf(Side side) {
+    return side == Side::x11 ? "an X11 window" : "a Wayland window";
+}
+
 class WaylandEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             << "run under scripts/with-wayland-session.sh";
         ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+    }
+
+    // A copy of `text` in a program of that side: wl-copy, or xclip, which then owns the selection.
+    void copyIn(Side side, const QByteArray& text) {
+        const QString path = writeFile(text);
+        if (side == Side::wayland)
+            owners.push_back(std::make_unique<Child>(
+                QStringLiteral("sh"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("exec wl-copy --foreground --type text/plain < '%1'").arg(path)}));
+        else
+            owners.push_back(std::make_unique<Child>(
+                QStringLiteral("xclip"),
+                QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                            QStringLiteral("clipboard"), QStringLiteral("-i"), path}));
+    }
+
+    // A text field of that side, with the keyboard: the compositor hands an X11 copy to Wayland
+    // only while an X11 window has it.
+    void focusWindowOf(Side side) {
+        windows.push_back(std::make_unique<Child>());
+        Child& window = *windows.back();
+        if (side == Side::wayland) {
+            if (!connection) {
+                connection = Platform::Wayland::WaylandConnection::open();
+                ASSERT_TRUE(connection);
+                activeWindow = Platform::Wayland::ActiveWindowWatcher::create(*connection);
+                ASSERT_TRUE(activeWindow) << "the compositor names no window to the test";
+            }
+            window.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+            ASSERT_EQ(window.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return activeWindow->activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+        } else {
+            window.start(QStringLiteral(QS_TEST_WINDOW), {});
+            const std::optional<QString> id = window.waitForLine(QStringLiteral("window "));
+            ASSERT_TRUE(id.has_value());
+            ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+        }
     }
 
     QString writeFile(const QByteArray& bytes) {
@@ -58,41 +107,76 @@ protected:
     void waitForNewest(const QByteArray& text) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); }, 15000))
-            << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+            << qPrintable(storedSummary()) << qPrintable(quillstack.log());
+    }
+
+    // The stored texts, newest first, each cut short.
+    QString storedSummary() const {
+        QStringList texts = quillstack.storedTexts();
+        for (QString& text : texts)
+            text.truncate(80);
+        return texts.join(u'|');
     }
 
     RunningQuillstack quillstack;
     std::vector<std::unique_ptr<Child>> owners;
+    std::vector<std::unique_ptr<Child>> windows;
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> activeWindow;
     int m_files = 0;
 };
 
 TEST_F(WaylandEndToEnd, WaylandAndX11CopiesAreKeptOnceEach) {
     const struct {
-        const char* program;
+        Side side;
         QByteArray text;
     } copies[] = {
-        {"wl-copy", "first copy in a Wayland program"},
-        {"xclip", "a copy in an X11 program"},
-        {"wl-copy", "second copy in a Wayland program"},
+        {Side::wayland, "first copy in a Wayland program"},
+        {Side::x11, "a copy in an X11 program"},
+        {Side::wayland, "second copy in a Wayland program"},
     };
     QStringList expected;
     for (const auto& copy : copies) {
-        SCOPED_TRACE(copy.program);
-        const QString path = writeFile(copy.text);
-        if (QByteArray(copy.program) == "wl-copy")
-            owners.push_back(std::make_unique<Child>(
-                QStringLiteral("sh"),
-                QStringList{QStringLiteral("-c"),
-                            QStringLiteral("exec wl-copy --foreground --type text/plain < '%1'").arg(path)}));
-        else
-            owners.push_back(std::make_unique<Child>(
-                QStringLiteral("xclip"),
-                QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                            QStringLiteral("clipboard"), QStringLiteral("-i"), path}));
+        SCOPED_TRACE(nameOf(copy.side));
+        copyIn(copy.side, copy.text);
         waitForNewest(copy.text);
         expected.prepend(QString::fromUtf8(copy.text));
     }
     EXPECT_EQ(quillstack.storedTexts(), expected) << "each copy once, newest first";
+}
+
+// A copy of what the other side copied before is the last copy all the same: it becomes the newest
+// item, whether or not the compositor handed the copies to the other side (it hands an X11 copy to
+// Wayland while an X11 window has the keyboard).
+TEST_F(WaylandEndToEnd, TheLastCopyIsTheNewestItemWhicheverSideMadeIt) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<Side, char>> copies;
+    } orderings[] = {
+        {"X11 A, Wayland B, Wayland A", {{Side::x11, 'A'}, {Side::wayland, 'B'}, {Side::wayland, 'A'}}},
+        {"Wayland A, X11 B, X11 A", {{Side::wayland, 'A'}, {Side::x11, 'B'}, {Side::x11, 'A'}}},
+        {"X11 A, Wayland B, X11 A", {{Side::x11, 'A'}, {Side::wayland, 'B'}, {Side::x11, 'A'}}},
+        {"Wayland A, X11 B, Wayland A", {{Side::wayland, 'A'}, {Side::x11, 'B'}, {Side::wayland, 'A'}}},
+    };
+    for (const Side front : {Side::wayland, Side::x11}) {
+        focusWindowOf(front);
+        for (const auto& ordering : orderings) {
+            const std::string what = std::string(ordering.name) + ", " + windowOf(front) + " in front";
+            SCOPED_TRACE(what);
+            const auto text = [&](char which) {
+                return what.c_str() + QByteArray(": ") + which;
+            };
+            const qsizetype before = quillstack.storedTexts().size();
+            for (const auto& [side, which] : ordering.copies) {
+                copyIn(side, text(which));
+                waitForNewest(text(which));
+            }
+            const QStringList stored = quillstack.storedTexts();
+            EXPECT_EQ(stored.size(), before + 2) << "one item per copy: " << qPrintable(storedSummary());
+            EXPECT_EQ(stored.mid(0, 2),
+                      (QStringList{QString::fromUtf8(text('A')), QString::fromUtf8(text('B'))}));
+        }
+    }
 }
 
 // evdev codes

@@ -16,12 +16,13 @@ void WaylandSessionPasteboard::refreshChangeCount() {
 }
 
 void WaylandSessionPasteboard::changedOn(Side side) {
-    const quint64 change = ++m_changes[side];
     auto sighting = std::make_shared<Sighting>();
     sighting->side = side;
+    sighting->change = ++m_changes[side];
     const Pasteboard& seenOn = sidePasteboard(side);
     sighting->ownWrite =
         seenOn.ownWriteChangeCount() != 0 && seenOn.changeCount() == seenOn.ownWriteChangeCount();
+
     // A future takes one continuation: this chain is the only one on the side's read. The digest is
     // taken on the reading thread, as it grows with the content.
     sidePasteboard(side)
@@ -31,24 +32,8 @@ void WaylandSessionPasteboard::changedOn(Side side) {
             finished(sighting, read.first, read.second);
         });
 
-    const SightingPtr theirs = m_sightings[side == X11 ? Wayland : X11];
-    if (!theirs || theirs->matched) {
-        count(sighting);
-        return;
-    }
-    whenDone(sighting, [this, sighting, theirs, change] {
-        whenDone(theirs, [this, sighting, theirs, change] {
-            // A newer change of this side has come: it is compared (or counted) on its own.
-            if (change != m_changes[sighting->side])
-                return;
-            const Side other = sighting->side == X11 ? Wayland : X11;
-            if (sighting->digest && sighting->digest == theirs->digest && m_sightings[other] == theirs) {
-                theirs->matched = true;
-                return;
-            }
-            count(sighting);
-        });
-    });
+    m_undecided.push_back(std::move(sighting));
+    decide();
 }
 
 void WaylandSessionPasteboard::finished(const SightingPtr& sighting, PasteboardClip clip,
@@ -63,16 +48,62 @@ void WaylandSessionPasteboard::finished(const SightingPtr& sighting, PasteboardC
     }
     sighting->readers.clear();
     // Kept for the reads still to come while this is (or may become) the current change.
-    sighting->clip = std::move(clip);
-    for (const std::function<void()>& then : std::exchange(sighting->whenDone, {}))
-        then();
+    const bool mayBecomeCurrent = !sighting->decided && sighting->change == m_changes[sighting->side];
+    if (mayBecomeCurrent || sighting == m_current)
+        sighting->clip = std::move(clip);
+    decide();
 }
 
-void WaylandSessionPasteboard::whenDone(const SightingPtr& sighting, std::function<void()> then) {
-    if (sighting->done)
-        then();
-    else
-        sighting->whenDone.push_back(std::move(then));
+WaylandSessionPasteboard::Sighting* WaylandSessionPasteboard::comparableCurrent(Side side) const {
+    if (!m_current || m_current->side == side || m_current->matched)
+        return nullptr;
+    return m_current.get();
+}
+
+bool WaylandSessionPasteboard::canDecide(const Sighting& sighting) const {
+    if (sighting.ownWrite)
+        return true;
+    const Sighting* current = comparableCurrent(sighting.side);
+    // Its own content matters only where it may be a copy seen again.
+    return !current || (current->done && sighting.done);
+}
+
+bool WaylandSessionPasteboard::counts(const Sighting& sighting) {
+    // Our own write is the last copy, whatever it holds.
+    if (sighting.ownWrite)
+        return true;
+    Sighting* current = comparableCurrent(sighting.side);
+    if (current && sighting.digest && sighting.digest == current->digest) {
+        current->matched = true;
+        return false;
+    }
+    return true;
+}
+
+void WaylandSessionPasteboard::decide() {
+    // Counting announces the change, whose receivers may make another one come meanwhile.
+    if (m_deciding) {
+        m_decideAgain = true;
+        return;
+    }
+    m_deciding = true;
+    do {
+        m_decideAgain = false;
+        while (!m_undecided.empty()) {
+            const SightingPtr sighting = m_undecided.front();
+            // A newer change of its side came while it waited: that one is decided on its own.
+            const bool overtaken = sighting->change != m_changes[sighting->side];
+            if (!overtaken && !canDecide(*sighting))
+                break;
+            m_undecided.pop_front();
+            sighting->decided = true;
+            if (!overtaken && counts(*sighting))
+                count(sighting);
+            else
+                sighting->clip = PasteboardClip{};
+        }
+    } while (m_decideAgain);
+    m_deciding = false;
 }
 
 void WaylandSessionPasteboard::count(const SightingPtr& sighting) {
@@ -83,7 +114,6 @@ void WaylandSessionPasteboard::count(const SightingPtr& sighting) {
     if (m_current)
         m_current->clip = PasteboardClip{};
     m_current = sighting;
-    m_sightings[sighting->side] = sighting;
     emit changed();
 }
 

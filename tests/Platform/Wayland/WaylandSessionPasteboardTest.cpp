@@ -123,6 +123,26 @@ TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
           {Step::Wayland, "x", 1, "x"},
           {Step::X11, "x", 2, "x"},
           {Step::Wayland, "x", 2, "x"}}},
+        // Content copied again after another copy is the last copy, whichever side showed it before.
+        {"X11 A, Wayland B, Wayland A",
+         {{Step::X11, "a", 1, "a"}, {Step::Wayland, "b", 2, "b"}, {Step::Wayland, "a", 3, "a"}}},
+        {"Wayland A, X11 B, X11 A",
+         {{Step::Wayland, "a", 1, "a"}, {Step::X11, "b", 2, "b"}, {Step::X11, "a", 3, "a"}}},
+        {"X11 A, Wayland B, X11 A",
+         {{Step::X11, "a", 1, "a"}, {Step::Wayland, "b", 2, "b"}, {Step::X11, "a", 3, "a"}}},
+        {"Wayland A, X11 B, Wayland A",
+         {{Step::Wayland, "a", 1, "a"}, {Step::X11, "b", 2, "b"}, {Step::Wayland, "a", 3, "a"}}},
+        {"X11 A handed to Wayland, Wayland B, Wayland A",
+         {{Step::X11, "a", 1, "a"},
+          {Step::Wayland, "a", 1, "a"},
+          {Step::Wayland, "b", 2, "b"},
+          {Step::Wayland, "a", 3, "a"}}},
+        {"Wayland A, X11 B handed to Wayland, X11 A handed to Wayland",
+         {{Step::Wayland, "a", 1, "a"},
+          {Step::X11, "b", 2, "b"},
+          {Step::Wayland, "b", 2, "b"},
+          {Step::X11, "a", 3, "a"},
+          {Step::Wayland, "a", 3, "a"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
