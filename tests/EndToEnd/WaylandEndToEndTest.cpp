@@ -20,9 +20,11 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest/QTest>
 
@@ -175,6 +177,66 @@ TEST_F(WaylandEndToEnd, TheLastCopyIsTheNewestItemWhicheverSideMadeIt) {
             EXPECT_EQ(stored.size(), before + 2) << "one item per copy: " << qPrintable(storedSummary());
             EXPECT_EQ(stored.mid(0, 2),
                       (QStringList{QString::fromUtf8(text('A')), QString::fromUtf8(text('B'))}));
+        }
+    }
+}
+
+// A secret an X11 program copies while a large X11 copy is still being read: the compositor hands it
+// to Wayland without its password manager's mark, and that sighting comes before the X11 read of the
+// original. It is never stored, nor written anywhere in the program's files.
+TEST_F(WaylandEndToEnd, ASecretCopiedWhileALargeX11CopyIsReadIsNeverStored) {
+    focusWindowOf(Side::x11);
+    QTemporaryDir secrets;
+    ASSERT_TRUE(secrets.isValid());
+    const auto secretFile = [&](const QByteArray& bytes) {
+        const QString path = secrets.filePath(QString::number(++m_files));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    };
+    const QString hint = secretFile("secret");
+    QByteArray large;
+    large.reserve(32 * 1024 * 1024);
+    while (large.size() < 32 * 1024 * 1024)
+        large += "a line of a large copy that takes a while to read, ";
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QByteArray secret = "X11-Passw0rd-" + QByteArray::number(attempt);
+        owners.push_back(std::make_unique<Child>(
+            QStringLiteral(QS_TEST_SELECTION_OWNER),
+            QStringList{QStringLiteral("--tell-asked"), QStringLiteral("--finish-transfers"),
+                        QStringLiteral("UTF8_STRING=") + writeFile(large)}));
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
+        // The program has begun to read it.
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("asked"), 15000).has_value())
+            << qPrintable(quillstack.log());
+        owners.push_back(std::make_unique<Child>(
+            QStringLiteral(QS_TEST_SELECTION_OWNER),
+            QStringList{QStringLiteral("--tell-served"), QStringLiteral("UTF8_STRING=") + secretFile(secret),
+                        QStringLiteral("x-kde-passwordManagerHint=") + hint}));
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
+        // The program reads the secret on both sides: its X11 read, and the compositor's for the
+        // Wayland one. The next copy comes after that, as a user's would; it would make the program
+        // drop a sighting of the secret not dealt with yet.
+        for (const char* read : {"X11", "Wayland"}) {
+            ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("served"), 30000).has_value())
+                << read << qPrintable(quillstack.log());
+        }
+        // Every sighting of the secret has been dealt with once a later copy is the newest item.
+        const QByteArray after = "the copy after secret " + QByteArray::number(attempt);
+        copyIn(attempt % 2 ? Side::wayland : Side::x11, after);
+        waitForNewest(after);
+        const QStringList stored = quillstack.storedTexts();
+        EXPECT_FALSE(std::any_of(stored.begin(), stored.end(), [&](const QString& text) {
+            return text.contains(QString::fromUtf8(secret));
+        })) << qPrintable(storedSummary());
+        QDirIterator files(quillstack.homePath(QString()), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            EXPECT_FALSE(file.readAll().contains(secret)) << "written to " << qPrintable(file.fileName());
         }
     }
 }

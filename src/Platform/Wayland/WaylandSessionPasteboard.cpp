@@ -2,7 +2,17 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
+
 namespace Platform::Wayland {
+
+namespace {
+
+// The changes of one side kept for the other side's next change to be compared with: the
+// compositor hands a copy on at once, so only the last few can be what it hands on.
+constexpr std::size_t kKeptSinceOtherSide = 16;
+
+} // namespace
 
 WaylandSessionPasteboard::WaylandSessionPasteboard(Pasteboard& x11, Pasteboard& wayland, QObject* parent)
     : Pasteboard(parent), m_x11(x11), m_wayland(wayland) {
@@ -16,12 +26,25 @@ void WaylandSessionPasteboard::refreshChangeCount() {
 }
 
 void WaylandSessionPasteboard::changedOn(Side side) {
+    // The compositor hands an X11 copy to Wayland only after the X server has told everyone of it,
+    // but that news may still wait in our queue behind the Wayland one: it is taken first.
+    if (side == Wayland)
+        m_x11.refreshChangeCount();
+
+    const Side other = side == X11 ? Wayland : X11;
     auto sighting = std::make_shared<Sighting>();
     sighting->side = side;
     sighting->change = ++m_changes[side];
     const Pasteboard& seenOn = sidePasteboard(side);
     sighting->ownWrite =
         seenOn.ownWriteChangeCount() != 0 && seenOn.changeCount() == seenOn.ownWriteChangeCount();
+    sighting->mayCopy = std::exchange(m_sinceOtherSide[other], {});
+    std::vector<SightingPtr>& sameSide = m_sinceOtherSide[side];
+    // A change read whole and unmarked matters to no later comparison but the current change's.
+    std::erase_if(sameSide, [](const SightingPtr& s) { return s->done && !s->marked; });
+    if (sameSide.size() >= kKeptSinceOtherSide)
+        sameSide.erase(sameSide.begin());
+    sameSide.push_back(sighting);
 
     // A future takes one continuation: this chain is the only one on the side's read. The digest is
     // taken on the reading thread, as it grows with the content.
@@ -40,6 +63,7 @@ void WaylandSessionPasteboard::finished(const SightingPtr& sighting, PasteboardC
                                         std::optional<QByteArray> digest) {
     sighting->done = true;
     sighting->digest = std::move(digest);
+    sighting->marked = clip.concealed || clip.transient;
     for (auto& [promise, changeCount] : sighting->readers) {
         PasteboardClip answer = clip;
         answer.changeCount = changeCount;
@@ -64,14 +88,29 @@ bool WaylandSessionPasteboard::canDecide(const Sighting& sighting) const {
     if (sighting.ownWrite)
         return true;
     const Sighting* current = comparableCurrent(sighting.side);
+    if (current && !current->done)
+        return false;
+    const auto& mayCopy = sighting.mayCopy;
+    if (std::any_of(mayCopy.begin(), mayCopy.end(), [](const SightingPtr& s) { return !s->done; }))
+        return false;
     // Its own content matters only where it may be a copy seen again.
-    return !current || (current->done && sighting.done);
+    const bool compared = current || std::any_of(mayCopy.begin(), mayCopy.end(),
+                                                 [](const SightingPtr& s) { return s->marked; });
+    return sighting.done || !compared;
 }
 
 bool WaylandSessionPasteboard::counts(const Sighting& sighting) {
     // Our own write is the last copy, whatever it holds.
     if (sighting.ownWrite)
         return true;
+    for (const SightingPtr& original : sighting.mayCopy) {
+        // A marked copy handed on without its mark, or one that cannot be told apart from it.
+        if (original->marked && (!original->digest || original->digest == sighting.digest)) {
+            if (original == m_current)
+                original->matched = true;
+            return false;
+        }
+    }
     Sighting* current = comparableCurrent(sighting.side);
     if (current && sighting.digest && sighting.digest == current->digest) {
         current->matched = true;

@@ -21,10 +21,16 @@ namespace Platform::Wayland {
 //  - the X11 side does not count the copies the compositor itself takes of the Wayland selection
 //    (X11Pasteboard::ignoreWindowManagerOwner);
 //  - every other change is read when it comes (a sighting), and the sightings are decided in the
-//    order they came.
+//    order they came. Before a Wayland change is taken, the X11 changes the server has made are
+//    taken: the compositor's copy of an X11 copy follows that copy.
 //  - A sighting whose content equals the current change, seen on the other side and not matched
 //    yet, is that copy seen again and is not counted. Only the current change qualifies: content
 //    copied again after another copy is the last copy, and counts.
+//  - The compositor may hand a copy on without its marks (sway drops a password manager's hint).
+//    A sighting that may be the compositor's copy of a marked (concealed or transient) copy of the
+//    other side, one made since this side's previous change, waits for that copy's read and is not
+//    counted when its content is the same, or when the marked copy's content could not be read.
+//    The wait is bounded by those reads' own bounds (ReadBounds).
 // Only digests of the sightings are kept for that, and the clip of the current change, which
 // answers read(): each change is read once.
 // Writes go to the Wayland selection, which the compositor hands to X11 programs as it does any
@@ -64,14 +70,18 @@ private:
         bool done = false;
         // Counted, or found to be no change of its own.
         bool decided = false;
-        // The clip while this is (or may become) the current change; its digest for as long as the
-        // sighting is kept.
+        // The clip while this is (or may become) the current change; its digest and marks for as
+        // long as the sighting is kept.
         PasteboardClip clip;
         std::optional<QByteArray> digest;
+        bool marked = false;
         // A change of the other side has been found to be this copy.
         bool matched = false;
         // Our own write, coming back.
         bool ownWrite = false;
+        // The changes of the other side since this side's previous change, which this one may be
+        // the compositor's copy of.
+        std::vector<std::shared_ptr<Sighting>> mayCopy;
         std::vector<std::pair<QPromise<PasteboardClip>, qint64>> readers;
     };
     using SightingPtr = std::shared_ptr<Sighting>;
@@ -93,6 +103,8 @@ private:
     qint64 m_ownWriteChangeCount = 0;
     // Per side: the changes seen, so that one a newer change of its side overtook is dropped.
     std::array<quint64, 2> m_changes{};
+    // Per side: its changes since the other side's last one.
+    std::array<std::vector<SightingPtr>, 2> m_sinceOtherSide;
     // The sightings not decided yet, in the order they came.
     std::deque<SightingPtr> m_undecided;
     bool m_deciding = false;

@@ -14,6 +14,8 @@ using Platform::Wayland::WaylandSessionPasteboard;
 
 namespace {
 
+const QString passwordHint = Platform::Pasteboard::passwordManagerHintType;
+
 PasteboardClip text(const QString& value, const QStringList& types = {QStringLiteral("text/plain")}) {
     PasteboardClip clip;
     clip.types = types;
@@ -72,8 +74,9 @@ protected:
     }
 
     // What the session hands a reader now.
-    std::optional<QString> readText() {
-        QFuture<PasteboardClip> future = session.read();
+    std::optional<QString> readText() { return readFrom(session); }
+    static std::optional<QString> readFrom(Platform::Pasteboard& pasteboard) {
+        QFuture<PasteboardClip> future = pasteboard.read();
         future.waitForFinished();
         return future.result().string;
     }
@@ -168,6 +171,88 @@ TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
             EXPECT_EQ(read.result().changeCount, step.changesAfter);
         }
     }
+}
+
+// The compositor hands an X11 copy to Wayland without marks it does not know (sway drops a password
+// manager's hint), and that sighting may be decided while the X11 read of the original still waits
+// behind a slow read. The secret is never answered to a reader without its mark, whatever came
+// before it and whichever side's news came first; the next copy counts.
+TEST_F(WaylandSessionPasteboardFixture, ASecretHandedOnWithoutItsMarkIsNeverAnsweredUnmarked) {
+    const QString secret = QStringLiteral("X11-Passw0rd");
+    PasteboardClip markedSecret = text(secret, {QStringLiteral("UTF8_STRING"), passwordHint});
+    markedSecret.concealed = true;
+    PasteboardClip unreadSecret = markedSecret;
+    unreadSecret.string.reset();
+    unreadSecret.timedOut = true;
+    PasteboardClip transient =
+        text(secret, {QStringLiteral("UTF8_STRING"), Platform::Pasteboard::transientType});
+    transient.transient = true;
+    const struct {
+        const char* name;
+        // Copied in a Wayland program before all this; the X11 copy's read lags behind a large one.
+        bool waylandCopyBefore;
+        PasteboardClip x11Secret;
+        // The X11 news of the secret comes after the Wayland one has reached the event loop.
+        bool x11NewsLate;
+    } cases[] = {
+        {"the X11 news first", false, markedSecret, false},
+        {"the X11 news first, after an unmatched Wayland copy", true, markedSecret, false},
+        {"the Wayland news first", false, markedSecret, true},
+        {"the Wayland news first, after an unmatched Wayland copy", true, markedSecret, true},
+        {"the X11 read of the secret timed out", true, unreadSecret, false},
+        {"a transient copy", true, transient, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard x11Side;
+        FakePasteboard waylandSide;
+        WaylandSessionPasteboard pasteboard{x11Side, waylandSide};
+        // What a reader of each change is answered, as the capture monitor reads them.
+        QList<QFuture<PasteboardClip>> answers;
+        QObject::connect(&pasteboard, &Platform::Pasteboard::changed, [&] { answers << pasteboard.read(); });
+        if (c.waylandCopyBefore) {
+            waylandSide.setClip(text(QStringLiteral("copied before")));
+            settle();
+        }
+        x11Side.holdReads();
+        x11Side.setClip(text(QStringLiteral("large")));
+        waylandSide.setClip(text(QStringLiteral("large")));
+        settle();
+        if (c.x11NewsLate)
+            x11Side.setClipUndelivered(c.x11Secret);
+        else
+            x11Side.setClip(c.x11Secret);
+        waylandSide.setClip(text(secret));
+        settle();
+        x11Side.releaseReads();
+        settle();
+        waylandSide.setClip(text(QStringLiteral("copied after")));
+        settle();
+        for (QFuture<PasteboardClip>& answer : answers) {
+            ASSERT_TRUE(answer.isFinished());
+            const PasteboardClip clip = answer.result();
+            if (clip.string == secret) {
+                EXPECT_TRUE(clip.concealed || clip.transient) << "answered without its mark";
+            }
+        }
+        EXPECT_EQ(readFrom(pasteboard), QStringLiteral("copied after"));
+    }
+}
+
+// A Wayland copy after a marked X11 copy is no copy of it when it holds something else.
+TEST_F(WaylandSessionPasteboardFixture, AnotherCopyAfterASecretCounts) {
+    PasteboardClip secret =
+        text(QStringLiteral("X11-Passw0rd"), {QStringLiteral("UTF8_STRING"), passwordHint});
+    secret.concealed = true;
+    x11.holdReads();
+    x11.setClip(secret);
+    wayland.setClip(text(QStringLiteral("copied in a Wayland program")));
+    settle();
+    EXPECT_EQ(session.changeCount(), 1) << "waits for the X11 read";
+    x11.releaseReads();
+    settle();
+    EXPECT_EQ(session.changeCount(), 2);
+    EXPECT_EQ(readText(), QStringLiteral("copied in a Wayland program"));
 }
 
 // Forced checks bring both sides up to date; writes go to the Wayland side only, which the
