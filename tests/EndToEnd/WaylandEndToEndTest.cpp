@@ -51,6 +51,21 @@ const char* windowOf(Side side) {
     return side == Side::x11 ? "an X11 window" : "a Wayland window";
 }
 
+// Starts the test's text field as a window of that side and waits until it has the keyboard.
+void startFieldInFront(Child& field, Side side, const Platform::Wayland::ActiveWindowWatcher& activeWindow) {
+    if (side == Side::wayland) {
+        field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+        ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return activeWindow.activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+    } else {
+        field.start(QStringLiteral(QS_TEST_WINDOW), {});
+        const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
+        ASSERT_TRUE(id.has_value());
+        ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+    }
+}
+
 class WaylandEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -77,25 +92,14 @@ protected:
     // A text field of that side, with the keyboard: the compositor hands an X11 copy to Wayland
     // only while an X11 window has it.
     void focusWindowOf(Side side) {
-        windows.push_back(std::make_unique<Child>());
-        Child& window = *windows.back();
-        if (side == Side::wayland) {
-            if (!connection) {
-                connection = Platform::Wayland::WaylandConnection::open();
-                ASSERT_TRUE(connection);
-                activeWindow = Platform::Wayland::ActiveWindowWatcher::create(*connection);
-                ASSERT_TRUE(activeWindow) << "the compositor names no window to the test";
-            }
-            window.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
-            ASSERT_EQ(window.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return activeWindow->activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
-        } else {
-            window.start(QStringLiteral(QS_TEST_WINDOW), {});
-            const std::optional<QString> id = window.waitForLine(QStringLiteral("window "));
-            ASSERT_TRUE(id.has_value());
-            ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+        if (!connection) {
+            connection = Platform::Wayland::WaylandConnection::open();
+            ASSERT_TRUE(connection);
+            activeWindow = Platform::Wayland::ActiveWindowWatcher::create(*connection);
+            ASSERT_TRUE(activeWindow) << "the compositor names no window to the test";
         }
+        windows.push_back(std::make_unique<Child>());
+        startFieldInFront(*windows.back(), side, *activeWindow);
     }
 
     QString writeFile(const QByteArray& bytes) {
@@ -161,7 +165,7 @@ TEST_F(WaylandEndToEnd, TheLastCopyIsTheNewestItemWhicheverSideMadeIt) {
         {"Wayland A, X11 B, Wayland A", {{Side::wayland, 'A'}, {Side::x11, 'B'}, {Side::wayland, 'A'}}},
     };
     for (const Side front : {Side::wayland, Side::x11}) {
-        focusWindowOf(front);
+        ASSERT_NO_FATAL_FAILURE(focusWindowOf(front));
         for (const auto& ordering : orderings) {
             const std::string what = std::string(ordering.name) + ", " + windowOf(front) + " in front";
             SCOPED_TRACE(what);
@@ -185,7 +189,7 @@ TEST_F(WaylandEndToEnd, TheLastCopyIsTheNewestItemWhicheverSideMadeIt) {
 // to Wayland without its password manager's mark, and that sighting comes before the X11 read of the
 // original. It is never stored, nor written anywhere in the program's files.
 TEST_F(WaylandEndToEnd, ASecretCopiedWhileALargeX11CopyIsReadIsNeverStored) {
-    focusWindowOf(Side::x11);
+    ASSERT_NO_FATAL_FAILURE(focusWindowOf(Side::x11));
     QTemporaryDir secrets;
     ASSERT_TRUE(secrets.isValid());
     const auto secretFile = [&](const QByteArray& bytes) {
@@ -282,11 +286,11 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
     const int shiftMetaV = QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
     const int altShiftMetaV = QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
     const int metaPageUp = QKeySequence(Qt::META | Qt::Key_PageUp)[0].toCombined();
-    enum class Front { waylandField, x11Field };
     struct Case {
         const char* what;
         QByteArray settings;
-        Front front;
+        // The text field in front.
+        Side front;
         // The modifiers the user holds, then V tapped; the modifiers are let go once it is done.
         std::vector<std::uint32_t> modifiers;
         // What the program logs for the press, or the text the field in front receives.
@@ -300,21 +304,21 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
     const Case cases[] = {
         {"Shift+Super+V with a Wayland window in front shows the panel",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftShift, kLeftSuper},
          QStringLiteral("panel shown"),
          {},
          {shiftMetaV}},
         {"Shift+Super+V with an X11 window in front shows the panel",
          defaults,
-         Front::x11Field,
+         Side::x11,
          {kLeftShift, kLeftSuper},
          QStringLiteral("panel shown"),
          {},
          {shiftMetaV}},
         {"Shift+Super+V, then Enter in the panel, pastes the pick into the Wayland window",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftShift, kLeftSuper},
          {},
          QStringLiteral("newest copy"),
@@ -322,7 +326,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
          true},
         {"Alt+Shift+Super+V pastes the newest item into the Wayland window as plain text",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftAlt, kLeftShift, kLeftSuper},
          {},
          QStringLiteral("newest copy"),
@@ -330,7 +334,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         // KWin maximizes windows with Super+Page Up.
         {"a key KWin holds is refused as on X11, and stays KWin's",
          R"({"hasCompletedOnboarding": true, "Hotkeys_showHistory": "{\"carbonKeyCode\":116,\"carbonModifiers\":256}"})",
-         Front::waylandField,
+         Side::wayland,
          {kLeftSuper},
          kRefusedHotkey,
          {},
@@ -364,17 +368,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         }
 
         TestSession::Child field;
-        if (c.front == Front::waylandField) {
-            field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
-            ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 10000));
-        } else {
-            field.start(QStringLiteral(QS_TEST_WINDOW), {});
-            const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
-            ASSERT_TRUE(id.has_value());
-            ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
-        }
+        ASSERT_NO_FATAL_FAILURE(startFieldInFront(field, c.front, *windows));
         const qsizetype loggedBefore = c.logged.isEmpty() ? 0 : quillstack.log().count(c.logged);
         user->press(c.modifiers);
         user->type({kV});
