@@ -31,14 +31,14 @@ QFuture<PasteboardClip> FakePasteboard::read() {
         return QtFuture::makeReadyFuture(m_clip);
     auto promise = std::make_shared<QPromise<PasteboardClip>>();
     promise->start();
-    m_heldReads.append({promise, m_clip});
+    m_heldReads.append(promise);
     return promise->future();
 }
 
 void FakePasteboard::releaseReads() {
     m_holdsReads = false;
-    for (auto& [promise, clip] : std::exchange(m_heldReads, {})) {
-        promise->addResult(clip);
+    for (const auto& promise : std::exchange(m_heldReads, {})) {
+        promise->addResult(m_clip);
         promise->finish();
     }
 }

@@ -6,7 +6,6 @@
 #include <QPromise>
 
 #include <memory>
-#include <utility>
 
 namespace Platform {
 
@@ -53,7 +52,8 @@ public:
     // will not give us the clipboard.
     void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
     // Reads from now on wait, as behind a slow one, until released: each then gets the clip as it
-    // was when it was asked for, in the order they were asked for.
+    // is then, in the order they were asked for (a read of the X11 clipboard gets what its owner
+    // holds when the read gets to it).
     void holdReads() { m_holdsReads = true; }
     void releaseReads();
 
@@ -67,7 +67,7 @@ private:
     bool m_undelivered = false;
     bool m_refusesWrites = false;
     bool m_holdsReads = false;
-    QList<std::pair<std::shared_ptr<QPromise<PasteboardClip>>, PasteboardClip>> m_heldReads;
+    QList<std::shared_ptr<QPromise<PasteboardClip>>> m_heldReads;
     QList<Write> m_writes;
     std::optional<QString> m_primaryText;
 };

@@ -8,9 +8,9 @@ namespace Platform::Wayland {
 
 namespace {
 
-// The changes of one side kept for the other side's next change to be compared with: the
+// The X11 changes, and the secrets' digests, kept for the Wayland changes to be compared with: the
 // compositor hands a copy on at once, so only the last few can be what it hands on.
-constexpr std::size_t kKeptSinceOtherSide = 16;
+constexpr std::size_t kKeptX11Changes = 16;
 
 } // namespace
 
@@ -31,20 +31,18 @@ void WaylandSessionPasteboard::changedOn(Side side) {
     if (side == Wayland)
         m_x11.refreshChangeCount();
 
-    const Side other = side == X11 ? Wayland : X11;
     auto sighting = std::make_shared<Sighting>();
     sighting->side = side;
     sighting->change = ++m_changes[side];
     const Pasteboard& seenOn = sidePasteboard(side);
     sighting->ownWrite =
         seenOn.ownWriteChangeCount() != 0 && seenOn.changeCount() == seenOn.ownWriteChangeCount();
-    sighting->mayCopy = std::exchange(m_sinceOtherSide[other], {});
-    std::vector<SightingPtr>& sameSide = m_sinceOtherSide[side];
-    // A change read whole and unmarked matters to no later comparison but the current change's.
-    std::erase_if(sameSide, [](const SightingPtr& s) { return s->done && !s->marked; });
-    if (sameSide.size() >= kKeptSinceOtherSide)
-        sameSide.erase(sameSide.begin());
-    sameSide.push_back(sighting);
+    if (side == X11) {
+        std::erase_if(m_recentX11, [](const SightingPtr& s) { return s->done && !s->unreadSecret; });
+        if (m_recentX11.size() >= kKeptX11Changes)
+            m_recentX11.erase(m_recentX11.begin());
+        m_recentX11.push_back(sighting);
+    }
 
     // A future takes one continuation: this chain is the only one on the side's read. The digest is
     // taken on the reading thread, as it grows with the content.
@@ -63,7 +61,19 @@ void WaylandSessionPasteboard::finished(const SightingPtr& sighting, PasteboardC
                                         std::optional<QByteArray> digest) {
     sighting->done = true;
     sighting->digest = std::move(digest);
-    sighting->marked = clip.concealed || clip.transient;
+    if (sighting->side == X11 && (clip.concealed || clip.transient)) {
+        if (sighting->digest)
+            rememberSecret(*sighting->digest);
+        else
+            sighting->unreadSecret = true;
+    }
+    if (sighting->side == Wayland) {
+        // The compositor hands the X11 clipboard on as it is when the Wayland side reads it: what
+        // this read got may be any X11 copy made until now, one whose news still waits in our
+        // queue too.
+        m_x11.refreshChangeCount();
+        sighting->mayCopy = m_recentX11;
+    }
     for (auto& [promise, changeCount] : sighting->readers) {
         PasteboardClip answer = clip;
         answer.changeCount = changeCount;
@@ -90,26 +100,30 @@ bool WaylandSessionPasteboard::canDecide(const Sighting& sighting) const {
     const Sighting* current = comparableCurrent(sighting.side);
     if (current && !current->done)
         return false;
-    const auto& mayCopy = sighting.mayCopy;
-    if (std::any_of(mayCopy.begin(), mayCopy.end(), [](const SightingPtr& s) { return !s->done; }))
-        return false;
+    // A Wayland change is known only once read: what the X11 copies it may be turned out to be.
+    if (sighting.side == Wayland) {
+        return sighting.done && std::all_of(sighting.mayCopy.begin(), sighting.mayCopy.end(),
+                                            [](const SightingPtr& s) { return s->done; });
+    }
     // Its own content matters only where it may be a copy seen again.
-    const bool compared = current || std::any_of(mayCopy.begin(), mayCopy.end(),
-                                                 [](const SightingPtr& s) { return s->marked; });
-    return sighting.done || !compared;
+    return !current || sighting.done;
 }
 
 bool WaylandSessionPasteboard::counts(const Sighting& sighting) {
     // Our own write is the last copy, whatever it holds.
     if (sighting.ownWrite)
         return true;
-    for (const SightingPtr& original : sighting.mayCopy) {
-        // A marked copy handed on without its mark, or one that cannot be told apart from it.
-        if (original->marked && (!original->digest || original->digest == sighting.digest)) {
-            if (original == m_current)
-                original->matched = true;
-            return false;
-        }
+    // A secret of the X11 side handed on without its mark.
+    if (sighting.digest && std::find(m_secrets.begin(), m_secrets.end(), *sighting.digest) != m_secrets.end())
+        return false;
+    // The first Wayland change read after a secret whose content could not be read is taken for it.
+    bool unreadSecret = false;
+    for (const SightingPtr& original : sighting.mayCopy)
+        unreadSecret = std::exchange(original->unreadSecret, false) || unreadSecret;
+    if (unreadSecret) {
+        if (sighting.digest)
+            rememberSecret(*sighting.digest);
+        return false;
     }
     Sighting* current = comparableCurrent(sighting.side);
     if (current && sighting.digest && sighting.digest == current->digest) {
@@ -117,6 +131,12 @@ bool WaylandSessionPasteboard::counts(const Sighting& sighting) {
         return false;
     }
     return true;
+}
+
+void WaylandSessionPasteboard::rememberSecret(const QByteArray& digest) {
+    if (m_secrets.size() >= kKeptX11Changes)
+        m_secrets.pop_front();
+    m_secrets.push_back(digest);
 }
 
 void WaylandSessionPasteboard::decide() {
@@ -136,7 +156,9 @@ void WaylandSessionPasteboard::decide() {
                 break;
             m_undecided.pop_front();
             sighting->decided = true;
-            if (!overtaken && counts(*sighting))
+            const bool counted = !overtaken && counts(*sighting);
+            sighting->mayCopy.clear();
+            if (counted)
                 count(sighting);
             else
                 sighting->clip = PasteboardClip{};

@@ -26,11 +26,13 @@ namespace Platform::Wayland {
 //  - A sighting whose content equals the current change, seen on the other side and not matched
 //    yet, is that copy seen again and is not counted. Only the current change qualifies: content
 //    copied again after another copy is the last copy, and counts.
-//  - The compositor may hand a copy on without its marks (sway drops a password manager's hint).
-//    A sighting that may be the compositor's copy of a marked (concealed or transient) copy of the
-//    other side, one made since this side's previous change, waits for that copy's read and is not
-//    counted when its content is the same, or when the marked copy's content could not be read.
-//    The wait is bounded by those reads' own bounds (ReadBounds).
+//  - The compositor may hand an X11 copy on without its marks (sway drops a password manager's
+//    hint), and hands on what the X11 clipboard holds when the Wayland side reads it, which may be
+//    a later copy than the one it announced. A Wayland change is decided once it is read, and once
+//    the X11 changes seen until then are read. It is not counted when it holds what one of the
+//    last X11 copies marked secret (concealed or transient) held, nor when it is the first read
+//    after such a copy whose content could not be read. The wait is bounded by those reads' own
+//    bounds (ReadBounds).
 // Only digests of the sightings are kept for that, and the clip of the current change, which
 // answers read(): each change is read once.
 // Writes go to the Wayland selection, which the compositor hands to X11 programs as it does any
@@ -70,17 +72,18 @@ private:
         bool done = false;
         // Counted, or found to be no change of its own.
         bool decided = false;
-        // The clip while this is (or may become) the current change; its digest and marks for as
-        // long as the sighting is kept.
+        // The clip while this is (or may become) the current change; its digest for as long as the
+        // sighting is kept.
         PasteboardClip clip;
         std::optional<QByteArray> digest;
-        bool marked = false;
+        // An X11 change marked secret whose content could not be read, until a Wayland change is
+        // taken for its copy.
+        bool unreadSecret = false;
         // A change of the other side has been found to be this copy.
         bool matched = false;
         // Our own write, coming back.
         bool ownWrite = false;
-        // The changes of the other side since this side's previous change, which this one may be
-        // the compositor's copy of.
+        // A Wayland change, once read: the X11 changes it may be the compositor's copy of.
         std::vector<std::shared_ptr<Sighting>> mayCopy;
         std::vector<std::pair<QPromise<PasteboardClip>, qint64>> readers;
     };
@@ -92,6 +95,7 @@ private:
     void decide();
     bool canDecide(const Sighting& sighting) const;
     bool counts(const Sighting& sighting);
+    void rememberSecret(const QByteArray& digest);
     void count(const SightingPtr& sighting);
     // The current change, when a sighting of `side` may be it seen again.
     Sighting* comparableCurrent(Side side) const;
@@ -103,8 +107,10 @@ private:
     qint64 m_ownWriteChangeCount = 0;
     // Per side: the changes seen, so that one a newer change of its side overtook is dropped.
     std::array<quint64, 2> m_changes{};
-    // Per side: its changes since the other side's last one.
-    std::array<std::vector<SightingPtr>, 2> m_sinceOtherSide;
+    // The last X11 changes still being read, or marked secret and unread.
+    std::vector<SightingPtr> m_recentX11;
+    // The digests of the last X11 copies marked secret, and of the Wayland copies taken for one.
+    std::deque<QByteArray> m_secrets;
     // The sightings not decided yet, in the order they came.
     std::deque<SightingPtr> m_undecided;
     bool m_deciding = false;

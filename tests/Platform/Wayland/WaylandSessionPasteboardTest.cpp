@@ -174,9 +174,10 @@ TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
 }
 
 // The compositor hands an X11 copy to Wayland without marks it does not know (sway drops a password
-// manager's hint), and that sighting may be decided while the X11 read of the original still waits
-// behind a slow read. The secret is never answered to a reader without its mark, whatever came
-// before it and whichever side's news came first; the next copy counts.
+// manager's hint), and hands on what the X11 clipboard holds when the Wayland side reads it. Such a
+// sighting may be decided while the X11 read of the original still waits behind a slow read. The
+// secret is never answered to a reader without its mark, whatever came before it and whichever
+// side's news came first; the next copy counts.
 TEST_F(WaylandSessionPasteboardFixture, ASecretHandedOnWithoutItsMarkIsNeverAnsweredUnmarked) {
     const QString secret = QStringLiteral("X11-Passw0rd");
     PasteboardClip markedSecret = text(secret, {QStringLiteral("UTF8_STRING"), passwordHint});
@@ -187,20 +188,33 @@ TEST_F(WaylandSessionPasteboardFixture, ASecretHandedOnWithoutItsMarkIsNeverAnsw
     PasteboardClip transient =
         text(secret, {QStringLiteral("UTF8_STRING"), Platform::Pasteboard::transientType});
     transient.transient = true;
+    // When the X11 news of the secret reaches the event loop: before the Wayland news of the large
+    // copy (and is taken with it), between the two Wayland news, or after the Wayland news of the
+    // secret (and is taken with it).
+    enum class News { beforeLargeCopy, first, late };
     const struct {
         const char* name;
         // Copied in a Wayland program before all this; the X11 copy's read lags behind a large one.
         bool waylandCopyBefore;
         PasteboardClip x11Secret;
-        // The X11 news of the secret comes after the Wayland one has reached the event loop.
-        bool x11NewsLate;
+        News news;
+        // The large copy is read at once on the X11 side, and the compositor's copy of it once the
+        // secret holds the X11 clipboard.
+        bool largeCopyReadLate = false;
     } cases[] = {
-        {"the X11 news first", false, markedSecret, false},
-        {"the X11 news first, after an unmatched Wayland copy", true, markedSecret, false},
-        {"the Wayland news first", false, markedSecret, true},
-        {"the Wayland news first, after an unmatched Wayland copy", true, markedSecret, true},
-        {"the X11 read of the secret timed out", true, unreadSecret, false},
-        {"a transient copy", true, transient, false},
+        {"the X11 news first", false, markedSecret, News::first},
+        {"the X11 news first, after an unmatched Wayland copy", true, markedSecret, News::first},
+        {"the Wayland news first", false, markedSecret, News::late},
+        {"the Wayland news first, after an unmatched Wayland copy", true, markedSecret, News::late},
+        {"the X11 news before the Wayland news of the large copy", false, markedSecret,
+         News::beforeLargeCopy},
+        {"the compositor's copy of the large copy read late", false, markedSecret, News::first, true},
+        {"the compositor's copy of the large copy read late, the Wayland news first", true, markedSecret,
+         News::late, true},
+        {"the X11 read of the secret timed out", true, unreadSecret, News::first},
+        {"the X11 read of the secret timed out, the large copy read late", true, unreadSecret, News::first,
+         true},
+        {"a transient copy", true, transient, News::first},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,15 +228,28 @@ TEST_F(WaylandSessionPasteboardFixture, ASecretHandedOnWithoutItsMarkIsNeverAnsw
             waylandSide.setClip(text(QStringLiteral("copied before")));
             settle();
         }
-        x11Side.holdReads();
+        // Its X11 read lags, or it is read and the compositor's copy of it is read late.
+        (c.largeCopyReadLate ? waylandSide : x11Side).holdReads();
         x11Side.setClip(text(QStringLiteral("large")));
+        settle();
+        x11Side.holdReads();
+        if (c.news == News::beforeLargeCopy)
+            x11Side.setClipUndelivered(c.x11Secret);
         waylandSide.setClip(text(QStringLiteral("large")));
         settle();
-        if (c.x11NewsLate)
-            x11Side.setClipUndelivered(c.x11Secret);
-        else
+        if (c.news == News::first)
             x11Side.setClip(c.x11Secret);
-        waylandSide.setClip(text(secret));
+        else if (c.news == News::late)
+            x11Side.setClipUndelivered(c.x11Secret);
+        if (c.largeCopyReadLate) {
+            // What the compositor hands on is the secret by now; then it announces the secret.
+            waylandSide.setClipUndelivered(text(secret));
+            waylandSide.releaseReads();
+            settle();
+            waylandSide.deliverChange();
+        } else {
+            waylandSide.setClip(text(secret));
+        }
         settle();
         x11Side.releaseReads();
         settle();
