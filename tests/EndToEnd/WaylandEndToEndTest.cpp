@@ -23,10 +23,12 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QtTest/QTest>
 
@@ -43,12 +45,65 @@ namespace {
 
 using TestSession::Child;
 
+enum class Side { x11, wayland };
+
+const char* nameOf(Side side) {
+    return side == Side::x11 ? "X11" : "Wayland";
+}
+
+const char* windowOf(Side side) {
+    return side == Side::x11 ? "an X11 window" : "a Wayland window";
+}
+
+// Starts the test's text field as a window of that side and waits until it has the keyboard.
+void startFieldInFront(Child& field, Side side, const Platform::Wayland::ActiveWindowWatcher& activeWindow) {
+    if (side == Side::wayland) {
+        field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
+        ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return activeWindow.activeAppId() == QStringLiteral("qs-test-window"); }, 20000));
+    } else {
+        field.start(QStringLiteral(QS_TEST_WINDOW), {});
+        const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
+        ASSERT_TRUE(id.has_value());
+        ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
+    }
+}
+
 class WaylandEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
             << "run under scripts/with-wayland-session.sh";
         ASSERT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+    }
+
+    // A copy of `text` in a program of that side: wl-copy, or xclip, which then owns the selection.
+    void copyIn(Side side, const QByteArray& text) {
+        const QString path = writeFile(text);
+        if (side == Side::wayland)
+            owners.push_back(std::make_unique<Child>(
+                QStringLiteral("sh"),
+                QStringList{QStringLiteral("-c"),
+                            QStringLiteral("exec wl-copy --foreground --type text/plain < '%1'").arg(path)}));
+        else
+            owners.push_back(std::make_unique<Child>(
+                QStringLiteral("xclip"),
+                QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
+                            QStringLiteral("clipboard"), QStringLiteral("-i"), path}));
+    }
+
+    // A text field of that side, with the keyboard: the compositor hands an X11 copy to Wayland
+    // only while an X11 window has it.
+    void focusWindowOf(Side side) {
+        if (!connection) {
+            connection = Platform::Wayland::WaylandConnection::open();
+            ASSERT_TRUE(connection);
+            activeWindow = Platform::Wayland::ActiveWindowWatcher::create(*connection);
+            ASSERT_TRUE(activeWindow) << "the compositor names no window to the test";
+        }
+        windows.push_back(std::make_unique<Child>());
+        startFieldInFront(*windows.back(), side, *activeWindow);
     }
 
     QString writeFile(const QByteArray& bytes) {
@@ -62,41 +117,136 @@ protected:
     void waitForNewest(const QByteArray& text) {
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return quillstack.storedTexts().value(0) == QString::fromUtf8(text); }, 15000))
-            << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+            << qPrintable(storedSummary()) << qPrintable(quillstack.log());
+    }
+
+    // The stored texts, newest first, each cut short.
+    QString storedSummary() const {
+        QStringList texts = quillstack.storedTexts();
+        for (QString& text : texts)
+            text.truncate(80);
+        return texts.join(u'|');
     }
 
     RunningQuillstack quillstack;
     std::vector<std::unique_ptr<Child>> owners;
+    std::vector<std::unique_ptr<Child>> windows;
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> activeWindow;
     int m_files = 0;
 };
 
 TEST_F(WaylandEndToEnd, WaylandAndX11CopiesAreKeptOnceEach) {
     const struct {
-        const char* program;
+        Side side;
         QByteArray text;
     } copies[] = {
-        {"wl-copy", "first copy in a Wayland program"},
-        {"xclip", "a copy in an X11 program"},
-        {"wl-copy", "second copy in a Wayland program"},
+        {Side::wayland, "first copy in a Wayland program"},
+        {Side::x11, "a copy in an X11 program"},
+        {Side::wayland, "second copy in a Wayland program"},
     };
     QStringList expected;
     for (const auto& copy : copies) {
-        SCOPED_TRACE(copy.program);
-        const QString path = writeFile(copy.text);
-        if (QByteArray(copy.program) == "wl-copy")
-            owners.push_back(std::make_unique<Child>(
-                QStringLiteral("sh"),
-                QStringList{QStringLiteral("-c"),
-                            QStringLiteral("exec wl-copy --foreground --type text/plain < '%1'").arg(path)}));
-        else
-            owners.push_back(std::make_unique<Child>(
-                QStringLiteral("xclip"),
-                QStringList{QStringLiteral("-quiet"), QStringLiteral("-selection"),
-                            QStringLiteral("clipboard"), QStringLiteral("-i"), path}));
+        SCOPED_TRACE(nameOf(copy.side));
+        copyIn(copy.side, copy.text);
         waitForNewest(copy.text);
         expected.prepend(QString::fromUtf8(copy.text));
     }
     EXPECT_EQ(quillstack.storedTexts(), expected) << "each copy once, newest first";
+}
+
+// A copy of what the other side copied before is the last copy all the same: it becomes the newest
+// item, whether or not the compositor handed the copies to the other side (it hands an X11 copy to
+// Wayland while an X11 window has the keyboard).
+TEST_F(WaylandEndToEnd, TheLastCopyIsTheNewestItemWhicheverSideMadeIt) {
+    const struct {
+        const char* name;
+        std::vector<std::pair<Side, char>> copies;
+    } orderings[] = {
+        {"X11 A, Wayland B, Wayland A", {{Side::x11, 'A'}, {Side::wayland, 'B'}, {Side::wayland, 'A'}}},
+        {"Wayland A, X11 B, X11 A", {{Side::wayland, 'A'}, {Side::x11, 'B'}, {Side::x11, 'A'}}},
+        {"X11 A, Wayland B, X11 A", {{Side::x11, 'A'}, {Side::wayland, 'B'}, {Side::x11, 'A'}}},
+        {"Wayland A, X11 B, Wayland A", {{Side::wayland, 'A'}, {Side::x11, 'B'}, {Side::wayland, 'A'}}},
+    };
+    for (const Side front : {Side::wayland, Side::x11}) {
+        ASSERT_NO_FATAL_FAILURE(focusWindowOf(front));
+        for (const auto& ordering : orderings) {
+            const std::string what = std::string(ordering.name) + ", " + windowOf(front) + " in front";
+            SCOPED_TRACE(what);
+            const auto text = [&](char which) {
+                return what.c_str() + QByteArray(": ") + which;
+            };
+            const qsizetype before = quillstack.storedTexts().size();
+            for (const auto& [side, which] : ordering.copies) {
+                copyIn(side, text(which));
+                waitForNewest(text(which));
+            }
+            const QStringList stored = quillstack.storedTexts();
+            EXPECT_EQ(stored.size(), before + 2) << "one item per copy: " << qPrintable(storedSummary());
+            EXPECT_EQ(stored.mid(0, 2),
+                      (QStringList{QString::fromUtf8(text('A')), QString::fromUtf8(text('B'))}));
+        }
+    }
+}
+
+// A secret an X11 program copies while a large X11 copy is still being read: the compositor hands it
+// to Wayland without its password manager's mark, and that sighting comes before the X11 read of the
+// original. It is never stored, nor written anywhere in the program's files.
+TEST_F(WaylandEndToEnd, ASecretCopiedWhileALargeX11CopyIsReadIsNeverStored) {
+    ASSERT_NO_FATAL_FAILURE(focusWindowOf(Side::x11));
+    QTemporaryDir secrets;
+    ASSERT_TRUE(secrets.isValid());
+    const auto secretFile = [&](const QByteArray& bytes) {
+        const QString path = secrets.filePath(QString::number(++m_files));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    };
+    const QString hint = secretFile("secret");
+    QByteArray large;
+    large.reserve(32 * 1024 * 1024);
+    while (large.size() < 32 * 1024 * 1024)
+        large += "a line of a large copy that takes a while to read, ";
+    for (int attempt = 1; attempt <= 4; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const QByteArray secret = "X11-Passw0rd-" + QByteArray::number(attempt);
+        owners.push_back(std::make_unique<Child>(
+            QStringLiteral(QS_TEST_SELECTION_OWNER),
+            QStringList{QStringLiteral("--tell-asked"), QStringLiteral("--finish-transfers"),
+                        QStringLiteral("UTF8_STRING=") + writeFile(large)}));
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
+        // The program has begun to read it.
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("asked"), 15000).has_value())
+            << qPrintable(quillstack.log());
+        owners.push_back(std::make_unique<Child>(
+            QStringLiteral(QS_TEST_SELECTION_OWNER),
+            QStringList{QStringLiteral("--tell-served"), QStringLiteral("UTF8_STRING=") + secretFile(secret),
+                        QStringLiteral("x-kde-passwordManagerHint=") + hint}));
+        ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
+        // The program reads the secret on both sides: its X11 read, and the compositor's for the
+        // Wayland one. The next copy comes after that, as a user's would; it would make the program
+        // drop a sighting of the secret not dealt with yet.
+        for (const char* read : {"X11", "Wayland"}) {
+            ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("served"), 30000).has_value())
+                << read << qPrintable(quillstack.log());
+        }
+        // Every sighting of the secret has been dealt with once a later copy is the newest item.
+        const QByteArray after = "the copy after secret " + QByteArray::number(attempt);
+        copyIn(attempt % 2 ? Side::wayland : Side::x11, after);
+        waitForNewest(after);
+        const QStringList stored = quillstack.storedTexts();
+        EXPECT_FALSE(std::any_of(stored.begin(), stored.end(), [&](const QString& text) {
+            return text.contains(QString::fromUtf8(secret));
+        })) << qPrintable(storedSummary());
+        QDirIterator files(quillstack.homePath(QString()), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(file.fileName());
+            EXPECT_FALSE(file.readAll().contains(secret)) << "written to " << qPrintable(file.fileName());
+        }
+    }
 }
 
 // evdev codes
@@ -149,11 +299,11 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
     const int shiftMetaV = QKeySequence(Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
     const int altShiftMetaV = QKeySequence(Qt::ALT | Qt::SHIFT | Qt::META | Qt::Key_V)[0].toCombined();
     const int metaPageUp = QKeySequence(Qt::META | Qt::Key_PageUp)[0].toCombined();
-    enum class Front { waylandField, x11Field };
     struct Case {
         const char* what;
         QByteArray settings;
-        Front front;
+        // The text field in front.
+        Side front;
         // The modifiers the user holds, then V tapped; the modifiers are let go once it is done.
         std::vector<std::uint32_t> modifiers;
         // What the program logs for the press, or the text the field in front receives.
@@ -167,21 +317,21 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
     const Case cases[] = {
         {"Shift+Super+V with a Wayland window in front shows the panel",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftShift, kLeftSuper},
          QStringLiteral("panel shown"),
          {},
          {shiftMetaV}},
         {"Shift+Super+V with an X11 window in front shows the panel",
          defaults,
-         Front::x11Field,
+         Side::x11,
          {kLeftShift, kLeftSuper},
          QStringLiteral("panel shown"),
          {},
          {shiftMetaV}},
         {"Shift+Super+V, then Enter in the panel, pastes the pick into the Wayland window",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftShift, kLeftSuper},
          {},
          QStringLiteral("newest copy"),
@@ -189,7 +339,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
          true},
         {"Alt+Shift+Super+V pastes the newest item into the Wayland window as plain text",
          defaults,
-         Front::waylandField,
+         Side::wayland,
          {kLeftAlt, kLeftShift, kLeftSuper},
          {},
          QStringLiteral("newest copy"),
@@ -197,7 +347,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         // KWin maximizes windows with Super+Page Up.
         {"a key KWin holds is refused as on X11, and stays KWin's",
          R"({"hasCompletedOnboarding": true, "Hotkeys_showHistory": "{\"carbonKeyCode\":116,\"carbonModifiers\":256}"})",
-         Front::waylandField,
+         Side::wayland,
          {kLeftSuper},
          kRefusedHotkey,
          {},
@@ -231,17 +381,7 @@ TEST_F(KWinShortcutsEndToEnd, TheShortcutsAreKWinsAndItsKeysReachThemWhateverWin
         }
 
         TestSession::Child field;
-        if (c.front == Front::waylandField) {
-            field.start(QStringLiteral(QS_TEST_WINDOW), {}, {QStringLiteral("QT_QPA_PLATFORM=wayland")});
-            ASSERT_EQ(field.waitForLine(QStringLiteral("window ")).value_or(QString()), QStringLiteral("0"));
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return windows->activeAppId() == QStringLiteral("qs-test-window"); }, 10000));
-        } else {
-            field.start(QStringLiteral(QS_TEST_WINDOW), {});
-            const std::optional<QString> id = field.waitForLine(QStringLiteral("window "));
-            ASSERT_TRUE(id.has_value());
-            ASSERT_TRUE(TestSession::waitForInputFocus(id->toUInt()));
-        }
+        ASSERT_NO_FATAL_FAILURE(startFieldInFront(field, c.front, *windows));
         const qsizetype loggedBefore = c.logged.isEmpty() ? 0 : quillstack.log().count(c.logged);
         user->press(c.modifiers);
         user->type({kV});

@@ -2,6 +2,8 @@
 
 #include <QFuture>
 
+#include <utility>
+
 namespace Platform {
 
 void FakePasteboard::setClip(const PasteboardClip& clip) {
@@ -25,7 +27,20 @@ void FakePasteboard::deliverChange() {
 }
 
 QFuture<PasteboardClip> FakePasteboard::read() {
-    return QtFuture::makeReadyFuture(m_clip);
+    if (!m_holdsReads)
+        return QtFuture::makeReadyFuture(m_clip);
+    auto promise = std::make_shared<QPromise<PasteboardClip>>();
+    promise->start();
+    m_heldReads.append(promise);
+    return promise->future();
+}
+
+void FakePasteboard::releaseReads() {
+    m_holdsReads = false;
+    for (const auto& promise : std::exchange(m_heldReads, {})) {
+        promise->addResult(m_clip);
+        promise->finish();
+    }
 }
 
 bool FakePasteboard::record(const Write& write, const PasteboardClip& content) {

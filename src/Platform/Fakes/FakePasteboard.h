@@ -3,6 +3,9 @@
 #include "Platform/Pasteboard.h"
 
 #include <QList>
+#include <QPromise>
+
+#include <memory>
 
 namespace Platform {
 
@@ -48,6 +51,11 @@ public:
     // Every write from now on is refused (and leaves the clipboard alone), as by a system that
     // will not give us the clipboard.
     void setRefusesWrites(bool refuses) { m_refusesWrites = refuses; }
+    // Reads from now on wait, as behind a slow one, until released: each then gets the clip as it
+    // is then, in the order they were asked for (a read of the X11 clipboard gets what its owner
+    // holds when the read gets to it).
+    void holdReads() { m_holdsReads = true; }
+    void releaseReads();
 
 private:
     bool record(const Write& write, const PasteboardClip& content);
@@ -58,6 +66,8 @@ private:
     bool m_announces = true;
     bool m_undelivered = false;
     bool m_refusesWrites = false;
+    bool m_holdsReads = false;
+    QList<std::shared_ptr<QPromise<PasteboardClip>>> m_heldReads;
     QList<Write> m_writes;
     std::optional<QString> m_primaryText;
 };

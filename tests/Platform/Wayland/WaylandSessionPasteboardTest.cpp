@@ -14,6 +14,8 @@ using Platform::Wayland::WaylandSessionPasteboard;
 
 namespace {
 
+const QString passwordHint = Platform::Pasteboard::passwordManagerHintType;
+
 PasteboardClip text(const QString& value, const QStringList& types = {QStringLiteral("text/plain")}) {
     PasteboardClip clip;
     clip.types = types;
@@ -72,8 +74,9 @@ protected:
     }
 
     // What the session hands a reader now.
-    std::optional<QString> readText() {
-        QFuture<PasteboardClip> future = session.read();
+    std::optional<QString> readText() { return readFrom(session); }
+    static std::optional<QString> readFrom(Platform::Pasteboard& pasteboard) {
+        QFuture<PasteboardClip> future = pasteboard.read();
         future.waitForFinished();
         return future.result().string;
     }
@@ -123,6 +126,26 @@ TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
           {Step::Wayland, "x", 1, "x"},
           {Step::X11, "x", 2, "x"},
           {Step::Wayland, "x", 2, "x"}}},
+        // Content copied again after another copy is the last copy, whichever side showed it before.
+        {"X11 A, Wayland B, Wayland A",
+         {{Step::X11, "a", 1, "a"}, {Step::Wayland, "b", 2, "b"}, {Step::Wayland, "a", 3, "a"}}},
+        {"Wayland A, X11 B, X11 A",
+         {{Step::Wayland, "a", 1, "a"}, {Step::X11, "b", 2, "b"}, {Step::X11, "a", 3, "a"}}},
+        {"X11 A, Wayland B, X11 A",
+         {{Step::X11, "a", 1, "a"}, {Step::Wayland, "b", 2, "b"}, {Step::X11, "a", 3, "a"}}},
+        {"Wayland A, X11 B, Wayland A",
+         {{Step::Wayland, "a", 1, "a"}, {Step::X11, "b", 2, "b"}, {Step::Wayland, "a", 3, "a"}}},
+        {"X11 A handed to Wayland, Wayland B, Wayland A",
+         {{Step::X11, "a", 1, "a"},
+          {Step::Wayland, "a", 1, "a"},
+          {Step::Wayland, "b", 2, "b"},
+          {Step::Wayland, "a", 3, "a"}}},
+        {"Wayland A, X11 B handed to Wayland, X11 A handed to Wayland",
+         {{Step::Wayland, "a", 1, "a"},
+          {Step::X11, "b", 2, "b"},
+          {Step::Wayland, "b", 2, "b"},
+          {Step::X11, "a", 3, "a"},
+          {Step::Wayland, "a", 3, "a"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -148,6 +171,115 @@ TEST_F(WaylandSessionPasteboardFixture, MirroredCopiesAreOneChange) {
             EXPECT_EQ(read.result().changeCount, step.changesAfter);
         }
     }
+}
+
+// The compositor hands an X11 copy to Wayland without marks it does not know (sway drops a password
+// manager's hint), and hands on what the X11 clipboard holds when the Wayland side reads it. Such a
+// sighting may be decided while the X11 read of the original still waits behind a slow read. The
+// secret is never answered to a reader without its mark, whatever came before it and whichever
+// side's news came first; the next copy counts.
+TEST_F(WaylandSessionPasteboardFixture, ASecretHandedOnWithoutItsMarkIsNeverAnsweredUnmarked) {
+    const QString secret = QStringLiteral("X11-Passw0rd");
+    PasteboardClip markedSecret = text(secret, {QStringLiteral("UTF8_STRING"), passwordHint});
+    markedSecret.concealed = true;
+    PasteboardClip unreadSecret = markedSecret;
+    unreadSecret.string.reset();
+    unreadSecret.timedOut = true;
+    PasteboardClip transient =
+        text(secret, {QStringLiteral("UTF8_STRING"), Platform::Pasteboard::transientType});
+    transient.transient = true;
+    // When the X11 news of the secret reaches the event loop: before the Wayland news of the large
+    // copy (and is taken with it), between the two Wayland news, or after the Wayland news of the
+    // secret (and is taken with it).
+    enum class News { beforeLargeCopy, first, late };
+    const struct {
+        const char* name;
+        // Copied in a Wayland program before all this; the X11 copy's read lags behind a large one.
+        bool waylandCopyBefore;
+        PasteboardClip x11Secret;
+        News news;
+        // The large copy is read at once on the X11 side, and the compositor's copy of it once the
+        // secret holds the X11 clipboard.
+        bool largeCopyReadLate = false;
+    } cases[] = {
+        {"the X11 news first", false, markedSecret, News::first},
+        {"the X11 news first, after an unmatched Wayland copy", true, markedSecret, News::first},
+        {"the Wayland news first", false, markedSecret, News::late},
+        {"the Wayland news first, after an unmatched Wayland copy", true, markedSecret, News::late},
+        {"the X11 news before the Wayland news of the large copy", false, markedSecret,
+         News::beforeLargeCopy},
+        {"the compositor's copy of the large copy read late", false, markedSecret, News::first, true},
+        {"the compositor's copy of the large copy read late, the Wayland news first", true, markedSecret,
+         News::late, true},
+        {"the X11 read of the secret timed out", true, unreadSecret, News::first},
+        {"the X11 read of the secret timed out, the large copy read late", true, unreadSecret, News::first,
+         true},
+        {"a transient copy", true, transient, News::first},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePasteboard x11Side;
+        FakePasteboard waylandSide;
+        WaylandSessionPasteboard pasteboard{x11Side, waylandSide};
+        // What a reader of each change is answered, as the capture monitor reads them.
+        QList<QFuture<PasteboardClip>> answers;
+        QObject::connect(&pasteboard, &Platform::Pasteboard::changed, [&] { answers << pasteboard.read(); });
+        if (c.waylandCopyBefore) {
+            waylandSide.setClip(text(QStringLiteral("copied before")));
+            settle();
+        }
+        // Its X11 read lags, or it is read and the compositor's copy of it is read late.
+        (c.largeCopyReadLate ? waylandSide : x11Side).holdReads();
+        x11Side.setClip(text(QStringLiteral("large")));
+        settle();
+        x11Side.holdReads();
+        if (c.news == News::beforeLargeCopy)
+            x11Side.setClipUndelivered(c.x11Secret);
+        waylandSide.setClip(text(QStringLiteral("large")));
+        settle();
+        if (c.news == News::first)
+            x11Side.setClip(c.x11Secret);
+        else if (c.news == News::late)
+            x11Side.setClipUndelivered(c.x11Secret);
+        if (c.largeCopyReadLate) {
+            // What the compositor hands on is the secret by now; then it announces the secret.
+            waylandSide.setClipUndelivered(text(secret));
+            waylandSide.releaseReads();
+            settle();
+            waylandSide.deliverChange();
+        } else {
+            waylandSide.setClip(text(secret));
+        }
+        settle();
+        x11Side.releaseReads();
+        settle();
+        waylandSide.setClip(text(QStringLiteral("copied after")));
+        settle();
+        for (QFuture<PasteboardClip>& answer : answers) {
+            ASSERT_TRUE(answer.isFinished());
+            const PasteboardClip clip = answer.result();
+            if (clip.string == secret) {
+                EXPECT_TRUE(clip.concealed || clip.transient) << "answered without its mark";
+            }
+        }
+        EXPECT_EQ(readFrom(pasteboard), QStringLiteral("copied after"));
+    }
+}
+
+// A Wayland copy after a marked X11 copy is no copy of it when it holds something else.
+TEST_F(WaylandSessionPasteboardFixture, AnotherCopyAfterASecretCounts) {
+    PasteboardClip secret =
+        text(QStringLiteral("X11-Passw0rd"), {QStringLiteral("UTF8_STRING"), passwordHint});
+    secret.concealed = true;
+    x11.holdReads();
+    x11.setClip(secret);
+    wayland.setClip(text(QStringLiteral("copied in a Wayland program")));
+    settle();
+    EXPECT_EQ(session.changeCount(), 1) << "waits for the X11 read";
+    x11.releaseReads();
+    settle();
+    EXPECT_EQ(session.changeCount(), 2);
+    EXPECT_EQ(readText(), QStringLiteral("copied in a Wayland program"));
 }
 
 // Forced checks bring both sides up to date; writes go to the Wayland side only, which the

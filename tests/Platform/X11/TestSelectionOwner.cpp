@@ -1,14 +1,17 @@
 // A CLIPBOARD owner for tests: offers the given targets with the contents of the given files, or
 // takes the selection and never answers (--silent), or answers only the list of targets
 // (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it;
-// with --tell-served, also "served" each time it has handed over the bytes of a target.
+// with --tell-served, also "served" each time it has handed over the bytes of a target, and with
+// --tell-asked, "asked" each time the bytes of a target are asked for.
 // Contents longer than kIncrementSize go in increments (INCR), as real owners send them: the server
 // refuses a property larger than its request size (16 MB on Xvfb) and closes the connection. With
 // --piece-delay, each increment waits that many milliseconds (a slow owner, a remote connection);
 // with --stop-after, increments stop once that many bytes are sent (an owner that hangs midway).
+// With --finish-transfers, increments under way when the selection is lost are still sent to their
+// end, as toolkits do, before the owner exits.
 //
-//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] [--piece-delay MS]
-//                           [--stop-after BYTES] TARGET=FILE...
+//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] [--tell-asked]
+//                           [--piece-delay MS] [--stop-after BYTES] [--finish-transfers] TARGET=FILE...
 #include <XcbSelectionOwner.h>
 #include <xcb/xcb.h>
 
@@ -45,6 +48,8 @@ int main(int argc, char** argv) {
     bool silent = false;
     bool silentAfterTargets = false;
     bool tellServed = false;
+    bool tellAsked = false;
+    bool finishTransfers = false;
     unsigned pieceDelayMs = 0;
     std::size_t stopAfter = std::string::npos;
     std::vector<std::pair<std::string, std::string>> offers;
@@ -62,8 +67,10 @@ int main(int argc, char** argv) {
             (arg == "--silent" ? silent : silentAfterTargets) = true;
             continue;
         }
-        if (arg == "--tell-served") {
-            tellServed = true;
+        if (arg == "--tell-served" || arg == "--tell-asked" || arg == "--finish-transfers") {
+            (arg == "--tell-served"  ? tellServed
+             : arg == "--tell-asked" ? tellAsked
+                                     : finishTransfers) = true;
             continue;
         }
         const auto equals = arg.rfind('=');
@@ -89,6 +96,7 @@ int main(int argc, char** argv) {
     for (const auto& [target, bytes] : offers)
         data[internAtom(c, target.c_str())] = &bytes;
     std::map<std::pair<xcb_window_t, xcb_atom_t>, Increments> transfers;
+    bool lost = false;
 
     // A real timestamp, from a property change on our own window.
     xcb_change_property(c, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0, "");
@@ -116,7 +124,10 @@ int main(int argc, char** argv) {
         const uint8_t type = event->response_type & 0x7f;
         if (type == XCB_SELECTION_CLEAR) {
             std::free(event);
-            break;
+            lost = true;
+            if (!finishTransfers || transfers.empty())
+                break;
+            continue;
         }
         if (type == XCB_PROPERTY_NOTIFY) {
             const auto* change = reinterpret_cast<xcb_property_notify_event_t*>(event);
@@ -138,6 +149,10 @@ int main(int argc, char** argv) {
                         std::printf("served\n");
                         std::fflush(stdout);
                     }
+                    if (lost && transfers.empty()) {
+                        std::free(event);
+                        break;
+                    }
                 }
             }
             std::free(event);
@@ -146,6 +161,10 @@ int main(int argc, char** argv) {
         const auto* request = reinterpret_cast<xcb_selection_request_event_t*>(event);
         const bool answers =
             type == XCB_SELECTION_REQUEST && !silent && (!silentAfterTargets || request->target == targets);
+        if (answers && tellAsked && request->target != targets) {
+            std::printf("asked\n");
+            std::fflush(stdout);
+        }
         if (answers) {
             xcb_atom_t property = request->property == XCB_ATOM_NONE ? request->target : request->property;
             bool incremental = false;
