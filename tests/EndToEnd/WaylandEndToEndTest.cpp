@@ -431,13 +431,10 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
             ASSERT_TRUE(quillstack.copyIntoHistory(text->toUtf8())) << qPrintable(quillstack.log());
 
         ASSERT_TRUE(showPanel()) << qPrintable(quillstack.log());
-        // The panel keeps its multi-selection while hidden: the last case's is emptied first.
-        if (HistoryPanelDriver::lastState(quillstack.log()).multiSelected > 0) {
-            HistoryPanelDriver::xdotool({"key", "Escape"});
-            ASSERT_TRUE(HistoryPanelDriver::waitForState(quillstack, [](const auto& state) {
-                return state.multiSelected == 0;
-            })) << qPrintable(quillstack.log());
-        }
+        // The last case's queue took its items: none is picked any more (the panel says what it lists
+        // as it is shown).
+        ASSERT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
         for (int row = 0; row < texts.size(); ++row)
             ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row)) << qPrintable(quillstack.log());
         std::vector<qsizetype> watchedBefore;
@@ -450,7 +447,7 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
         };
         const QString pasteSeen = QStringLiteral("pasted, seen by");
         const QString ended = QStringLiteral("paste queue ended");
-        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
+        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue(quillstack)) << qPrintable(quillstack.log());
 
         QByteArray expected;
         for (int i = 0; i < texts.size(); ++i) {

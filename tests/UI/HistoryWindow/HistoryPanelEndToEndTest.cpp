@@ -164,7 +164,7 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     // after the user's own Ctrl+V.
     ctrlClickRow(0);
     ctrlClickRow(1);
-    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
+    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue(quillstack)) << qPrintable(quillstack.log());
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("second-"))) << qPrintable(fieldText);
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
@@ -186,6 +186,88 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return quillstack.log().contains(QStringLiteral("paste queue ended")); }, 8000))
         << "the last paste ends the run" << qPrintable(quillstack.log());
+}
+
+// Once the picked items are pasted, or the queue has taken them, they are picked no more: the next
+// panel lists no multi-selection, and its Return pastes the one row it selects, not the items again.
+TEST_F(HistoryPanelEndToEnd, AfterAMultiPasteTheNextPanelPastesOneRow) {
+    const struct {
+        const char* what;
+        std::function<bool()> paste;
+        bool queue;
+    } cases[] = {
+        {"Return",
+         [] {
+             xdotool({"key", "Return"});
+             return true;
+         },
+         false},
+        {"Paste All", [&] { return HistoryPanelDriver::clickPasteAll(quillstack); }, false},
+        {"Paste Queue", [&] { return HistoryPanelDriver::clickPasteQueue(quillstack); }, true},
+    };
+    openWindow();
+    // The field in front emptied, and then until its text begins with `text` (a one-line field ends
+    // a pasted text at its first line break).
+    const auto emptyField = [&] {
+        xdotool({"key", "ctrl+a", "BackSpace"});
+        return fieldShows(QString());
+    };
+    const auto fieldBegins = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                while (auto line = window->waitForLine(QStringLiteral("text "), 50))
+                    fieldText = *line;
+                return fieldText.startsWith(text);
+            },
+            8000);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int number = int(&c - cases);
+        const QString first = QStringLiteral("first %1").arg(number);
+        const QString second = QStringLiteral("second %1").arg(number);
+        // Rows: first, second, then what earlier cases left.
+        copyText(second.toUtf8());
+        copyText(first.toUtf8());
+        ASSERT_TRUE(emptyField());
+        showPanel();
+        ASSERT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
+        ctrlClickRow(0);
+        ctrlClickRow(1);
+        ASSERT_TRUE(c.paste()) << qPrintable(quillstack.log());
+        ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+        // The automatic paste has reached the field (all items joined, or the queue's first).
+        ASSERT_TRUE(fieldBegins(first)) << qPrintable(fieldText);
+        if (c.queue) {
+            // The user's Ctrl+V pastes the second and ends the run.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == second.toUtf8(); }, 30000));
+            QTest::qWait(int(PasteQueue::kPlacedQuietTime.count()) + 100);
+            xdotool({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"});
+            ASSERT_TRUE(fieldShows(first + second)) << qPrintable(fieldText);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return quillstack.log().count(QStringLiteral("paste queue ended")) == 1; }, 8000))
+                << qPrintable(quillstack.log());
+        }
+        // What was pasted last is on top of the history once the program has seen its own copy.
+        const QString pastedLast = c.queue ? second : first + u'\n' + second;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == pastedLast; }, 10000))
+            << qPrintable(quillstack.storedTexts().join(u'|'));
+
+        // The panel says what it lists as it is shown: nothing picked.
+        ASSERT_TRUE(emptyField());
+        showPanel();
+        EXPECT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
+        // Return pastes the second row, alone.
+        xdotool({"key", "Down"});
+        waitForPanel([](const HistoryPanelDriver::State& state) { return state.selectedRow == 1; });
+        const QString row = quillstack.storedTexts().value(1);
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+        EXPECT_TRUE(fieldShows(row)) << "the row: " << qPrintable(row)
+                                     << "; pasted: " << qPrintable(fieldText);
+    }
 }
 
 // The search kept from the last showing is selected when the panel comes back: what is typed then

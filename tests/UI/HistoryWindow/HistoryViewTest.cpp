@@ -791,20 +791,60 @@ TEST_F(HistoryPanelControllerTest, HandOffsThatFindNothingDoNothing) {
     EXPECT_EQ(pasting.log, (QStringList{"text:typed", "autoPaste"}));
 }
 
-TEST_F(HistoryPanelControllerTest, MultiSelectionThroughThePanel) {
+// Once the picks are pasted, or handed to the queue, they are picked no more: the next showing
+// lists no multi-selection, and its Return pastes the one row it selects. Picks that could not be
+// written stay, for another try.
+TEST_F(HistoryPanelControllerTest, AMultiSelectionPastedOrQueuedIsEmptied) {
     addText(QStringLiteral("first"));
     addText(QStringLiteral("second"));
-    controller->show();
-    HistoryView& view = *controller->view();
-    for (const auto& item : store->items())
-        view.clickRow(item, true);
-    view.multiPasteBar()->findChild<QPushButton*>(QStringLiteral("pasteAll"))->click();
-    waitForHandOff();
-    EXPECT_EQ(pasting.log, QStringList{"pasteAll:second\nfirst"});
-    controller->show();
-    view.multiPasteBar()->findChild<QPushButton*>(QStringLiteral("pasteQueue"))->click();
-    waitForHandOff();
-    EXPECT_EQ(pasting.log.last(), QStringLiteral("queue:second,first"));
+    addText(QStringLiteral("third"));
+    const auto button = [](const char* name) {
+        return [name](HistoryView& view) {
+            view.multiPasteBar()->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+    };
+    const auto key = [](Qt::KeyboardModifiers modifiers) {
+        return [modifiers](HistoryView& view) {
+            QTest::keyClick(view.searchField(), Qt::Key_Return, modifiers);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(HistoryView&)> paste;
+        bool written;
+        QString handed;
+    } cases[] = {
+        {"Paste All", button("pasteAll"), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Return", key(Qt::NoModifier), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Ctrl+Return", key(Qt::ControlModifier), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Paste Queue", button("pasteQueue"), true, QStringLiteral("queue:third,second")},
+        {"Paste All, not written", button("pasteAll"), false, QStringLiteral("pasteAll:third\nsecond")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pasting.writesAll = c.written;
+        controller->show();
+        waitForFade();
+        HistoryView& view = *controller->view();
+        view.model().clearMultiSelection();
+        view.clickRow(view.model().visibleItem(0), true);
+        view.clickRow(view.model().visibleItem(1), true);
+        c.paste(view);
+        waitForHandOff();
+        EXPECT_EQ(pasting.log.last(), c.handed);
+        EXPECT_EQ(view.model().multiSelected().size(), c.written ? 0 : 2);
+
+        controller->show();
+        waitForFade();
+        EXPECT_EQ(view.multiPasteBar()->isVisible(), !c.written);
+        if (!c.written)
+            continue;
+        QTest::keyClick(view.searchField(), Qt::Key_Return);
+        waitForHandOff();
+        EXPECT_EQ(pasting.log.mid(pasting.log.size() - 2), (QStringList{"copy:third:0", "autoPaste"}))
+            << "the row selected, alone";
+    }
+    pasting.writesAll = true;
 }
 
 // A list left scrolled to its end shows again at the top: the selected first row is in sight, and
