@@ -35,6 +35,11 @@
 #include <memory>
 #include <vector>
 
+// Readable failure messages for frames.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+
 namespace {
 
 using TestSession::Child;
@@ -93,6 +98,39 @@ TEST_F(WaylandEndToEnd, WaylandAndX11CopiesAreKeptOnceEach) {
         expected.prepend(QString::fromUtf8(copy.text));
     }
     EXPECT_EQ(quillstack.storedTexts(), expected) << "each copy once, newest first";
+}
+
+// Shows the panel with the command a desktop binds to a key; true once it is shown with the keyboard.
+bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
+    const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+    if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0)
+        return false;
+    return QTest::qWaitFor(
+        [&] {
+            return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
+                   HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
+                       QLatin1String("Quillstack");
+        },
+        10000);
+}
+
+// sway keeps a floating window centred as it grows. The multi-selection bar takes its room within
+// the panel, which neither grows nor moves: a hand that Ctrl+clicks one row after another, without
+// waiting for the panel, finds each where it was.
+TEST_F(WaylandEndToEnd, CtrlClicksFindTheRowsWhereTheyWere) {
+    for (const char* text : {"third row", "second row", "first row"})
+        ASSERT_TRUE(quillstack.copyIntoHistory(text)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(showPanelWithTheCommand(quillstack)) << qPrintable(quillstack.log());
+    const QRect frame = HistoryPanelDriver::focusedFrame();
+    // Low in each row: a panel moved by half the bar's height would take the click to the next row.
+    const QPoint low(0, HistoryPanelDriver::lastShown(quillstack.log()).rowPitch / 2 - 8);
+    for (const int row : {0, 1})
+        ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row, frame, low))
+            << qPrintable(quillstack.log());
+    const HistoryPanelDriver::State state = HistoryPanelDriver::lastState(quillstack.log());
+    EXPECT_EQ(state.selectedRow, 1) << "the second click on the second row";
+    EXPECT_EQ(state.multiSelected, 2);
+    EXPECT_EQ(HistoryPanelDriver::focusedFrame(), frame) << "the panel neither grew nor moved";
 }
 
 // evdev codes
@@ -347,13 +385,11 @@ protected:
     // command a desktop binds to a key. True once it is shown with the keyboard.
     bool showPanel() {
         const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
-        if (user) {
-            user->press({kLeftShift, kLeftSuper});
-            user->type({kV});
-            user->release({kLeftSuper, kLeftShift});
-        } else if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0) {
-            return false;
-        }
+        if (!user)
+            return showPanelWithTheCommand(quillstack);
+        user->press({kLeftShift, kLeftSuper});
+        user->type({kV});
+        user->release({kLeftSuper, kLeftShift});
         return QTest::qWaitFor(
             [&] {
                 return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&

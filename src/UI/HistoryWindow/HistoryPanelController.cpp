@@ -117,8 +117,8 @@ void HistoryPanelController::makePanel() {
     layout->addWidget(m_view);
     m_panel->resize(HistoryView::kWidth, HistoryView::kHeight);
     m_view->setMonitoringPaused(m_monitoringPaused);
-    // The window takes the view's new size at once (not at the layout's next turn), and a panel that
-    // grows while it is up (the multi-selection bar) stays within its screen's area.
+    // The window takes the view's new size at once (not at the layout's next turn), and a panel
+    // fitted anew while it is up stays within its screen's area.
     connect(m_view, &HistoryView::sizeChanged, this, [this] {
         m_panel->layout()->activate();
         if (m_available && m_panel->isVisible())

@@ -208,11 +208,23 @@ TEST_F(HistoryViewTest, ReturnWithMultiSelectionPastesAllInListOrder) {
     const auto c = addText(QStringLiteral("gamma"));
     store->togglePin(a);
     auto view = makeView();
+    // Where the rows stand in the panel: the bar that comes with the first pick leaves them there.
+    const auto rowsAt = [&] {
+        QList<QRect> rows;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (int row = 0; row < view->model().rowCount(); ++row) {
+            const QRect rect = view->listView()->visualRect(view->model().index(row, 0));
+            rows << QRect(view->listView()->viewport()->mapTo(view.get(), rect.topLeft()), rect.size());
+        }
+        return rows;
+    };
+    const QList<QRect> rowsBefore = rowsAt();
     // Picked out of order; the list order (pinned first) holds.
     view->clickRow(c, true);
     view->clickRow(a, true);
     ASSERT_TRUE(view->multiPasteBar()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->height(), HistoryView::kMultiSelectHeight);
+    EXPECT_EQ(view->height(), HistoryView::kHeight) << "the bar takes its room from the list";
+    EXPECT_EQ(rowsAt(), rowsBefore) << "the rows stay where they were";
     EXPECT_EQ(view->multiCountLabel()->text(), QStringLiteral("2 selected"));
     // A plain click while a multi-selection exists toggles instead of pasting.
     view->clickRow(b, false);
