@@ -20,9 +20,14 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeySequence>
+#include <QProcess>
 #include <QTemporaryFile>
 #include <QtTest/QTest>
 
@@ -131,6 +136,88 @@ TEST_F(WaylandEndToEnd, CtrlClicksFindTheRowsWhereTheyWere) {
     EXPECT_EQ(state.selectedRow, 1) << "the second click on the second row";
     EXPECT_EQ(state.multiSelected, 2);
     EXPECT_EQ(HistoryPanelDriver::focusedFrame(), frame) << "the panel neither grew nor moved";
+}
+
+// The output as the compositor shows it: a screenshot through wlroots' screen copy (grim). Null
+// when none could be taken.
+QImage screenshot() {
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("quillstack-screen-XXXXXX.png")));
+    if (!file.open())
+        return {};
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {file.fileName()});
+    if (!grim.waitForFinished(20000) || grim.exitCode() != 0)
+        return {};
+    return QImage(file.fileName()).convertToFormat(QImage::Format_RGB32);
+}
+
+// The panel in front, shown on the desktop's background of `colour` (sway's own, drawn by swaybg),
+// once the screen has stopped changing there: its pixels from the search row down (the caret
+// blinks in the search field). `shot` gets the whole screenshot.
+QImage panelOn(const QColor& colour, const QRect& frame, QImage& shot) {
+    const QJsonDocument answer =
+        WaylandCompositor::swaymsg({QStringLiteral("output * bg %1 solid_color").arg(colour.name())});
+    if (!answer.array().first().toObject().value(QStringLiteral("success")).toBool())
+        return {};
+    const QRect below = frame.adjusted(0, 110, 0, 0);
+    QImage last;
+    QImage panel;
+    QTest::qWaitFor(
+        [&] {
+            shot = screenshot();
+            const QImage now = shot.copy(below);
+            const bool settled = shot.pixelColor(2, 2) == colour && now == last;
+            last = now;
+            if (settled)
+                panel = now;
+            return settled;
+        },
+        20000);
+    return panel;
+}
+
+// Nothing blurs what lies behind the panel on sway: the panel is opaque, the same whatever lies
+// behind it, multi-selection bar and preview included; the desktop shows only through its rounded
+// corners. Screenshots of it as sway shows it, light and dark.
+TEST(WaylandPanel, ThePanelHidesWhatLiesBehindIt) {
+    if (WaylandCompositor::isKWin())
+        GTEST_SKIP() << "screenshots through wlroots' screen copy: under sway";
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        RunningQuillstack quillstack;
+        ASSERT_TRUE(quillstack.start(QStringLiteral(R"({"hasCompletedOnboarding": true, "appearance": "%1"})")
+                                         .arg(appearance)
+                                         .toUtf8()))
+            << qPrintable(quillstack.log());
+        for (const char* text : {"ssh deploy@build.example.org", "https://www.debian.org/releases/bookworm/",
+                                 "Meeting notes: ship the release on Friday, then write the changelog."})
+            ASSERT_TRUE(quillstack.copyIntoHistory(text)) << qPrintable(quillstack.log());
+        ASSERT_TRUE(showPanelWithTheCommand(quillstack)) << qPrintable(quillstack.log());
+        ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, 1)) << qPrintable(quillstack.log());
+        const QRect frame = HistoryPanelDriver::focusedFrame();
+        QImage shot;
+        const QImage onRed = panelOn(Qt::red, frame, shot);
+        ASSERT_FALSE(onRed.isNull()) << "no screenshot of the panel on red";
+        EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::red)) << "the desktop through the corner";
+        const QImage onBlue = panelOn(Qt::blue, frame, shot);
+        ASSERT_FALSE(onBlue.isNull()) << "no screenshot of the panel on blue";
+        EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::blue)) << "the desktop through the corner";
+        // Within the card, away from its rounded lower corners.
+        const QRect card = QRect(QPoint(0, 0), onRed.size()).adjusted(0, 0, 0, -18);
+        int differing = 0;
+        for (int y = card.top(); y <= card.bottom(); ++y) {
+            for (int x = card.left(); x <= card.right(); ++x)
+                differing += onRed.pixel(x, y) != onBlue.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the panel that show what lies behind it";
+
+        const bool dark = QLatin1String(appearance) == QLatin1String("dark");
+        ASSERT_FALSE(panelOn(dark ? QColor(20, 20, 24) : QColor(200, 205, 215), frame, shot).isNull());
+        const QString path = QStringLiteral("%1/history-panel-sway-%2.png").arg(directory, appearance);
+        EXPECT_TRUE(shot.copy(frame.adjusted(-24, -24, 24, 24)).save(path)) << qPrintable(path);
+    }
 }
 
 // evdev codes
