@@ -40,9 +40,12 @@
 #include <memory>
 #include <vector>
 
-// Readable failure messages for frames.
+// Readable failure messages for frames and colours.
 inline void PrintTo(const QRect& rect, std::ostream* out) {
     *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+inline void PrintTo(const QColor& colour, std::ostream* out) {
+    *out << colour.name(QColor::HexArgb).toStdString();
 }
 
 namespace {
@@ -178,7 +181,7 @@ QImage panelOn(const QColor& colour, const QRect& frame, QImage& shot) {
 
 // Nothing blurs what lies behind the panel on sway: the panel is opaque, the same whatever lies
 // behind it, multi-selection bar and preview included; the desktop shows only through its rounded
-// corners. Screenshots of it as sway shows it, light and dark.
+// corners, all four of them. Screenshots of it as sway shows it, light and dark.
 TEST(WaylandPanel, ThePanelHidesWhatLiesBehindIt) {
     if (WaylandCompositor::isKWin())
         GTEST_SKIP() << "screenshots through wlroots' screen copy: under sway";
@@ -198,12 +201,18 @@ TEST(WaylandPanel, ThePanelHidesWhatLiesBehindIt) {
         ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, 1)) << qPrintable(quillstack.log());
         const QRect frame = HistoryPanelDriver::focusedFrame();
         QImage shot;
+        // The desktop itself shows at the corners of the panel's window, beyond its rounded card.
+        const auto expectDesktopAtCorners = [&](const QColor& desktop) {
+            for (const QPoint corner :
+                 {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+                EXPECT_EQ(shot.pixelColor(corner), desktop) << corner.x() << "," << corner.y();
+        };
         const QImage onRed = panelOn(Qt::red, frame, shot);
         ASSERT_FALSE(onRed.isNull()) << "no screenshot of the panel on red";
-        EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::red)) << "the desktop through the corner";
+        expectDesktopAtCorners(Qt::red);
         const QImage onBlue = panelOn(Qt::blue, frame, shot);
         ASSERT_FALSE(onBlue.isNull()) << "no screenshot of the panel on blue";
-        EXPECT_EQ(shot.pixelColor(frame.topLeft()), QColor(Qt::blue)) << "the desktop through the corner";
+        expectDesktopAtCorners(Qt::blue);
         // Within the card, away from its rounded lower corners.
         const QRect card = QRect(QPoint(0, 0), onRed.size()).adjusted(0, 0, 0, -18);
         int differing = 0;

@@ -884,7 +884,13 @@ QWidget* HistoryView::buildFooter() {
             QLinearGradient gradient(0, 0, 0, widget.height());
             gradient.setColorAt(0, QS::Color::withOpacity(label, 0.02));
             gradient.setColorAt(1, QS::Color::withOpacity(label, 0.055));
-            painter.fillRect(widget.rect(), gradient);
+            // The band ends at the card's rounded lower corners, beyond which the desktop shows.
+            QPainterPath band;
+            band.addRect(QRectF(widget.rect()));
+            QPainterPath card;
+            card.addRoundedRect(QRectF(widget.parentWidget()->rect()).translated(-widget.pos()),
+                                PanelBackground::kCornerRadius, PanelBackground::kCornerRadius);
+            painter.fillPath(band.intersected(card), gradient);
         },
         m_card);
     auto* layout = new QHBoxLayout(footer);
