@@ -10,17 +10,37 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QImage>
 #include <QProcess>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 
 namespace {
 
 using HistoryPanelDriver::xdotool;
 using TestSession::Child;
+
+// The screen's pixels in `area`, as the X server has them (a 24-bit screen).
+QImage screenArea(const QRect& area) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(area.x()), qint16(area.y()),
+                      quint16(area.width()), quint16(area.height()), ~0u),
+        nullptr);
+    QImage image;
+    if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) >= area.width() * area.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return image;
+}
 
 // What the clipboard holds as text, read as another program reads it.
 QByteArray clipboardText() {
@@ -268,6 +288,56 @@ TEST_F(HistoryPanelEndToEnd, AfterAMultiPasteTheNextPanelPastesOneRow) {
         EXPECT_TRUE(fieldShows(row)) << "the row: " << qPrintable(row)
                                      << "; pasted: " << qPrintable(fieldText);
     }
+}
+
+// A row is drawn within itself: a letter carrying ten thousand marks above it leaves the two rows
+// above it as they are without it.
+TEST(HistoryPanelRows, ALetterWithThousandsOfMarksStaysInItsRow) {
+    // The rows above it as the panel shows them, with a plain letter or the marked one last.
+    const auto rowsAbove = [](const QString& oldest) {
+        RunningQuillstack quillstack;
+        EXPECT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+        for (const QString& text : {oldest, QStringLiteral("row one"), QStringLiteral("row zero")}) {
+            EXPECT_TRUE(quillstack.copyIntoHistory(text.toUtf8())) << qPrintable(quillstack.log());
+        }
+        // No row under the pointer.
+        xdotool({"mousemove", "0", "0"});
+        xdotool({"key", "--clearmodifiers", "shift+super+v"});
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return quillstack.log().contains(QStringLiteral("panel painted")) &&
+                       quillstack.log().contains(QStringLiteral("panel shown"));
+            },
+            10000))
+            << qPrintable(quillstack.log());
+        const HistoryPanelDriver::Shown shown = HistoryPanelDriver::lastShown(quillstack.log());
+        const QRect rows(shown.frame.left(), shown.firstRow.y() - shown.rowPitch / 2, shown.frame.width(),
+                         2 * shown.rowPitch);
+        // Once the screen there has stopped changing.
+        QImage before;
+        QImage settled;
+        QTest::qWaitFor(
+            [&] {
+                const QImage now = screenArea(rows);
+                if (!now.isNull() && now == before)
+                    settled = now;
+                before = now;
+                return !settled.isNull();
+            },
+            10000);
+        return settled;
+    };
+    const QImage plain = rowsAbove(QStringLiteral("e"));
+    const QImage marked = rowsAbove(u'e' + QString(10000, QChar(0x0301)));
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(marked.isNull());
+    ASSERT_EQ(plain.size(), marked.size());
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x)
+            differing += plain.pixel(x, y) != marked.pixel(x, y);
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the rows above drawn by the marked letter";
 }
 
 // The search kept from the last showing is selected when the panel comes back: what is typed then

@@ -240,6 +240,98 @@ TEST_F(HistoryViewTest, ReturnWithMultiSelectionPastesAllInListOrder) {
     EXPECT_EQ(picks.log.last(), QStringLiteral("select:beta:0"));
 }
 
+// Each row is drawn within itself: a letter carrying ten thousand marks above it (or below it)
+// leaves the rows and section headers around it as they are, selected, hovered, multi-selected or
+// pinned alike. Screenshots, light and dark, of such rows among others.
+TEST_F(HistoryViewTest, EachRowIsDrawnWithinItself) {
+    const QString marksAbove = u'e' + QString(10000, QChar(0x0301));
+    const QString marksBelow = u'e' + QString(10000, QChar(0x0323));
+    enum class State { plain, selected, hovered, multiSelected, pinned };
+    const struct {
+        const char* what;
+        QString text;
+        // Where the costly row stands among four: 0 is the newest.
+        int age;
+        State state;
+    } cases[] = {
+        {"marks above, the last row", marksAbove, 3, State::plain},
+        {"marks above, selected", marksAbove, 2, State::selected},
+        {"marks above, hovered", marksAbove, 2, State::hovered},
+        {"marks above, multi-selected", marksAbove, 1, State::multiSelected},
+        {"marks above, pinned under its header", marksAbove, 1, State::pinned},
+        {"marks below, the first row", marksBelow, 0, State::plain},
+        {"marks below, selected", marksBelow, 1, State::selected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const ClipboardItemPtr& item : QList(store->items()))
+            store->deleteItem(item);
+        ClipboardItemPtr costly;
+        for (int age = 3; age >= 0; --age) {
+            const ClipboardItemPtr item = addText(age == c.age ? c.text : QStringLiteral("row %1").arg(age));
+            if (age == c.age)
+                costly = item;
+        }
+        if (c.state == State::pinned)
+            store->togglePin(costly);
+        auto view = makeView();
+        HistoryListModel& model = view->model();
+        if (c.state == State::selected)
+            model.commitSelection(costly->id(), false);
+        if (c.state == State::hovered)
+            model.pointerEntered(costly->id());
+        if (c.state == State::multiSelected)
+            model.toggleMulti(costly->id());
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+        QWidget* viewport = view->listView()->viewport();
+        const QRect costlyRow = view->listView()->visualRect(model.index(model.rowOf(costly->id()), 0));
+        ASSERT_TRUE(costlyRow.top() >= 0 && costlyRow.bottom() < viewport->height()) << "the row in view";
+        const QImage drawn = viewport->grab().toImage();
+        // The same list with the costly row's place left empty.
+        view->rowDelegate()->setHiddenRow(costly->id());
+        const QImage without = viewport->grab().toImage();
+        view->rowDelegate()->setHiddenRow(std::nullopt);
+        ASSERT_EQ(drawn.size(), without.size());
+        const qreal ratio = drawn.devicePixelRatio();
+        int outside = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (!costlyRow.contains(QPoint(int(x / ratio), int(y / ratio))))
+                    outside += drawn.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the row";
+    }
+
+    // Among other rows: the pinned section, a selected row, a hovered one, a multi-selected one.
+    for (const ClipboardItemPtr& item : QList(store->items()))
+        store->deleteItem(item);
+    addText(QStringLiteral("Meeting notes: ship the release on Friday"));
+    const auto hovered = addText(QStringLiteral("Zalgo ") + QString(10000, QChar(0x0301)));
+    const auto picked = addText(QStringLiteral("ssh deploy@build.example.org"));
+    const auto selected = addText(u'n' + QString(10000, QChar(0x0323)) + QStringLiteral(" marks below"));
+    const auto pinned = addText(u'a' + QString(10000, QChar(0x0300)) + QStringLiteral(" pinned"));
+    store->togglePin(pinned);
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? App::AppearanceManager::darkPalette()
+                                      : App::AppearanceManager::lightPalette());
+        auto view = makeView();
+        view->model().commitSelection(selected->id(), false);
+        view->model().pointerEntered(hovered->id());
+        view->model().toggleMulti(picked->id());
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+        QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(dark ? QColor(20, 20, 24) : QColor(200, 205, 215));
+        view->render(&shot, {}, {}, QWidget::DrawChildren);
+        const QString path =
+            QStringLiteral("%1/history-panel-marks-%2.png").arg(directory, dark ? "dark" : "light");
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+    QApplication::setPalette(QApplication::style()->standardPalette());
+}
+
 TEST_F(HistoryViewTest, KeyboardScrollingUnderAStillPointerKeepsTheSelection) {
     for (int i = 0; i < 30; ++i)
         addText(QStringLiteral("item %1").arg(i));
