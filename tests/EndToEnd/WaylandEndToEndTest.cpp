@@ -229,6 +229,57 @@ TEST(WaylandPanel, ThePanelHidesWhatLiesBehindIt) {
     }
 }
 
+// A first start's onboarding says what this session offers: pasting into Wayland and X11 apps
+// alike (sway's virtual keyboard, KWin's fake input); under sway, whose shortcuts are XWayland's key
+// grabs, the line of sway's configuration that opens the history from anywhere; under KWin, whose
+// shortcut service fires the shortcuts in every window, nothing of the kind.
+TEST(WaylandOnboarding, TheStepsSayWhatThisSessionOffers) {
+    RunningQuillstack quillstack;
+    if (WaylandCompositor::isKWin())
+        quillstack.useSessionBus();
+    ASSERT_TRUE(quillstack.start("{}")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
+                   QLatin1String("Welcome to Quillstack");
+        },
+        10000))
+        << "the onboarding in front" << qPrintable(quillstack.log());
+    // What each step says, as the program logs it on the way there.
+    const auto stepSays = [&](int step) {
+        const QString said = QStringLiteral("onboarding step %1 says:").arg(step);
+        HistoryPanelDriver::xdotool({"key", "Return"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains(said); }, 10000))
+            << qPrintable(quillstack.log());
+        return quillstack.log()
+            .mid(quillstack.log().indexOf(said))
+            .section(QStringLiteral("quillstack."), 0, 0);
+    };
+    const QString pasting = stepSays(1);
+    EXPECT_TRUE(pasting.contains(QStringLiteral("Where it cannot, items are only copied to the clipboard.")))
+        << qPrintable(pasting);
+    EXPECT_FALSE(pasting.contains(QStringLiteral("X11 session"))) << qPrintable(pasting);
+    EXPECT_TRUE(
+        pasting.contains(QStringLiteral("In this Wayland session Quillstack keeps every app's copies and "
+                                        "pastes automatically into Wayland and X11 apps alike.")))
+        << qPrintable(pasting);
+    const QString ready = stepSays(2);
+    const QString swayLine =
+        QStringLiteral("add a line such as this one to ~/.config/sway/config, then reload "
+                       "sway:\nbindsym Mod4+Shift+v exec quillstack --show-history");
+    if (WaylandCompositor::isKWin()) {
+        EXPECT_FALSE(ready.contains(QStringLiteral("works only while"))) << qPrintable(ready);
+    } else {
+        EXPECT_TRUE(
+            ready.contains(QStringLiteral("In this Wayland session, Shift+Super+V works only while a "
+                                          "window of an X11 app has the focus. To open your history from "
+                                          "anywhere, ") +
+                           swayLine))
+            << qPrintable(ready);
+    }
+    EXPECT_FALSE(ready.contains(QStringLiteral("keyboard settings"))) << qPrintable(ready);
+}
+
 // evdev codes
 constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kLeftAlt = 56;
