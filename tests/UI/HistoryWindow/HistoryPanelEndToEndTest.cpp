@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -303,23 +304,30 @@ TEST(HistoryPanelRows, ALetterWithThousandsOfMarksStaysInItsRow) {
         // No row under the pointer.
         xdotool({"mousemove", "0", "0"});
         xdotool({"key", "--clearmodifiers", "shift+super+v"});
+        // Shown and painted, and on the screen: the window manager has given it the keyboard.
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 return quillstack.log().contains(QStringLiteral("panel painted")) &&
-                       quillstack.log().contains(QStringLiteral("panel shown"));
+                       quillstack.log().contains(QStringLiteral("panel shown")) &&
+                       xdotool({"getwindowfocus", "getwindowname"}) == QLatin1String("Quillstack");
             },
             10000))
             << qPrintable(quillstack.log());
         const HistoryPanelDriver::Shown shown = HistoryPanelDriver::lastShown(quillstack.log());
         const QRect rows(shown.frame.left(), shown.firstRow.y() - shown.rowPitch / 2, shown.frame.width(),
                          2 * shown.rowPitch);
-        // Once the screen there has stopped changing.
+        // Once the panel is drawn there (the window is black until its first picture reaches the
+        // server) and the screen has stopped changing.
+        const auto drawn = [](const QImage& image) {
+            return !image.isNull() && image.pixel(0, 0) != qRgb(0, 0, 0) &&
+                   image.pixel(image.width() / 2, image.height() / 2) != qRgb(0, 0, 0);
+        };
         QImage before;
         QImage settled;
         QTest::qWaitFor(
             [&] {
                 const QImage now = screenArea(rows);
-                if (!now.isNull() && now == before)
+                if (drawn(now) && now == before)
                     settled = now;
                 before = now;
                 return !settled.isNull();
@@ -332,10 +340,16 @@ TEST(HistoryPanelRows, ALetterWithThousandsOfMarksStaysInItsRow) {
     ASSERT_FALSE(plain.isNull());
     ASSERT_FALSE(marked.isNull());
     ASSERT_EQ(plain.size(), marked.size());
+    // Letters are drawn from a cache that may hold them at a slightly other place: a level or two
+    // apart at their edges. A mark drawn over a row is ink on its background.
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))}) > 16;
+    };
     int differing = 0;
     for (int y = 0; y < plain.height(); ++y) {
         for (int x = 0; x < plain.width(); ++x)
-            differing += plain.pixel(x, y) != marked.pixel(x, y);
+            differing += apart(plain.pixel(x, y), marked.pixel(x, y));
     }
     EXPECT_EQ(differing, 0) << "pixels of the rows above drawn by the marked letter";
 }
