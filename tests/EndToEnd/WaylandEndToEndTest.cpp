@@ -108,11 +108,8 @@ TEST_F(WaylandEndToEnd, WaylandAndX11CopiesAreKeptOnceEach) {
     EXPECT_EQ(quillstack.storedTexts(), expected) << "each copy once, newest first";
 }
 
-// Shows the panel with the command a desktop binds to a key; true once it is shown with the keyboard.
-bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
-    const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
-    if (quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode != 0)
-        return false;
+// Until the panel has been shown once more than `shownBefore` times and has the keyboard.
+bool panelShownWithTheKeyboard(const RunningQuillstack& quillstack, qsizetype shownBefore) {
     return QTest::qWaitFor(
         [&] {
             return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
@@ -120,6 +117,13 @@ bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
                        QLatin1String("Quillstack");
         },
         10000);
+}
+
+// Shows the panel with the command a desktop binds to a key; true once it is shown with the keyboard.
+bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
+    const qsizetype shownBefore = quillstack.log().count(QStringLiteral("panel shown"));
+    return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0 &&
+           panelShownWithTheKeyboard(quillstack, shownBefore);
 }
 
 // sway keeps a floating window centred as it grows. The multi-selection bar takes its room within
@@ -537,13 +541,7 @@ protected:
         user->press({kLeftShift, kLeftSuper});
         user->type({kV});
         user->release({kLeftSuper, kLeftShift});
-        return QTest::qWaitFor(
-            [&] {
-                return quillstack.log().count(QStringLiteral("panel shown")) > shownBefore &&
-                       HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
-                           QLatin1String("Quillstack");
-            },
-            10000);
+        return panelShownWithTheKeyboard(quillstack, shownBefore);
     }
 
     std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
