@@ -2,7 +2,7 @@
 # Runs a command inside a headless Wayland session of a real compositor with XWayland:
 #   with-wayland-session.sh sway|kwin COMMAND [ARG...]
 # The command gets WAYLAND_DISPLAY (an absolute socket path) and DISPLAY (the compositor's XWayland),
-# plus QS_WAYLAND_COMPOSITOR (sway or kwin). Under sway it keeps its own session D-Bus when it has
+# plus QS_WAYLAND_COMPOSITOR (sway or kwin), and under sway SWAYSOCK, as sway gives its programs. Under sway it keeps its own session D-Bus when it has
 # one, and gets one otherwise, while sway has a bus of its own. Under KWin it is on KWin's session
 # bus, as a program of a Plasma session is: KWin serves the desktop's shortcut service
 # (org.kde.kglobalaccel) there. That bus admits the command's user and the compositor's; it has no
@@ -91,6 +91,7 @@ until xhost +si:localuser:root >/dev/null 2>&1; do
   [ "$i" -ge 900 ] && break
   sleep 0.1
 done
+echo "${SWAYSOCK:-}" >"$XDG_RUNTIME_DIR/sway-socket"
 echo "$WAYLAND_DISPLAY" >"$XDG_RUNTIME_DIR/wayland-name.tmp"
 echo "$DISPLAY" >"$XDG_RUNTIME_DIR/x-display.tmp"
 mv "$XDG_RUNTIME_DIR/wayland-name.tmp" "$XDG_RUNTIME_DIR/wayland-name"
@@ -185,6 +186,10 @@ export XDG_SESSION_TYPE=wayland
 # Quillstack is, unless a test asks for a Wayland window (QT_QPA_PLATFORM=wayland for that program).
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-xcb}"
 export QS_WAYLAND_COMPOSITOR="$compositor"
+sway_socket="$(cat "$runtime/sway-socket")"
+if [ -n "$sway_socket" ]; then
+  export SWAYSOCK="$sway_socket"
+fi
 export QS_WAYLAND_COMPOSITOR_LOG="$runtime/compositor.log"
 # Where the compositor reads its configuration (KWin's kxkbrc, for one).
 export QS_WAYLAND_COMPOSITOR_CONFIG="$runtime/config"

@@ -149,7 +149,7 @@ public:
         return true;
     }
     void autoPasteIfEnabled() override {}
-    void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
+    bool pasteAll(const QList<ClipboardItemPtr>&, const QString&) override { return true; }
     void startQueue(const QList<ClipboardItemPtr>&) override {}
     int pastes = 0;
 };
@@ -163,7 +163,7 @@ public:
     }
     bool copyText(const QString& text) override { return m_paste.copyText(text); }
     void autoPasteIfEnabled() override { m_paste.autoPasteIfEnabled(); }
-    void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
+    bool pasteAll(const QList<ClipboardItemPtr>&, const QString&) override { return true; }
     void startQueue(const QList<ClipboardItemPtr>&) override {}
 
 private:

@@ -86,6 +86,10 @@
         <translation>Quillstack wkleja elementy prosto do innych aplikacji, naciskając za ciebie klawisze wklejania. Działa to w sesji X11 z rozszerzeniem XTest. Bez niego elementy są tylko kopiowane do schowka.</translation>
     </message>
     <message>
+        <source>Quillstack pastes items directly into other apps by pressing the paste keys for you. Where it cannot, items are only copied to the clipboard.</source>
+        <translation>Quillstack wkleja elementy prosto do innych aplikacji, naciskając za ciebie klawisze wklejania. Tam, gdzie nie może, elementy są tylko kopiowane do schowka.</translation>
+    </message>
+    <message>
         <source>Automatic pasting is available</source>
         <translation>Automatyczne wklejanie jest dostępne</translation>
     </message>
@@ -108,6 +112,18 @@
     <message>
         <source>In this Wayland session Quillstack sees copies only via XWayland&apos;s clipboard and pastes automatically only into X11 apps; elsewhere, you paste.</source>
         <translation>W tej sesji Wayland Quillstack widzi kopie tylko przez schowek XWayland i wkleja sam tylko w aplikacjach X11; w innych wklejasz ty.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus. To open your history from anywhere, add a line such as this one to ~/.config/sway/config, then reload sway:
+%1</source>
+        <translation>W tej sesji Wayland skróty Quillstack działają tylko wtedy, gdy aktywne jest okno aplikacji X11. Aby otwierać historię z dowolnego miejsca, dodaj do ~/.config/sway/config wiersz taki jak ten, a potem przeładuj konfigurację sway:
+%1</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, %1 works only while a window of an X11 app has the focus. To open your history from anywhere, add a line such as this one to ~/.config/sway/config, then reload sway:
+%2</source>
+        <translation>W tej sesji Wayland skrót %1 działa tylko wtedy, gdy aktywne jest okno aplikacji X11. Aby otwierać historię z dowolnego miejsca, dodaj do ~/.config/sway/config wiersz taki jak ten, a potem przeładuj konfigurację sway:
+%2</translation>
     </message>
     <message>
         <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus. To open your history from anywhere, bind the command quillstack --show-history to a shortcut in your desktop&apos;s keyboard settings.</source>

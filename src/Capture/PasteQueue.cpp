@@ -227,22 +227,25 @@ bool PasteQueue::writeCurrent() {
     return written;
 }
 
-void PasteQueue::pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) {
+bool PasteQueue::pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) {
     if (items.isEmpty())
-        return;
+        return false;
     const bool hasImageOrFile = std::any_of(items.begin(), items.end(), [](const ClipboardItemPtr& item) {
         return item->type() == ItemType::image || item->type() == ItemType::file;
     });
     if (hasImageOrFile) {
-        if (m_paste.copyToPasteboard(*items.first(), false))
-            m_paste.autoPasteIfEnabled();
-        return;
+        if (!m_paste.copyToPasteboard(*items.first(), false))
+            return false;
+        m_paste.autoPasteIfEnabled();
+        return true;
     }
     QStringList texts;
     for (const ClipboardItemPtr& item : items) {
         if (item->plainText())
             texts << *item->plainText();
     }
-    if (m_paste.copyText(texts.join(separator)))
-        m_paste.autoPasteIfEnabled();
+    if (!m_paste.copyText(texts.join(separator)))
+        return false;
+    m_paste.autoPasteIfEnabled();
+    return true;
 }

@@ -59,8 +59,8 @@ public:
     void stop();
 
     // Pastes every item at once as one text joined with `separator`; a list holding an image or a
-    // file pastes only its first item.
-    void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator);
+    // file pastes only its first item. False when nothing could be put on the clipboard.
+    bool pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator);
 
     const QList<ClipboardItemPtr>& items() const { return m_items; }
     int currentIndex() const { return m_currentIndex; }

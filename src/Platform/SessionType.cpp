@@ -19,6 +19,13 @@ bool isWaylandSession(const QProcessEnvironment& environment) {
            !environment.value(QStringLiteral("WAYLAND_DISPLAY")).isEmpty();
 }
 
+CommandKeys commandKeys(const QProcessEnvironment& environment) {
+    const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(u':');
+    const bool sway = !environment.value(QStringLiteral("SWAYSOCK")).isEmpty() ||
+                      desktops.contains(QStringLiteral("sway"), Qt::CaseInsensitive);
+    return sway ? CommandKeys::swayConfiguration : CommandKeys::desktopSettings;
+}
+
 ClipboardSession clipboardSession() {
     if (chosenSession())
         return *chosenSession();

@@ -30,6 +30,13 @@ struct ClipboardSession {
 ClipboardSession clipboardSession();
 void setClipboardSession(const ClipboardSession& session);
 
+// Where the user binds keys of their own to a command, such as the one that opens the history from
+// any window: in sway's configuration file, sway having no keyboard settings (its programs find its
+// IPC socket in SWAYSOCK, and a display manager names it in XDG_CURRENT_DESKTOP); else in the
+// desktop's keyboard settings.
+enum class CommandKeys { desktopSettings, swayConfiguration };
+CommandKeys commandKeys(const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
 // Whether automatic pasting reaches Wayland windows too (the compositor offers a keyboard for it and
 // names the window in front), as start-up found; false until set.
 bool pastesIntoWaylandWindows();

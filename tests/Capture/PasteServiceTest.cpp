@@ -145,7 +145,7 @@ TEST_F(PasteServiceTest, AMissingOrDamagedPictureIsNotPastedAndTheUserIsTold) {
         EXPECT_FALSE(paste.copyToPasteboard(*picture, false));
         // The queue and the multi-paste paste nothing for it either.
         queue.start({picture});
-        queue.pasteAll({picture}, QStringLiteral("\n"));
+        EXPECT_FALSE(queue.pasteAll({picture}, QStringLiteral("\n")));
         scheduler.advance(1s);
         EXPECT_EQ(pasteboard.writes().size(), 1) << "the clipboard keeps what it held";
         EXPECT_EQ(pasteboard.clip().string, QStringLiteral("copied last"));
@@ -186,7 +186,7 @@ TEST_F(PasteServiceTest, ARefusedWriteIsNotPastedAndTheUserIsTold) {
         told.clear();
         EXPECT_FALSE(paste.copyToPasteboard(*c.item, c.plainTextOnly));
         queue.start({c.item});
-        queue.pasteAll({c.item, c.item}, QStringLiteral("\n"));
+        EXPECT_FALSE(queue.pasteAll({c.item, c.item}, QStringLiteral("\n")));
         scheduler.advance(1s);
         EXPECT_TRUE(pasteboard.writes().isEmpty());
         EXPECT_TRUE(keyboard.keysPosted.isEmpty()) << "nothing is pasted";
@@ -475,11 +475,13 @@ TEST_F(PasteQueueTest, TheUsersPasteCountsByThePasteKeyOfTheWindowInFront) {
 }
 
 TEST_F(PasteQueueTest, PasteAllJoinsTextsUnlessAPictureOrFileIsAmongThem) {
-    queue.pasteAll(three, QStringLiteral("\n"));
+    EXPECT_FALSE(queue.pasteAll({}, QStringLiteral("\n"))) << "nothing to paste";
+    EXPECT_TRUE(queue.pasteAll(three, QStringLiteral("\n")));
     EXPECT_EQ(clipboardText(), "one\ntwo\nthree");
     ASSERT_TRUE(history.images.write(QStringLiteral("B.png"), QByteArray("png")));
-    queue.pasteAll({three[0], item(ItemType::image, std::nullopt, std::nullopt, QStringLiteral("B.png"))},
-                   QStringLiteral("\n"));
+    EXPECT_TRUE(
+        queue.pasteAll({three[0], item(ItemType::image, std::nullopt, std::nullopt, QStringLiteral("B.png"))},
+                       QStringLiteral("\n")));
     EXPECT_EQ(clipboardText(), "one");
     EXPECT_EQ(pasteboard.writes().last().kind, Write::Kind::String);
 }

@@ -26,6 +26,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QKeySequence>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,6 +43,14 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+// Readable failure messages for frames and colours.
+inline void PrintTo(const QRect& rect, std::ostream* out) {
+    *out << rect.x() << "," << rect.y() << " " << rect.width() << "x" << rect.height();
+}
+inline void PrintTo(const QColor& colour, std::ostream* out) {
+    *out << colour.name(QColor::HexArgb).toStdString();
+}
 
 namespace {
 
@@ -247,6 +258,171 @@ TEST_F(WaylandEndToEnd, ASecretCopiedWhileALargeX11CopyIsReadIsNeverStored) {
             EXPECT_FALSE(file.readAll().contains(secret)) << "written to " << qPrintable(file.fileName());
         }
     }
+}
+
+// Shows the panel with the command a desktop binds to a key; true once it is shown with the keyboard.
+bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
+    return HistoryPanelDriver::showPanel(quillstack, [&] {
+        return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0;
+    });
+}
+
+// sway keeps a floating window centred as it grows. The multi-selection bar takes its room within
+// the panel, which neither grows nor moves: a hand that Ctrl+clicks one row after another, without
+// waiting for the panel, finds each where it was.
+TEST_F(WaylandEndToEnd, CtrlClicksFindTheRowsWhereTheyWere) {
+    for (const char* text : {"third row", "second row", "first row"})
+        ASSERT_TRUE(quillstack.copyIntoHistory(text)) << qPrintable(quillstack.log());
+    ASSERT_TRUE(showPanelWithTheCommand(quillstack)) << qPrintable(quillstack.log());
+    const QRect frame = HistoryPanelDriver::focusedFrame();
+    // Low in each row: a panel moved by half the bar's height would take the click to the next row.
+    const QPoint low(0, HistoryPanelDriver::lastShown(quillstack.log()).rowPitch / 2 - 8);
+    for (const int row : {0, 1})
+        ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row, frame, low))
+            << qPrintable(quillstack.log());
+    const HistoryPanelDriver::State state = HistoryPanelDriver::lastState(quillstack.log());
+    EXPECT_EQ(state.selectedRow, 1) << "the second click on the second row";
+    EXPECT_EQ(state.multiSelected, 2);
+    EXPECT_EQ(HistoryPanelDriver::focusedFrame(), frame) << "the panel neither grew nor moved";
+}
+
+// The output as the compositor shows it: a screenshot through wlroots' screen copy (grim). Null
+// when none could be taken.
+QImage screenshot() {
+    QTemporaryFile file(QDir::temp().filePath(QStringLiteral("quillstack-screen-XXXXXX.png")));
+    if (!file.open())
+        return {};
+    QProcess grim;
+    grim.start(QStringLiteral("grim"), {file.fileName()});
+    if (!grim.waitForFinished(20000) || grim.exitCode() != 0)
+        return {};
+    return QImage(file.fileName()).convertToFormat(QImage::Format_RGB32);
+}
+
+// The panel in front, shown on the desktop's background of `colour` (sway's own, drawn by swaybg),
+// once the screen has stopped changing there: its pixels from the search row down (the caret
+// blinks in the search field). `shot` gets the whole screenshot.
+QImage panelOn(const QColor& colour, const QRect& frame, QImage& shot) {
+    const QJsonDocument answer =
+        WaylandCompositor::swaymsg({QStringLiteral("output * bg %1 solid_color").arg(colour.name())});
+    if (!answer.array().first().toObject().value(QStringLiteral("success")).toBool())
+        return {};
+    const QRect below = frame.adjusted(0, 110, 0, 0);
+    QImage last;
+    QImage panel;
+    QTest::qWaitFor(
+        [&] {
+            shot = screenshot();
+            const QImage now = shot.copy(below);
+            const bool settled = shot.pixelColor(2, 2) == colour && now == last;
+            last = now;
+            if (settled)
+                panel = now;
+            return settled;
+        },
+        20000);
+    return panel;
+}
+
+// Nothing blurs what lies behind the panel on sway: the panel is opaque, the same whatever lies
+// behind it, multi-selection bar and preview included; the desktop shows only through its rounded
+// corners, all four of them. Screenshots of it as sway shows it, light and dark.
+TEST(WaylandPanel, ThePanelHidesWhatLiesBehindIt) {
+    if (WaylandCompositor::isKWin())
+        GTEST_SKIP() << "screenshots through wlroots' screen copy: under sway";
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        RunningQuillstack quillstack;
+        ASSERT_TRUE(quillstack.start(QStringLiteral(R"({"hasCompletedOnboarding": true, "appearance": "%1"})")
+                                         .arg(appearance)
+                                         .toUtf8()))
+            << qPrintable(quillstack.log());
+        for (const char* text : {"ssh deploy@build.example.org", "https://www.debian.org/releases/bookworm/",
+                                 "Meeting notes: ship the release on Friday, then write the changelog."})
+            ASSERT_TRUE(quillstack.copyIntoHistory(text)) << qPrintable(quillstack.log());
+        ASSERT_TRUE(showPanelWithTheCommand(quillstack)) << qPrintable(quillstack.log());
+        ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, 1)) << qPrintable(quillstack.log());
+        const QRect frame = HistoryPanelDriver::focusedFrame();
+        QImage shot;
+        // The desktop itself shows at the corners of the panel's window, beyond its rounded card.
+        const auto expectDesktopAtCorners = [&](const QColor& desktop) {
+            for (const QPoint corner :
+                 {frame.topLeft(), frame.topRight(), frame.bottomLeft(), frame.bottomRight()})
+                EXPECT_EQ(shot.pixelColor(corner), desktop) << corner.x() << "," << corner.y();
+        };
+        const QImage onRed = panelOn(Qt::red, frame, shot);
+        ASSERT_FALSE(onRed.isNull()) << "no screenshot of the panel on red";
+        expectDesktopAtCorners(Qt::red);
+        const QImage onBlue = panelOn(Qt::blue, frame, shot);
+        ASSERT_FALSE(onBlue.isNull()) << "no screenshot of the panel on blue";
+        expectDesktopAtCorners(Qt::blue);
+        // Within the card, away from its rounded lower corners.
+        const QRect card = QRect(QPoint(0, 0), onRed.size()).adjusted(0, 0, 0, -18);
+        int differing = 0;
+        for (int y = card.top(); y <= card.bottom(); ++y) {
+            for (int x = card.left(); x <= card.right(); ++x)
+                differing += onRed.pixel(x, y) != onBlue.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0) << "pixels of the panel that show what lies behind it";
+
+        const bool dark = QLatin1String(appearance) == QLatin1String("dark");
+        ASSERT_FALSE(panelOn(dark ? QColor(20, 20, 24) : QColor(200, 205, 215), frame, shot).isNull());
+        const QString path = QStringLiteral("%1/history-panel-sway-%2.png").arg(directory, appearance);
+        EXPECT_TRUE(shot.copy(frame.adjusted(-24, -24, 24, 24)).save(path)) << qPrintable(path);
+    }
+}
+
+// A first start's onboarding says what this session offers: pasting into Wayland and X11 apps
+// alike (sway's virtual keyboard, KWin's fake input); under sway, whose shortcuts are XWayland's key
+// grabs, the line of sway's configuration that opens the history from anywhere; under KWin, whose
+// shortcut service fires the shortcuts in every window, nothing of the kind.
+TEST(WaylandOnboarding, TheStepsSayWhatThisSessionOffers) {
+    RunningQuillstack quillstack;
+    if (WaylandCompositor::isKWin())
+        quillstack.useSessionBus();
+    ASSERT_TRUE(quillstack.start("{}")) << qPrintable(quillstack.log());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return HistoryPanelDriver::xdotool({"getwindowfocus", "getwindowname"}) ==
+                   QLatin1String("Welcome to Quillstack");
+        },
+        10000))
+        << "the onboarding in front" << qPrintable(quillstack.log());
+    // What each step says, as the program logs it on the way there.
+    const auto stepSays = [&](int step) {
+        const QString said = QStringLiteral("onboarding step %1 says:").arg(step);
+        HistoryPanelDriver::xdotool({"key", "Return"});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return quillstack.log().contains(said); }, 10000))
+            << qPrintable(quillstack.log());
+        return quillstack.log()
+            .mid(quillstack.log().indexOf(said))
+            .section(QStringLiteral("quillstack."), 0, 0);
+    };
+    const QString pasting = stepSays(1);
+    EXPECT_TRUE(pasting.contains(QStringLiteral("Where it cannot, items are only copied to the clipboard.")))
+        << qPrintable(pasting);
+    EXPECT_FALSE(pasting.contains(QStringLiteral("X11 session"))) << qPrintable(pasting);
+    EXPECT_TRUE(
+        pasting.contains(QStringLiteral("In this Wayland session Quillstack keeps every app's copies and "
+                                        "pastes automatically into Wayland and X11 apps alike.")))
+        << qPrintable(pasting);
+    const QString ready = stepSays(2);
+    const QString swayLine =
+        QStringLiteral("add a line such as this one to ~/.config/sway/config, then reload "
+                       "sway:\nbindsym Mod4+Shift+v exec quillstack --show-history");
+    if (WaylandCompositor::isKWin()) {
+        EXPECT_FALSE(ready.contains(QStringLiteral("works only while"))) << qPrintable(ready);
+    } else {
+        EXPECT_TRUE(
+            ready.contains(QStringLiteral("In this Wayland session, Shift+Super+V works only while a "
+                                          "window of an X11 app has the focus. To open your history from "
+                                          "anywhere, ") +
+                           swayLine))
+            << qPrintable(ready);
+    }
+    EXPECT_FALSE(ready.contains(QStringLiteral("keyboard settings"))) << qPrintable(ready);
 }
 
 // evdev codes
@@ -678,13 +854,10 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
             ASSERT_TRUE(quillstack.copyIntoHistory(text->toUtf8())) << qPrintable(quillstack.log());
 
         ASSERT_TRUE(showPanel()) << qPrintable(quillstack.log());
-        // The panel keeps its multi-selection while hidden: the last case's is emptied first.
-        if (HistoryPanelDriver::lastState(quillstack.log()).multiSelected > 0) {
-            HistoryPanelDriver::xdotool({"key", "Escape"});
-            ASSERT_TRUE(HistoryPanelDriver::waitForState(quillstack, [](const auto& state) {
-                return state.multiSelected == 0;
-            })) << qPrintable(quillstack.log());
-        }
+        // The last case's queue took its items: none is picked any more (the panel says what it lists
+        // as it is shown).
+        ASSERT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
         for (int row = 0; row < texts.size(); ++row)
             ASSERT_TRUE(HistoryPanelDriver::ctrlClickRow(quillstack, row)) << qPrintable(quillstack.log());
         std::vector<qsizetype> watchedBefore;
@@ -697,7 +870,7 @@ TEST_F(PasteQueueEndToEnd, EachPasteInAWaylandAppPastesTheNextItemWhileAnotherMa
         };
         const QString pasteSeen = QStringLiteral("pasted, seen by");
         const QString ended = QStringLiteral("paste queue ended");
-        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
+        ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue(quillstack)) << qPrintable(quillstack.log());
 
         QByteArray expected;
         for (int i = 0; i < texts.size(); ++i) {

@@ -1,4 +1,5 @@
-// Which sessions count as Wayland ones, from the variables the desktop sets.
+// Which sessions count as Wayland ones, and where keys are bound to a command, from the variables
+// the desktop sets.
 #include <Platform/SessionType.h>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,39 @@ TEST(SessionType, AWaylandSessionIsKnownByItsTypeOrItsDisplay) {
         EXPECT_EQ(Platform::isWaylandSession(environment), c.wayland)
             << (c.sessionType ? c.sessionType : "(unset)") << " / "
             << (c.waylandDisplay ? c.waylandDisplay : "(unset)");
+    }
+}
+
+// sway has no keyboard settings: its configuration file binds keys to commands. Its programs have
+// its IPC socket; programs a display manager or a user's service manager starts may have only the
+// desktop's name.
+TEST(SessionType, KeysAreBoundToCommandsInSwaysConfigurationUnderSwayOnly) {
+    using Platform::CommandKeys;
+    struct Case {
+        const char* swaySocket; // null: not set
+        const char* currentDesktop;
+        CommandKeys expected;
+    };
+    const Case cases[] = {
+        {"/run/user/1000/sway-ipc.1000.42.sock", nullptr, CommandKeys::swayConfiguration},
+        {nullptr, "sway", CommandKeys::swayConfiguration},
+        {nullptr, "Sway", CommandKeys::swayConfiguration},
+        {nullptr, "sway:wlroots", CommandKeys::swayConfiguration},
+        {"", "KDE", CommandKeys::desktopSettings},
+        {nullptr, "GNOME", CommandKeys::desktopSettings},
+        {nullptr, "swaywm-like", CommandKeys::desktopSettings},
+        {nullptr, nullptr, CommandKeys::desktopSettings},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-1"));
+        if (c.swaySocket)
+            environment.insert(QStringLiteral("SWAYSOCK"), QString::fromLatin1(c.swaySocket));
+        if (c.currentDesktop)
+            environment.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(c.currentDesktop));
+        EXPECT_EQ(Platform::commandKeys(environment), c.expected)
+            << (c.swaySocket ? c.swaySocket : "(unset)") << " / "
+            << (c.currentDesktop ? c.currentDesktop : "(unset)");
     }
 }
 

@@ -11,17 +11,17 @@
 #include <QtTest/QTest>
 
 #include <functional>
+#include <optional>
 
 // The real program's history panel, driven as a user does with the X11 pointer and keyboard
 // (xdotool: the panel is an X11 window, under XWayland too), and followed through what the program's
 // diagnostic log says of it.
 namespace HistoryPanelDriver {
 
-// The panel's height while items are multi-selected, and where the bar's "Paste Queue" button sits
-// from the panel's bottom-right corner then (the bar stands above the footer).
-constexpr int kMultiSelectHeight = 600;
-constexpr int kQueueButtonFromRight = 175;
-constexpr int kBarButtonsFromBottom = 70;
+// Where the multi-selection bar's buttons sit from the panel's bottom-right corner while items are
+// multi-selected (the bar stands above the footer).
+constexpr QPoint kPasteQueueFromBottomRight{-175, -70};
+constexpr QPoint kPasteAllFromBottomRight{-70, -70};
 constexpr int kDeadlineMs = 30000;
 
 inline QString xdotool(const QStringList& arguments) {
@@ -115,31 +115,36 @@ inline void clickInPanel(const std::function<QPoint(const QRect&)>& at, const QS
     xdotool(click);
 }
 
-// Ctrl+click on the row `row` of the panel the log says was shown last; true once the panel has taken
-// it (its multi-selection changed).
-inline bool ctrlClickRow(const RunningQuillstack& quillstack, int row) {
+// Ctrl+click on the row `row` of the panel the log says was shown last, `fromCentre` away from its
+// centre; true once the panel has taken it (its multi-selection changed). The panel stands in
+// `frame` on the screen: where the X server has it at the click, unless given (where a hand that
+// does not wait for the panel to move would click).
+inline bool ctrlClickRow(const RunningQuillstack& quillstack, int row,
+                         std::optional<QRect> frame = std::nullopt, QPoint fromCentre = {}) {
     const Shown shown = lastShown(quillstack.log());
     const int before = lastState(quillstack.log()).multiSelected;
     clickInPanel(
-        [&](const QRect& frame) {
-            return frame.topLeft() + (shown.firstRow - shown.frame.topLeft()) +
-                   QPoint(0, row * shown.rowPitch);
+        [&](const QRect& current) {
+            return frame.value_or(current).topLeft() + (shown.firstRow - shown.frame.topLeft()) +
+                   QPoint(0, row * shown.rowPitch) + fromCentre;
         },
         {"keydown", "ctrl", "click", "1", "keyup", "ctrl"});
     return waitForState(quillstack, [before](const State& state) { return state.multiSelected != before; });
 }
 
-// Clicks the multi-selection bar's "Paste Queue" once the panel has grown to hold the bar; false
-// when it never did.
-inline bool clickPasteQueue() {
-    if (!QTest::qWaitFor([] { return focusedFrame().height() == kMultiSelectHeight; }, kDeadlineMs))
+// Clicks a button of the multi-selection bar (`fromBottomRight` of the panel) once the panel lists
+// a multi-selection; false when it never did.
+inline bool clickBarButton(const RunningQuillstack& quillstack, QPoint fromBottomRight) {
+    if (!waitForState(quillstack, [](const State& state) { return state.multiSelected > 0; }))
         return false;
-    clickInPanel(
-        [](const QRect& frame) {
-            return frame.bottomRight() + QPoint(-kQueueButtonFromRight, -kBarButtonsFromBottom);
-        },
-        {"click", "1"});
+    clickInPanel([&](const QRect& frame) { return frame.bottomRight() + fromBottomRight; }, {"click", "1"});
     return true;
+}
+inline bool clickPasteQueue(const RunningQuillstack& quillstack) {
+    return clickBarButton(quillstack, kPasteQueueFromBottomRight);
+}
+inline bool clickPasteAll(const RunningQuillstack& quillstack) {
+    return clickBarButton(quillstack, kPasteAllFromBottomRight);
 }
 
 } // namespace HistoryPanelDriver

@@ -40,7 +40,7 @@ public:
     bool copyToPasteboard(const ClipboardItemPtr&, bool) override { return true; }
     bool copyText(const QString&) override { return true; }
     void autoPasteIfEnabled() override {}
-    void pasteAll(const QList<ClipboardItemPtr>&, const QString&) override {}
+    bool pasteAll(const QList<ClipboardItemPtr>&, const QString&) override { return true; }
     void startQueue(const QList<ClipboardItemPtr>&) override {}
 };
 

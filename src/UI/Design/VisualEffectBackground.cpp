@@ -80,9 +80,13 @@ QColor PanelBackground::tint() const {
 void PanelBackground::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const QRectF bounds(rect());
-    paintMaterial(painter, bounds, cornerRadius(), material());
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath card;
     card.addRoundedRect(bounds, cornerRadius(), cornerRadius());
+    // What a window without a compositor shows under the material: the same card either way.
+    QColor base = palette().color(QPalette::Window);
+    base.setAlpha(255);
+    painter.fillPath(card, base);
+    paintMaterial(painter, bounds, cornerRadius(), material());
     painter.fillPath(card, tint());
 }

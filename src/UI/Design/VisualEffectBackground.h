@@ -2,9 +2,9 @@
 
 #include <QWidget>
 
-// The frosted material behind a floating panel. X11 offers no blur of what lies behind a window,
-// so the material is a translucent rounded card of its own colour: the window must be frameless
-// with a translucent background for the desktop to show through its corners and its glass.
+// The frosted material behind a floating panel: a rounded card of its own colour, translucent. The
+// window must be frameless with a translucent background for the desktop to show through its
+// corners.
 class VisualEffectBackground : public QWidget {
     Q_OBJECT
 public:
@@ -36,8 +36,10 @@ private:
 };
 
 // The history panel's background: the material of the colour scheme with a tint over it, white in
-// light mode and the window colour in dark mode. The scheme is read at every paint, so switching
-// appearance restyles the panel without rebuilding it.
+// light mode and the window colour in dark mode, over the window colour. It is opaque: no compositor
+// blurs what lies behind the panel (none is asked to), and through translucent glass the windows
+// behind it would show sharp; only its rounded corners let the desktop through. The scheme is read
+// at every paint, so switching appearance restyles the panel without rebuilding it.
 class PanelBackground : public VisualEffectBackground {
     Q_OBJECT
 public:

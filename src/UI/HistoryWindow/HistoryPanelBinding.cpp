@@ -28,8 +28,8 @@ public:
     }
     bool copyText(const QString& text) override { return m_paste.copyText(text); }
     void autoPasteIfEnabled() override { m_paste.autoPasteIfEnabled(); }
-    void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
-        m_queue.pasteAll(items, separator);
+    bool pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
+        return m_queue.pasteAll(items, separator);
     }
     void startQueue(const QList<ClipboardItemPtr>& items) override { m_queue.start(items); }
 

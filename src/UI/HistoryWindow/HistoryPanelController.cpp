@@ -117,26 +117,16 @@ void HistoryPanelController::makePanel() {
     layout->addWidget(m_view);
     m_panel->resize(HistoryView::kWidth, HistoryView::kHeight);
     m_view->setMonitoringPaused(m_monitoringPaused);
-    // The window takes the view's new size at once (not at the layout's next turn), and a panel that
-    // grows while it is up (the multi-selection bar) stays within its screen's area.
+    // The window takes the view's new size at once (not at the layout's next turn), and a panel
+    // fitted anew while it is up stays within its screen's area.
     connect(m_view, &HistoryView::sizeChanged, this, [this] {
         m_panel->layout()->activate();
         if (m_available && m_panel->isVisible())
             m_panel->move(ScreenFit::clampInto(m_panel->geometry(), *m_available, PanelPlacement::kMargin));
     });
 
-    // What the list shows and what is picked in it, as keys and clicks change it (for diagnosing, and
-    // for tests that drive the panel through the X server and wait until it has taken their input).
-    const auto reportState = [this] {
-        if (!lcPanel().isDebugEnabled() || !m_panel || !m_panel->isVisible())
-            return;
-        const HistoryListModel& model = m_view->model();
-        const std::optional<QUuid>& selected = model.selectedID();
-        qCDebug(lcPanel, "panel state: %d rows; selected row %d; %d multi-selected", model.visibleCount(),
-                selected ? model.rowOf(*selected) : -1, static_cast<int>(model.multiSelected().size()));
-    };
-    connect(&m_view->model(), &HistoryListModel::listChanged, this, reportState);
-    connect(&m_view->model(), &HistoryListModel::stateChanged, this, reportState);
+    connect(&m_view->model(), &HistoryListModel::listChanged, this, &HistoryPanelController::reportState);
+    connect(&m_view->model(), &HistoryListModel::stateChanged, this, &HistoryPanelController::reportState);
 
     m_fade = new QPropertyAnimation(m_panel, "windowOpacity", this);
     connect(m_fade, &QPropertyAnimation::finished, this, [this] {
@@ -151,6 +141,15 @@ void HistoryPanelController::makePanel() {
         if (m_phase != Phase::hidden)
             hide();
     });
+}
+
+void HistoryPanelController::reportState() {
+    if (!lcPanel().isDebugEnabled() || !m_panel || !m_panel->isVisible())
+        return;
+    const HistoryListModel& model = m_view->model();
+    const std::optional<QUuid>& selected = model.selectedID();
+    qCDebug(lcPanel, "panel state: %d rows; selected row %d; %d multi-selected", model.visibleCount(),
+            selected ? model.rowOf(*selected) : -1, static_cast<int>(model.multiSelected().size()));
 }
 
 bool HistoryPanelController::prepareNextPart() {
@@ -237,6 +236,8 @@ void HistoryPanelController::present(const std::optional<QRect>& inputFrame) {
     m_panel->show();
     m_panel->raise();
     m_panel->activateWindow();
+    // What it shows now, changed while it was hidden too.
+    reportState();
     // Where the first row is on screen, for diagnosing placement (and for tests that click rows), and
     // the warning that automatic pasting is unavailable, when it shows (for tests that click it).
     // Measured from where the panel was placed: the X server may not have it there yet (a window
@@ -389,11 +390,20 @@ void HistoryPanelController::hideAndPasteText(const QString& text) {
 void HistoryPanelController::hideAndPasteAll(const QList<ClipboardItemPtr>& items) {
     if (items.isEmpty() || !beginHandOff())
         return;
-    scheduleAfterHandOff([this, items] { m_services.pasting->pasteAll(items, QStringLiteral("\n")); });
+    scheduleAfterHandOff([this, items] {
+        // Pasted, the items are no longer picked: the next Return pastes the row it selects. Items that
+        // could not be written stay picked for another try.
+        if (m_services.pasting->pasteAll(items, QStringLiteral("\n")))
+            m_view->model().clearMultiSelection();
+    });
 }
 
 void HistoryPanelController::hideAndStartQueue(const QList<ClipboardItemPtr>& items) {
     if (items.isEmpty() || !beginHandOff())
         return;
-    scheduleAfterHandOff([this, items] { m_services.pasting->startQueue(items); });
+    scheduleAfterHandOff([this, items] {
+        // The queue holds the items now; the panel's picks are done with.
+        m_services.pasting->startQueue(items);
+        m_view->model().clearMultiSelection();
+    });
 }

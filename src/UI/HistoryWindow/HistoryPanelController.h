@@ -105,6 +105,10 @@ private:
     enum class Phase { hidden, fadingIn, shown, fadingOut };
 
     void makePanel();
+    // Says what the list shows and what is picked in it, as keys and clicks change it and at every
+    // showing (for diagnosing, and for tests that drive the panel through the X server and wait
+    // until it has taken their input).
+    void reportState();
     // Places the panel (by the input frame in "input" mode) and brings it up.
     void present(const std::optional<QRect>& inputFrame);
     void positionPanel(const std::optional<QRect>& inputFrame);

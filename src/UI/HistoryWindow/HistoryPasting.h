@@ -19,8 +19,8 @@ public:
     // Sends the synthetic paste when automatic pasting is on.
     virtual void autoPasteIfEnabled() = 0;
     // Writes the items joined by `separator` (or the first alone when the selection holds an image
-    // or file item) and pastes them.
-    virtual void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) = 0;
+    // or file item) and pastes them; false when they could not be written.
+    virtual bool pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) = 0;
     // Pastes the first item now and each further one after the user's next paste keystroke.
     virtual void startQueue(const QList<ClipboardItemPtr>& items) = 0;
 };

@@ -884,7 +884,13 @@ QWidget* HistoryView::buildFooter() {
             QLinearGradient gradient(0, 0, 0, widget.height());
             gradient.setColorAt(0, QS::Color::withOpacity(label, 0.02));
             gradient.setColorAt(1, QS::Color::withOpacity(label, 0.055));
-            painter.fillRect(widget.rect(), gradient);
+            // The band ends at the card's rounded lower corners, beyond which the desktop shows.
+            QPainterPath band;
+            band.addRect(QRectF(widget.rect()));
+            QPainterPath card;
+            card.addRoundedRect(QRectF(widget.parentWidget()->rect()).translated(-widget.pos()),
+                                PanelBackground::kCornerRadius, PanelBackground::kCornerRadius);
+            painter.fillPath(band.intersected(card), gradient);
         },
         m_card);
     auto* layout = new QHBoxLayout(footer);
@@ -1222,7 +1228,8 @@ void HistoryView::updateMultiBar() {
     const bool enabled = !m_model->multiSelectedItems().isEmpty();
     m_pasteQueueButton->setEnabled(enabled);
     m_pasteAllButton->setEnabled(enabled);
-    updateSize();
+    // The bar brings its own spacing: the content row keeps less room below while it is shown.
+    m_contentRow->setContentsMargins(14, 0, 14, count > 0 ? 8 : 12);
 }
 
 void HistoryView::fitTo(const QRect& available) {
@@ -1231,7 +1238,10 @@ void HistoryView::fitTo(const QRect& available) {
 }
 
 QSize HistoryView::panelSize() const {
-    const QSize preferred(kWidth, m_model->multiSelected().isEmpty() ? kHeight : kMultiSelectHeight);
+    // The bar takes its room from the list and the preview, never from the screen: a window that
+    // grew would be moved by a window manager that keeps it centred (sway), taking the rows away
+    // from under the pointer between two Ctrl+clicks.
+    const QSize preferred(kWidth, kHeight);
     if (!m_available)
         return preferred;
     return ScreenFit::fit(preferred, QSize(kMinimumWidth, kMinimumHeight), *m_available,
@@ -1239,8 +1249,6 @@ QSize HistoryView::panelSize() const {
 }
 
 void HistoryView::updateSize() {
-    // The bar brings its own spacing: the content row keeps less room below while it is shown.
-    m_contentRow->setContentsMargins(14, 0, 14, m_model->multiSelected().isEmpty() ? 12 : 8);
     const QSize size = panelSize();
     m_listColumn->setFixedWidth(qRound(kListWidth * qreal(size.width()) / kWidth));
     if (minimumSize() == size && maximumSize() == size)

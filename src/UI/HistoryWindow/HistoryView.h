@@ -73,7 +73,6 @@ class HistoryView : public QWidget {
 public:
     static constexpr int kWidth = 860;
     static constexpr int kHeight = 560;
-    static constexpr int kMultiSelectHeight = 600;
     // The list column's width at the full width; on a narrower panel it keeps this share.
     static constexpr int kListWidth = 340;
     // The smallest panel whose search, filters, footer (in Polish, with its warning) and a few rows
@@ -152,8 +151,7 @@ public:
     void rebuildAppMenu();
 
 signals:
-    // The view took another size (the multi-selection bar came or went, or it was fitted to a
-    // screen); its window has been resized to match.
+    // The view took another size (it was fitted to a screen); its window has been resized to match.
     void sizeChanged();
 
 protected:
@@ -185,7 +183,7 @@ private:
     // A chip tap: the filter changes and the first row of the new list is chosen, with motion.
     void chooseFilterFromChip(ItemFilter filter);
     void updateMultiBar();
-    // The size the panel takes now: full or with the multi-selection bar, fitted to its screen.
+    // The size the panel takes: full, fitted to its screen.
     QSize panelSize() const;
     void updateSize();
     void updateShortcutCaps();

@@ -98,6 +98,9 @@ void ItemRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         index.data(HistoryListModel::ItemIDRole).toUuid() == *m_hiddenRow)
         return;
     painter->save();
+    // A row never draws over its neighbours: a title's letter may carry marks stacked far above or
+    // below it (untrusted text can hold thousands).
+    painter->setClipRect(option.rect, Qt::IntersectClip);
     painter->setRenderHint(QPainter::Antialiasing);
     if (kind == HistoryListModel::RowKind::item) {
         paintRow(*painter, option, index.data(HistoryListModel::SnapshotRole).value<ItemRowSnapshot>());

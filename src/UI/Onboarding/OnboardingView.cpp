@@ -5,7 +5,6 @@
 #include "OnboardingWidgets.h"
 
 #include <Platform/Scheduler.h>
-#include <Platform/SessionType.h>
 #include <UI/Design/Color.h>
 #include <UI/Design/Font.h>
 #include <UI/Design/KeyNotation.h>
@@ -97,10 +96,18 @@ QVBoxLayout* centredColumn(QWidget* page) {
 
 } // namespace
 
+OnboardingSession OnboardingSession::current() {
+    OnboardingSession session;
+    session.wayland = Platform::isWaylandSession();
+    session.clipboard = Platform::clipboardSession().path;
+    session.pastesIntoWaylandWindows = Platform::pastesIntoWaylandWindows();
+    session.commandKeys = Platform::commandKeys();
+    return session;
+}
+
 OnboardingView::OnboardingView(std::function<void()> onFinish, OnboardingServices services, QWidget* parent)
     : QWidget(parent), m_onFinish(std::move(onFinish)), m_services(std::move(services)) {
     resize(kWidth, kHeight);
-    m_waylandSession = Platform::isWaylandSession();
     m_axGranted = m_services.accessibilityTrusted && m_services.accessibilityTrusted();
 
     m_appearance = new AnimatedValue(
@@ -246,7 +253,7 @@ QWidget* OnboardingView::buildPermission() {
     column->addWidget(m_permissionActions, 0, Qt::AlignHCenter);
     addGap(*column, 16);
     m_pasteNote = new Onboarding::NoteCard(QStringLiteral("doc.on.clipboard"), kNoteWidth, page);
-    m_pasteNote->setVisible(m_waylandSession);
+    m_pasteNote->setVisible(m_services.session.wayland);
     column->addWidget(m_pasteNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -269,8 +276,8 @@ QWidget* OnboardingView::buildReady() {
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
     addGap(*column, 14);
     m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
-    m_shortcutNote->setVisible(m_waylandSession && !(m_services.shortcutsFireInEveryWindow &&
-                                                     m_services.shortcutsFireInEveryWindow()));
+    m_shortcutNote->setVisible(m_services.session.wayland && !(m_services.shortcutsFireInEveryWindow &&
+                                                               m_services.shortcutsFireInEveryWindow()));
     column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -278,6 +285,20 @@ QWidget* OnboardingView::buildReady() {
 
 QStringList OnboardingView::shortcutKeys() const {
     return m_services.showHistoryKeys ? m_services.showHistoryKeys() : QStringList();
+}
+
+QStringList OnboardingView::shownTexts() const {
+    const QWidget* page = m_pages.at(m_step);
+    QStringList texts;
+    for (const QWidget* widget : page->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(page))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget); label && !label->text().isEmpty())
+            texts << label->text();
+        else if (const auto* chip = qobject_cast<const Onboarding::Chip*>(widget))
+            texts << chip->text();
+    }
+    return texts;
 }
 
 bool OnboardingView::hasSystemTray() const {
@@ -295,21 +316,26 @@ void OnboardingView::retranslate() {
     m_rows[1]->setText(tr("Images and screenshots"));
     m_rows[2]->setText(tr("Code with syntax highlighting"));
 
-    // There is no permission to grant on X11: automatic pasting works wherever XTest does.
+    // There is no permission to grant: automatic pasting works wherever XTest does in an X11 session;
+    // in a Wayland session the note below says which apps it reaches.
+    const OnboardingSession& session = m_services.session;
     m_permissionTitle->setText(tr("Automatic pasting"));
     setParagraph(
         *m_permissionText,
-        tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. This works "
-           "in an X11 session with the XTest extension. Without it, items are only copied to the "
-           "clipboard."));
+        session.wayland
+            ? tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. "
+                 "Where it cannot, items are only copied to the clipboard.")
+            : tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. "
+                 "This works in an X11 session with the XTest extension. Without it, items are only "
+                 "copied to the clipboard."));
     m_grantedBadge->setText(tr("Automatic pasting is available"));
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
     // What it sees of the clipboard depends on whether the compositor offers data control, and where
     // it pastes on whether the compositor offers a keyboard for Wayland windows.
-    const bool dataControl = Platform::clipboardSession().path == Platform::ClipboardPath::DataControl;
-    if (Platform::pastesIntoWaylandWindows())
+    const bool dataControl = session.clipboard == Platform::ClipboardPath::DataControl;
+    if (session.pastesIntoWaylandWindows)
         m_pasteNote->setText(
             dataControl ? tr("In this Wayland session Quillstack keeps every app's copies and pastes "
                              "automatically into Wayland and X11 apps alike.")
@@ -352,17 +378,32 @@ void OnboardingView::retranslate() {
     }
 
     // And, unless the desktop's shortcut service carries the shortcuts, its key grab fires only while
-    // an X11 window has the focus; the desktop's own shortcut settings can run the command from
-    // anywhere.
-    m_shortcutNote->setText(
-        shortcut.isEmpty()
-            ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has "
-                 "the focus. To open your history from anywhere, bind the command quillstack --show-history "
-                 "to a shortcut in your desktop's keyboard settings.")
-            : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus. To open "
-                 "your history from anywhere, bind the command quillstack --show-history to a shortcut in "
-                 "your desktop's keyboard settings.")
-                  .arg(shortcut));
+    // an X11 window has the focus; keys the desktop binds to the command work from anywhere: in sway's
+    // configuration file, which is where sway binds keys, else in the desktop's shortcut settings.
+    if (session.commandKeys == Platform::CommandKeys::swayConfiguration) {
+        // The line stands on a line of its own, whole, as it is written in the file.
+        const QString line = QStringLiteral("bindsym Mod4+Shift+v exec quillstack --show-history");
+        m_shortcutNote->setText(
+            shortcut.isEmpty()
+                ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app "
+                     "has the focus. To open your history from anywhere, add a line such as this one to "
+                     "~/.config/sway/config, then reload sway:\n%1")
+                      .arg(line)
+                : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus. To "
+                     "open your history from anywhere, add a line such as this one to ~/.config/sway/config, "
+                     "then reload sway:\n%2")
+                      .arg(shortcut, line));
+    } else {
+        m_shortcutNote->setText(
+            shortcut.isEmpty()
+                ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app "
+                     "has the focus. To open your history from anywhere, bind the command quillstack "
+                     "--show-history to a shortcut in your desktop's keyboard settings.")
+                : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus. To "
+                     "open your history from anywhere, bind the command quillstack --show-history to a "
+                     "shortcut in your desktop's keyboard settings.")
+                      .arg(shortcut));
+    }
 
     m_backButton->setText(tr("Back"));
     m_skipButton->setText(tr("Skip"));
@@ -524,9 +565,10 @@ void OnboardingView::goTo(int target) {
     if (target < 0 || target >= kStepCount || target == m_step)
         return;
     m_step = target;
-    qCDebug(lcOnboarding) << "onboarding step" << target;
     m_dots->animateTo(target, QS::Motion::springWith<0.38, 0.84>());
     retranslate();
+    qCDebug(lcOnboarding).noquote() << "onboarding step" << target
+                                    << "says:" << shownTexts().join(QStringLiteral(" | "));
     emit stepChanged(target);
     runStepEntrance(target);
 }

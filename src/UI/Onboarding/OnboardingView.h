@@ -2,6 +2,7 @@
 
 #include "Backdrop.h"
 
+#include <Platform/SessionType.h>
 #include <UI/Design/Motion.h>
 #include <UI/Design/WindowDragHandle.h>
 
@@ -44,6 +45,22 @@ class SymbolHalo;
 class TextButton;
 } // namespace Onboarding
 
+// What the desktop session offers, which decides what the steps say of pasting and of the shortcut.
+// The default is an X11 session.
+struct OnboardingSession {
+    // A Wayland session, where Quillstack's windows, key grabs and synthetic keys are XWayland's.
+    bool wayland = false;
+    // How the clipboard is reached: in a Wayland session XWayland's alone, or data control beside it.
+    Platform::ClipboardPath clipboard = Platform::ClipboardPath::X11;
+    // Automatic pasting reaches Wayland windows too (the compositor offers a keyboard for them).
+    bool pastesIntoWaylandWindows = false;
+    // Where the user binds keys of their own to the command that opens the history.
+    Platform::CommandKeys commandKeys = Platform::CommandKeys::desktopSettings;
+
+    // This session, as start-up found it.
+    static OnboardingSession current();
+};
+
 // What the onboarding works with.
 struct OnboardingServices {
     // Delays and the trust poll run on it (required).
@@ -62,6 +79,7 @@ struct OnboardingServices {
     std::function<bool()> shortcutsFireInEveryWindow;
     // Starts a new instance in place of this one; false when it could not be started.
     std::function<bool()> relaunch;
+    OnboardingSession session;
 };
 
 // The first-run onboarding: three steps (welcome, automatic pasting, ready) on the brand gradient,
@@ -138,6 +156,8 @@ private:
     void updateOnScreen();
     QStringList shortcutKeys() const;
     bool hasSystemTray() const;
+    // The texts the current step shows, for the diagnostic log.
+    QStringList shownTexts() const;
 
     std::function<void()> m_onFinish;
     OnboardingServices m_services;
@@ -151,7 +171,6 @@ private:
     bool m_celebrate = false;
     bool m_ctaPulse = false;
     bool m_entranceRun = false;
-    bool m_waylandSession = false;
     bool m_compact = false;
     std::vector<std::pair<QSpacerItem*, int>> m_gaps;
     bool m_finishing = false;

@@ -38,9 +38,9 @@ TEST(PanelBackground, SwitchingAppearanceSwapsMaterialAndTintInPlace) {
     EXPECT_GT(light.pixelColor(centre).lightness(), 200);
     EXPECT_LT(dark.pixelColor(centre).lightness(), 70);
     for (const QImage* image : {&light, &dark}) {
-        // Translucent glass, rounded corners through which the desktop shows.
-        EXPECT_GT(image->pixelColor(centre).alpha(), 180);
-        EXPECT_LT(image->pixelColor(centre).alpha(), 255);
+        // An opaque card, as nothing blurs what lies behind it; rounded corners through which the
+        // desktop shows.
+        EXPECT_EQ(image->pixelColor(centre).alpha(), 255);
         EXPECT_EQ(image->pixelColor(0, 0).alpha(), 0);
         EXPECT_EQ(image->pixelColor(199, 119).alpha(), 0);
     }

@@ -116,11 +116,12 @@ public:
         return true;
     }
     void autoPasteIfEnabled() override { log << QStringLiteral("autoPaste"); }
-    void pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
+    bool pasteAll(const QList<ClipboardItemPtr>& items, const QString& separator) override {
         QStringList texts;
         for (const auto& item : items)
             texts << item->plainText().value_or(QString());
         log << QStringLiteral("pasteAll:") + texts.join(separator);
+        return writesAll;
     }
     void startQueue(const QList<ClipboardItemPtr>& items) override {
         QStringList texts;
@@ -131,4 +132,6 @@ public:
     QStringList log;
     // Whether image items can be written (their files are intact).
     bool writesImages = true;
+    // Whether the multi-selection's items can be written together.
+    bool writesAll = true;
 };

@@ -10,17 +10,38 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QImage>
 #include <QProcess>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace {
 
 using HistoryPanelDriver::xdotool;
 using TestSession::Child;
+
+// The screen's pixels in `area`, as the X server has them (a 24-bit screen).
+QImage screenArea(const QRect& area) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(
+        c,
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(area.x()), qint16(area.y()),
+                      quint16(area.width()), quint16(area.height()), ~0u),
+        nullptr);
+    QImage image;
+    if (reply && reply->depth == 24 && xcb_get_image_data_length(reply) >= area.width() * area.height() * 4) {
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), QImage::Format_RGB32).copy();
+    }
+    std::free(reply);
+    xcb_disconnect(c);
+    return image;
+}
 
 // What the clipboard holds as text, read as another program reads it.
 QByteArray clipboardText() {
@@ -164,7 +185,7 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     // after the user's own Ctrl+V.
     ctrlClickRow(0);
     ctrlClickRow(1);
-    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue()) << qPrintable(quillstack.log());
+    ASSERT_TRUE(HistoryPanelDriver::clickPasteQueue(quillstack)) << qPrintable(quillstack.log());
     ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
     EXPECT_TRUE(fieldShows(QStringLiteral("second-"))) << qPrintable(fieldText);
     // The automatic paste used "second-"; the queue then puts "first-" on the clipboard, and the
@@ -186,6 +207,151 @@ TEST_F(HistoryPanelEndToEnd, PasteQueueThroughThePanel) {
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return quillstack.log().contains(QStringLiteral("paste queue ended")); }, 8000))
         << "the last paste ends the run" << qPrintable(quillstack.log());
+}
+
+// Once the picked items are pasted, or the queue has taken them, they are picked no more: the next
+// panel lists no multi-selection, and its Return pastes the one row it selects, not the items again.
+TEST_F(HistoryPanelEndToEnd, AfterAMultiPasteTheNextPanelPastesOneRow) {
+    const struct {
+        const char* what;
+        std::function<bool()> paste;
+        bool queue;
+    } cases[] = {
+        {"Return",
+         [] {
+             xdotool({"key", "Return"});
+             return true;
+         },
+         false},
+        {"Paste All", [&] { return HistoryPanelDriver::clickPasteAll(quillstack); }, false},
+        {"Paste Queue", [&] { return HistoryPanelDriver::clickPasteQueue(quillstack); }, true},
+    };
+    openWindow();
+    // The field in front emptied, and then until its text begins with `text` (a one-line field ends
+    // a pasted text at its first line break).
+    const auto emptyField = [&] {
+        xdotool({"key", "ctrl+a", "BackSpace"});
+        return fieldShows(QString());
+    };
+    const auto fieldBegins = [&](const QString& text) {
+        return QTest::qWaitFor(
+            [&] {
+                while (auto line = window->waitForLine(QStringLiteral("text "), 50))
+                    fieldText = *line;
+                return fieldText.startsWith(text);
+            },
+            8000);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int number = int(&c - cases);
+        const QString first = QStringLiteral("first %1").arg(number);
+        const QString second = QStringLiteral("second %1").arg(number);
+        // Rows: first, second, then what earlier cases left.
+        copyText(second.toUtf8());
+        copyText(first.toUtf8());
+        ASSERT_TRUE(emptyField());
+        showPanel();
+        ASSERT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
+        ctrlClickRow(0);
+        ctrlClickRow(1);
+        ASSERT_TRUE(c.paste()) << qPrintable(quillstack.log());
+        ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+        // The automatic paste has reached the field (all items joined, or the queue's first).
+        ASSERT_TRUE(fieldBegins(first)) << qPrintable(fieldText);
+        if (c.queue) {
+            // The user's Ctrl+V pastes the second and ends the run.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return clipboardText() == second.toUtf8(); }, 30000));
+            QTest::qWait(int(PasteQueue::kPlacedQuietTime.count()) + 100);
+            xdotool({"keydown", "ctrl", "keydown", "v", "keyup", "v", "keyup", "ctrl"});
+            ASSERT_TRUE(fieldShows(first + second)) << qPrintable(fieldText);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return quillstack.log().count(QStringLiteral("paste queue ended")) == 1; }, 8000))
+                << qPrintable(quillstack.log());
+        }
+        // What was pasted last is on top of the history once the program has seen its own copy.
+        const QString pastedLast = c.queue ? second : first + u'\n' + second;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return quillstack.storedTexts().value(0) == pastedLast; }, 10000))
+            << qPrintable(quillstack.storedTexts().join(u'|'));
+
+        // The panel says what it lists as it is shown: nothing picked.
+        ASSERT_TRUE(emptyField());
+        showPanel();
+        EXPECT_EQ(HistoryPanelDriver::lastState(quillstack.log()).multiSelected, 0)
+            << qPrintable(quillstack.log());
+        // Return pastes the second row, alone.
+        xdotool({"key", "Down"});
+        waitForPanel([](const HistoryPanelDriver::State& state) { return state.selectedRow == 1; });
+        const QString row = quillstack.storedTexts().value(1);
+        xdotool({"key", "Return"});
+        ASSERT_TRUE(panelGone()) << qPrintable(quillstack.log());
+        EXPECT_TRUE(fieldShows(row)) << "the row: " << qPrintable(row)
+                                     << "; pasted: " << qPrintable(fieldText);
+    }
+}
+
+// A row is drawn within itself: a letter carrying ten thousand marks above it leaves the two rows
+// above it as they are without it.
+TEST(HistoryPanelRows, ALetterWithThousandsOfMarksStaysInItsRow) {
+    // The rows above it as the panel shows them, with a plain letter or the marked one last.
+    const auto rowsAbove = [](const QString& oldest) {
+        RunningQuillstack quillstack;
+        EXPECT_TRUE(quillstack.start(R"({"hasCompletedOnboarding": true})")) << qPrintable(quillstack.log());
+        for (const QString& text : {oldest, QStringLiteral("row one"), QStringLiteral("row zero")}) {
+            EXPECT_TRUE(quillstack.copyIntoHistory(text.toUtf8())) << qPrintable(quillstack.log());
+        }
+        // No row under the pointer.
+        xdotool({"mousemove", "0", "0"});
+        xdotool({"key", "--clearmodifiers", "shift+super+v"});
+        // Shown and painted, and on the screen: the window manager has given it the keyboard.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return quillstack.log().contains(QStringLiteral("panel painted")) &&
+                       quillstack.log().contains(QStringLiteral("panel shown")) &&
+                       xdotool({"getwindowfocus", "getwindowname"}) == QLatin1String("Quillstack");
+            },
+            10000))
+            << qPrintable(quillstack.log());
+        const HistoryPanelDriver::Shown shown = HistoryPanelDriver::lastShown(quillstack.log());
+        const QRect rows(shown.frame.left(), shown.firstRow.y() - shown.rowPitch / 2, shown.frame.width(),
+                         2 * shown.rowPitch);
+        // Once the panel is drawn there (the window is black until its first picture reaches the
+        // server) and the screen has stopped changing.
+        const auto drawn = [](const QImage& image) {
+            return !image.isNull() && image.pixel(0, 0) != qRgb(0, 0, 0) &&
+                   image.pixel(image.width() / 2, image.height() / 2) != qRgb(0, 0, 0);
+        };
+        QImage before;
+        QImage settled;
+        QTest::qWaitFor(
+            [&] {
+                const QImage now = screenArea(rows);
+                if (drawn(now) && now == before)
+                    settled = now;
+                before = now;
+                return !settled.isNull();
+            },
+            10000);
+        return settled;
+    };
+    const QImage plain = rowsAbove(QStringLiteral("e"));
+    const QImage marked = rowsAbove(u'e' + QString(10000, QChar(0x0301)));
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(marked.isNull());
+    ASSERT_EQ(plain.size(), marked.size());
+    // Letters are drawn from a cache that may hold them at a slightly other place: a level or two
+    // apart at their edges. A mark drawn over a row is ink on its background.
+    const auto apart = [](QRgb a, QRgb b) {
+        return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                         std::abs(qBlue(a) - qBlue(b))}) > 16;
+    };
+    int differing = 0;
+    for (int y = 0; y < plain.height(); ++y) {
+        for (int x = 0; x < plain.width(); ++x)
+            differing += apart(plain.pixel(x, y), marked.pixel(x, y));
+    }
+    EXPECT_EQ(differing, 0) << "pixels of the rows above drawn by the marked letter";
 }
 
 // The search kept from the last showing is selected when the panel comes back: what is typed then

@@ -208,11 +208,23 @@ TEST_F(HistoryViewTest, ReturnWithMultiSelectionPastesAllInListOrder) {
     const auto c = addText(QStringLiteral("gamma"));
     store->togglePin(a);
     auto view = makeView();
+    // Where the rows stand in the panel: the bar that comes with the first pick leaves them there.
+    const auto rowsAt = [&] {
+        QList<QRect> rows;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (int row = 0; row < view->model().rowCount(); ++row) {
+            const QRect rect = view->listView()->visualRect(view->model().index(row, 0));
+            rows << QRect(view->listView()->viewport()->mapTo(view.get(), rect.topLeft()), rect.size());
+        }
+        return rows;
+    };
+    const QList<QRect> rowsBefore = rowsAt();
     // Picked out of order; the list order (pinned first) holds.
     view->clickRow(c, true);
     view->clickRow(a, true);
     ASSERT_TRUE(view->multiPasteBar()->isVisibleTo(view.get()));
-    EXPECT_EQ(view->height(), HistoryView::kMultiSelectHeight);
+    EXPECT_EQ(view->height(), HistoryView::kHeight) << "the bar takes its room from the list";
+    EXPECT_EQ(rowsAt(), rowsBefore) << "the rows stay where they were";
     EXPECT_EQ(view->multiCountLabel()->text(), QStringLiteral("2 selected"));
     // A plain click while a multi-selection exists toggles instead of pasting.
     view->clickRow(b, false);
@@ -226,6 +238,98 @@ TEST_F(HistoryViewTest, ReturnWithMultiSelectionPastesAllInListOrder) {
     EXPECT_EQ(view->height(), HistoryView::kHeight);
     view->clickRow(b, false);
     EXPECT_EQ(picks.log.last(), QStringLiteral("select:beta:0"));
+}
+
+// Each row is drawn within itself: a letter carrying ten thousand marks above it (or below it)
+// leaves the rows and section headers around it as they are, selected, hovered, multi-selected or
+// pinned alike. Screenshots, light and dark, of such rows among others.
+TEST_F(HistoryViewTest, EachRowIsDrawnWithinItself) {
+    const QString marksAbove = u'e' + QString(10000, QChar(0x0301));
+    const QString marksBelow = u'e' + QString(10000, QChar(0x0323));
+    enum class State { plain, selected, hovered, multiSelected, pinned };
+    const struct {
+        const char* what;
+        QString text;
+        // Where the costly row stands among four: 0 is the newest.
+        int age;
+        State state;
+    } cases[] = {
+        {"marks above, the last row", marksAbove, 3, State::plain},
+        {"marks above, selected", marksAbove, 2, State::selected},
+        {"marks above, hovered", marksAbove, 2, State::hovered},
+        {"marks above, multi-selected", marksAbove, 1, State::multiSelected},
+        {"marks above, pinned under its header", marksAbove, 1, State::pinned},
+        {"marks below, the first row", marksBelow, 0, State::plain},
+        {"marks below, selected", marksBelow, 1, State::selected},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const ClipboardItemPtr& item : QList(store->items()))
+            store->deleteItem(item);
+        ClipboardItemPtr costly;
+        for (int age = 3; age >= 0; --age) {
+            const ClipboardItemPtr item = addText(age == c.age ? c.text : QStringLiteral("row %1").arg(age));
+            if (age == c.age)
+                costly = item;
+        }
+        if (c.state == State::pinned)
+            store->togglePin(costly);
+        auto view = makeView();
+        HistoryListModel& model = view->model();
+        if (c.state == State::selected)
+            model.commitSelection(costly->id(), false);
+        if (c.state == State::hovered)
+            model.pointerEntered(costly->id());
+        if (c.state == State::multiSelected)
+            model.toggleMulti(costly->id());
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+        QWidget* viewport = view->listView()->viewport();
+        const QRect costlyRow = view->listView()->visualRect(model.index(model.rowOf(costly->id()), 0));
+        ASSERT_TRUE(costlyRow.top() >= 0 && costlyRow.bottom() < viewport->height()) << "the row in view";
+        const QImage drawn = viewport->grab().toImage();
+        // The same list with the costly row's place left empty.
+        view->rowDelegate()->setHiddenRow(costly->id());
+        const QImage without = viewport->grab().toImage();
+        view->rowDelegate()->setHiddenRow(std::nullopt);
+        ASSERT_EQ(drawn.size(), without.size());
+        const qreal ratio = drawn.devicePixelRatio();
+        int outside = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                if (!costlyRow.contains(QPoint(int(x / ratio), int(y / ratio))))
+                    outside += drawn.pixel(x, y) != without.pixel(x, y);
+            }
+        }
+        EXPECT_EQ(outside, 0) << "pixels drawn outside the row";
+    }
+
+    // Among other rows: the pinned section, a selected row, a hovered one, a multi-selected one.
+    for (const ClipboardItemPtr& item : QList(store->items()))
+        store->deleteItem(item);
+    addText(QStringLiteral("Meeting notes: ship the release on Friday"));
+    const auto hovered = addText(QStringLiteral("Zalgo ") + QString(10000, QChar(0x0301)));
+    const auto picked = addText(QStringLiteral("ssh deploy@build.example.org"));
+    const auto selected = addText(u'n' + QString(10000, QChar(0x0323)) + QStringLiteral(" marks below"));
+    const auto pinned = addText(u'a' + QString(10000, QChar(0x0300)) + QStringLiteral(" pinned"));
+    store->togglePin(pinned);
+    const QString directory = QStringLiteral(QS_TEST_BINARY_DIR "/screenshots");
+    ASSERT_TRUE(QDir().mkpath(directory));
+    for (const bool dark : {false, true}) {
+        QApplication::setPalette(dark ? App::AppearanceManager::darkPalette()
+                                      : App::AppearanceManager::lightPalette());
+        auto view = makeView();
+        view->model().commitSelection(selected->id(), false);
+        view->model().pointerEntered(hovered->id());
+        view->model().toggleMulti(picked->id());
+        ASSERT_TRUE(Settle::untilAtRest({view.get()}));
+        QImage shot(view->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(dark ? QColor(20, 20, 24) : QColor(200, 205, 215));
+        view->render(&shot, {}, {}, QWidget::DrawChildren);
+        const QString path =
+            QStringLiteral("%1/history-panel-marks-%2.png").arg(directory, dark ? "dark" : "light");
+        EXPECT_TRUE(shot.save(path)) << path.toStdString();
+    }
+    QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 TEST_F(HistoryViewTest, KeyboardScrollingUnderAStillPointerKeepsTheSelection) {
@@ -791,20 +895,60 @@ TEST_F(HistoryPanelControllerTest, HandOffsThatFindNothingDoNothing) {
     EXPECT_EQ(pasting.log, (QStringList{"text:typed", "autoPaste"}));
 }
 
-TEST_F(HistoryPanelControllerTest, MultiSelectionThroughThePanel) {
+// Once the picks are pasted, or handed to the queue, they are picked no more: the next showing
+// lists no multi-selection, and its Return pastes the one row it selects. Picks that could not be
+// written stay, for another try.
+TEST_F(HistoryPanelControllerTest, AMultiSelectionPastedOrQueuedIsEmptied) {
     addText(QStringLiteral("first"));
     addText(QStringLiteral("second"));
-    controller->show();
-    HistoryView& view = *controller->view();
-    for (const auto& item : store->items())
-        view.clickRow(item, true);
-    view.multiPasteBar()->findChild<QPushButton*>(QStringLiteral("pasteAll"))->click();
-    waitForHandOff();
-    EXPECT_EQ(pasting.log, QStringList{"pasteAll:second\nfirst"});
-    controller->show();
-    view.multiPasteBar()->findChild<QPushButton*>(QStringLiteral("pasteQueue"))->click();
-    waitForHandOff();
-    EXPECT_EQ(pasting.log.last(), QStringLiteral("queue:second,first"));
+    addText(QStringLiteral("third"));
+    const auto button = [](const char* name) {
+        return [name](HistoryView& view) {
+            view.multiPasteBar()->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+        };
+    };
+    const auto key = [](Qt::KeyboardModifiers modifiers) {
+        return [modifiers](HistoryView& view) {
+            QTest::keyClick(view.searchField(), Qt::Key_Return, modifiers);
+        };
+    };
+    const struct {
+        const char* what;
+        std::function<void(HistoryView&)> paste;
+        bool written;
+        QString handed;
+    } cases[] = {
+        {"Paste All", button("pasteAll"), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Return", key(Qt::NoModifier), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Ctrl+Return", key(Qt::ControlModifier), true, QStringLiteral("pasteAll:third\nsecond")},
+        {"Paste Queue", button("pasteQueue"), true, QStringLiteral("queue:third,second")},
+        {"Paste All, not written", button("pasteAll"), false, QStringLiteral("pasteAll:third\nsecond")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pasting.writesAll = c.written;
+        controller->show();
+        waitForFade();
+        HistoryView& view = *controller->view();
+        view.model().clearMultiSelection();
+        view.clickRow(view.model().visibleItem(0), true);
+        view.clickRow(view.model().visibleItem(1), true);
+        c.paste(view);
+        waitForHandOff();
+        EXPECT_EQ(pasting.log.last(), c.handed);
+        EXPECT_EQ(view.model().multiSelected().size(), c.written ? 0 : 2);
+
+        controller->show();
+        waitForFade();
+        EXPECT_EQ(view.multiPasteBar()->isVisible(), !c.written);
+        if (!c.written)
+            continue;
+        QTest::keyClick(view.searchField(), Qt::Key_Return);
+        waitForHandOff();
+        EXPECT_EQ(pasting.log.mid(pasting.log.size() - 2), (QStringList{"copy:third:0", "autoPaste"}))
+            << "the row selected, alone";
+    }
+    pasting.writesAll = true;
 }
 
 // A list left scrolled to its end shows again at the top: the selected first row is in sight, and

@@ -80,13 +80,9 @@ protected:
         ASSERT_TRUE(Settle::untilAtRest({controller->panel()}));
     }
 
-    // Until the multi-selection bar shows and the panel has grown for it, as far as there is room.
+    // Until the multi-selection bar shows.
     void waitForMultiSelectionBar() {
-        Settle::waitUntil([&] {
-            return controller->view()->multiPasteBar()->isVisible() &&
-                   controller->panel()->height() ==
-                       std::min(HistoryView::kMultiSelectHeight, available.height() - 16);
-        });
+        Settle::waitUntil([&] { return controller->view()->multiPasteBar()->isVisible(); });
         EXPECT_TRUE(Settle::untilAtRest({controller->panel()}));
     }
 
@@ -170,13 +166,13 @@ TEST_F(PanelOnSmallScreens, EveryPositionSettingKeepsThePanelWithinTheScreen) {
             << "the list keeps its share";
         expectUsable(c.name);
 
-        // The multi-selection bar makes the panel taller where there is room, and it stays inside.
+        // The multi-selection bar takes its room within the panel, which keeps its size and place.
         HistoryView& view = *controller->view();
+        const QRect frame = controller->panel()->frameGeometry();
         view.clickRow(view.model().visibleItem(0), true);
         view.clickRow(view.model().visibleItem(1), true);
         waitForMultiSelectionBar();
-        EXPECT_EQ(controller->panel()->height(),
-                  std::min(HistoryView::kMultiSelectHeight, available.height() - 16));
+        EXPECT_EQ(controller->panel()->frameGeometry(), frame);
         EXPECT_TRUE(view.multiPasteBar()->isVisible());
         expectUsable("with the multi-selection bar");
         view.model().clearMultiSelection();

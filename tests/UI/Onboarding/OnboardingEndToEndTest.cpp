@@ -1,7 +1,7 @@
 // The onboarding of the real quillstack binary under the test session, with a configuration of its
-// own: a first start shows the welcome step in front, Return three times finishes it, the next start
-// shows none, and the window follows a drag of its background. Keys and the pointer are real X input
-// from xdotool.
+// own: a first start shows the welcome step in front, each step says what an X11 session offers,
+// Return three times finishes it, the next start shows none, and the window follows a drag of its
+// background. Keys and the pointer are real X input from xdotool.
 #include "RunningQuillstack.h"
 
 #include <QFile>
@@ -61,6 +61,14 @@ TEST(OnboardingEndToEnd, TheFirstStartShowsItReturnFinishesItAndTheNextStartDoes
             ASSERT_TRUE(logShows(first, QString::fromLatin1(next))) << next << qPrintable(first.log());
         }
         EXPECT_TRUE(QTest::qWaitFor([] { return onboardingWindow() == 0; }, 5000)) << "the window went";
+        // The steps' words in an X11 session: what automatic pasting needs, nothing of a Wayland one.
+        EXPECT_TRUE(
+            first.log().contains(QStringLiteral("onboarding step 1 says: Automatic pasting | Quillstack "
+                                                "pastes items directly into other apps by pressing the "
+                                                "paste keys for you. This works in an X11 session with "
+                                                "the XTest extension.")))
+            << qPrintable(first.log());
+        EXPECT_FALSE(first.log().contains(QStringLiteral("Wayland"))) << qPrintable(first.log());
 
         QFile settings(first.homePath(QStringLiteral("config/quillstack/settings.json")));
         ASSERT_TRUE(settings.open(QIODevice::ReadOnly));

@@ -1,10 +1,12 @@
 // The onboarding on screens that offer fewer coordinate units than its card asks for: this program
 // runs at twice the scale, as a laptop at 200% does, on a 1920 × 1080 server (960 × 540) and on a
 // 2048 × 1200 one (1024 × 600), each a session of its own whose window manager keeps the window at
-// its own size. On every step, in English and Polish, with and without the pasting available and in
-// a Wayland session (whose notes make two steps taller), the card lies within the screen's free
-// area, the step's content within the card above the step dots, its texts whole, and every button
-// can be clicked. Screenshots of the whole screen for every step in light, dark and Polish.
+// its own size. On every step, in English and Polish, with and without the pasting available, in an
+// X11 session and in Wayland sessions (whose notes make two steps taller: the longest pasting note
+// where only XWayland's clipboard is seen, the longest shortcut note under sway), the card lies
+// within the screen's free area, the step's content within the card above the step dots, its texts
+// whole, and every button can be clicked. Screenshots of the whole screen for every step in light,
+// dark and Polish.
 #include "LiveRestyle.h"
 #include "Settle.h"
 
@@ -49,17 +51,16 @@ protected:
         controller.reset();
         QCoreApplication::removeTranslator(&polish);
         QS::Motion::setAppearanceProvider(nullptr);
-        qunsetenv("XDG_SESSION_TYPE");
     }
 
     // A window as one session would see it, shown and in front.
-    OnboardingView& open(bool inPolish, bool wayland, bool translucent) {
+    OnboardingView& open(bool inPolish, const OnboardingSession& session, bool translucent) {
         if (inPolish)
             QCoreApplication::installTranslator(&polish);
         else
             QCoreApplication::removeTranslator(&polish);
-        qputenv("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
         OnboardingServices services;
+        services.session = session;
         services.scheduler = &scheduler;
         services.accessibilityTrusted = [this] {
             return trusted;
@@ -137,15 +138,23 @@ protected:
     bool trusted = false;
 };
 
+// The sessions whose words take the most room.
+const OnboardingSession kX11;
+const OnboardingSession kXWaylandOnly{true, Platform::ClipboardPath::XWayland, false,
+                                      Platform::CommandKeys::desktopSettings};
+const OnboardingSession kSway{true, Platform::ClipboardPath::DataControl, true,
+                              Platform::CommandKeys::swayConfiguration};
+
 TEST_F(OnboardingOnSmallScreens, EveryStepFitsTheScreenWithItsContentAndButtonsInReach) {
+    const std::pair<const char*, OnboardingSession> sessions[] = {
+        {"X11", kX11}, {"XWayland only", kXWaylandOnly}, {"sway", kSway}};
     for (const bool inPolish : {false, true}) {
-        for (const bool wayland : {false, true}) {
+        for (const auto& [name, session] : sessions) {
             for (const bool pasting : {false, true}) {
                 for (const bool translucent : {false, true}) {
                     trusted = pasting;
-                    OnboardingView& view = open(inPolish, wayland, translucent);
-                    expectUsable(view, std::string(inPolish ? "Polish" : "English") +
-                                           (wayland ? ", Wayland" : ", X11") +
+                    OnboardingView& view = open(inPolish, session, translucent);
+                    expectUsable(view, std::string(inPolish ? "Polish, " : "English, ") + name +
                                            (pasting ? ", pasting" : ", no pasting") +
                                            (translucent ? ", translucent" : ", opaque"));
                 }
@@ -161,16 +170,18 @@ TEST_F(OnboardingOnSmallScreens, Screenshots) {
     struct Look {
         bool dark;
         bool inPolish;
-        bool wayland;
+        OnboardingSession session;
         const char* suffix;
     };
-    for (const Look look : {Look{false, false, false, "light"}, Look{true, false, false, "dark"},
-                            Look{false, true, false, "light-pl"}, Look{false, false, true, "light-wayland"},
-                            Look{true, false, true, "dark-wayland"}}) {
+    for (const Look& look :
+         {Look{false, false, kX11, "light"}, Look{true, false, kX11, "dark"},
+          Look{false, true, kX11, "light-pl"}, Look{false, false, kXWaylandOnly, "light-wayland"},
+          Look{true, false, kXWaylandOnly, "dark-wayland"}, Look{false, false, kSway, "light-sway"},
+          Look{true, false, kSway, "dark-sway"}, Look{false, true, kSway, "light-sway-pl"}}) {
         QApplication::setPalette(look.dark ? App::AppearanceManager::darkPalette()
                                            : App::AppearanceManager::lightPalette());
-        trusted = look.wayland;
-        OnboardingView& view = open(look.inPolish, look.wayland, false);
+        trusted = look.session.wayland;
+        OnboardingView& view = open(look.inPolish, look.session, false);
         for (int step = 0; step < OnboardingView::kStepCount; ++step) {
             view.goTo(step);
             ASSERT_TRUE(Settle::untilAtRest({controller->window()}));

@@ -73,6 +73,7 @@ protected:
             ++relaunches;
             return relaunchSucceeds;
         };
+        made.session = session;
         return made;
     }
 
@@ -131,6 +132,7 @@ protected:
     bool trusted = false;
     bool trayAvailable = true;
     bool desktopShortcuts = false;
+    OnboardingSession session;
     QStringList keys{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     int relaunches = 0;
     bool relaunchSucceeds = true;
@@ -609,115 +611,119 @@ TEST_F(OnboardingTest, TheLastStepPointsToTheTrayOrWithoutOneToTheLaunchersMenuA
     }
 }
 
-// Sets the session's variables for as long as it lives, and puts the earlier values back.
-class SessionVariables {
-public:
-    SessionVariables(const char* sessionType, const char* waylandDisplay) {
-        set("XDG_SESSION_TYPE", sessionType);
-        set("WAYLAND_DISPLAY", waylandDisplay);
-    }
-    ~SessionVariables() {
-        for (const auto& [name, value] : m_saved) {
-            if (value)
-                qputenv(name, *value);
-            else
-                qunsetenv(name);
-        }
-    }
+// The sessions the steps tell apart, by what each offers.
+OnboardingSession x11Session() {
+    return {};
+}
+// sway: data control, a virtual keyboard for Wayland windows, keys bound in its configuration file.
+OnboardingSession swaySession() {
+    return {true, Platform::ClipboardPath::DataControl, true, Platform::CommandKeys::swayConfiguration};
+}
+// KWin: data control and fake input (with the desktop entry's grant); its shortcut service fires
+// Quillstack's shortcuts in every window.
+OnboardingSession kwinSession() {
+    return {true, Platform::ClipboardPath::DataControl, true, Platform::CommandKeys::desktopSettings};
+}
+// A compositor that offers nothing of its own (mutter, weston): XWayland's clipboard and windows only.
+OnboardingSession xwaylandOnlySession() {
+    return {true, Platform::ClipboardPath::XWayland, false, Platform::CommandKeys::desktopSettings};
+}
 
-private:
-    void set(const char* name, const char* value) {
-        m_saved.emplace_back(name,
-                             qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
-        if (value)
-            qputenv(name, value);
-        else
-            qunsetenv(name);
-    }
-    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_saved;
-};
-
-// In a Wayland session Quillstack is an X11 client of XWayland: the pasting step says which clipboard
-// it watches and that automatic pasting reaches X11 apps only, and the last step that the shortcut
-// fires only while an X11 window has the focus, with the command to bind in the desktop's own
-// settings, unless the desktop's shortcut service carries the shortcuts. Elsewhere neither shows.
-TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
+// The pasting step says what automatic pasting needs and, in a Wayland session, which clipboard
+// Quillstack watches and which apps it pastes into; the last step says, where the shortcuts are
+// XWayland's key grabs, that they fire only in X11 windows and how to bind the command instead: in
+// sway's configuration, else in the desktop's keyboard settings. All chosen by what the session
+// offers.
+TEST_F(OnboardingTest, EachSessionIsToldWhatPastingAndTheShortcutReach) {
+    const QString x11Paragraph =
+        "Quillstack pastes items directly into other apps by pressing the paste keys for you. This works in "
+        "an X11 session with the XTest extension. Without it, items are only copied to the clipboard.";
+    const QString waylandParagraph =
+        "Quillstack pastes items directly into other apps by pressing the paste keys for you. Where it "
+        "cannot, items are only copied to the clipboard.";
+    const QString everywhere = "In this Wayland session Quillstack keeps every app's copies and pastes "
+                               "automatically into Wayland and X11 apps alike.";
+    const QString x11AppsOnly = "In this Wayland session Quillstack keeps every app's copies but pastes "
+                                "automatically only into X11 apps (XWayland); elsewhere, you paste.";
     const QString throughXWayland =
         "In this Wayland session Quillstack sees copies only via XWayland's "
         "clipboard and pastes automatically only into X11 apps; elsewhere, you paste.";
-    const QString throughDataControl =
-        "In this Wayland session Quillstack keeps every app's copies but pastes "
-        "automatically only into X11 apps (XWayland); elsewhere, you paste.";
-    const QString shortcutNote =
-        "In this Wayland session, Shift+Super+V works only while a window of an X11 "
-        "app has the focus. To open your history from anywhere, bind the command "
-        "quillstack --show-history to a shortcut in your desktop's keyboard settings.";
-    const QString noShortcutNote =
-        "In this Wayland session, Quillstack's shortcuts work only while a window of "
-        "an X11 app has the focus. To open your history from anywhere, bind the "
-        "command quillstack --show-history to a shortcut in your desktop's keyboard "
-        "settings.";
+    const QString throughXWaylandEverywhere =
+        "In this Wayland session Quillstack sees copies only via XWayland's clipboard; it pastes "
+        "automatically into Wayland and X11 apps alike.";
+    const QString grabOnly = "In this Wayland session, Shift+Super+V works only while a window of an X11 app "
+                             "has the focus. To open your history from anywhere, ";
+    const QString grabsOnly = "In this Wayland session, Quillstack's shortcuts work only while a window of "
+                              "an X11 app has the focus. To open your history from anywhere, ";
+    const QString inSettings =
+        "bind the command quillstack --show-history to a shortcut in your desktop's keyboard settings.";
+    const QString inSwayConfig = "add a line such as this one to ~/.config/sway/config, then reload sway:\n"
+                                 "bindsym Mod4+Shift+v exec quillstack --show-history";
     struct Case {
-        const char* sessionType;
-        const char* waylandDisplay;
-        bool wayland;
+        const char* what;
+        OnboardingSession session;
         bool desktopShortcuts;
+        QString paragraph;
+        // Empty: no note.
+        QString pasteNote;
+        QString shortcutNote;
+        QString noShortcutNote;
+    };
+    OnboardingSession withoutKeyboard = swaySession();
+    withoutKeyboard.pastesIntoWaylandWindows = false;
+    OnboardingSession xwaylandWithKeyboard = xwaylandOnlySession();
+    xwaylandWithKeyboard.pastesIntoWaylandWindows = true;
+    const Case cases[] = {
+        {"X11", x11Session(), false, x11Paragraph, {}, {}, {}},
+        {"sway with a virtual keyboard", swaySession(), false, waylandParagraph, everywhere,
+         grabOnly + inSwayConfig, grabsOnly + inSwayConfig},
+        {"KWin", kwinSession(), true, waylandParagraph, everywhere, {}, {}},
+        {"XWayland only", xwaylandOnlySession(), false, waylandParagraph, throughXWayland,
+         grabOnly + inSettings, grabsOnly + inSettings},
+        {"sway without a virtual keyboard", withoutKeyboard, false, waylandParagraph, x11AppsOnly,
+         grabOnly + inSwayConfig, grabsOnly + inSwayConfig},
+        {"XWayland's clipboard, a keyboard for Wayland windows", xwaylandWithKeyboard, false,
+         waylandParagraph, throughXWaylandEverywhere, grabOnly + inSettings, grabsOnly + inSettings},
     };
     const QStringList shortcut = keys;
-    for (const Case c : {Case{"wayland", nullptr, true, false}, Case{"x11", "wayland-0", true, false},
-                         Case{"wayland", nullptr, true, true}, Case{"x11", nullptr, false, false},
-                         Case{nullptr, nullptr, false, false}}) {
-        SessionVariables session(c.sessionType, c.waylandDisplay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
         desktopShortcuts = c.desktopShortcuts;
+        trusted = true;
         for (const bool withShortcut : {true, false}) {
-            // Start-up found data control in the Wayland session with a shortcut, none in the other.
-            Platform::ClipboardSession found;
-            found.path = !c.wayland     ? Platform::ClipboardPath::X11
-                         : withShortcut ? Platform::ClipboardPath::DataControl
-                                        : Platform::ClipboardPath::XWayland;
-            Platform::setClipboardSession(found);
-            const QString pasteNote =
-                found.path == Platform::ClipboardPath::DataControl ? throughDataControl : throughXWayland;
             keys = withShortcut ? shortcut : QStringList();
-            trusted = true;
+            const QString shortcutNote = withShortcut ? c.shortcutNote : c.noShortcutNote;
+            session = c.session;
             auto controller = makeController();
             OnboardingView& view = open(*controller);
-            const std::string what = std::string(c.sessionType ? c.sessionType : "unset") + " / " +
-                                     (c.waylandDisplay ? c.waylandDisplay : "unset") +
-                                     (c.desktopShortcuts ? " / desktop shortcuts" : "");
-            EXPECT_FALSE(showsText(view, pasteNote)) << what << ": not on the welcome step";
+            const std::string what = withShortcut ? "with a shortcut" : "without one";
             view.goTo(1);
-            EXPECT_EQ(showsText(view, pasteNote), c.wayland) << what;
+            EXPECT_TRUE(showsText(view, c.paragraph))
+                << what << ": " << texts(view).join(" | ").toStdString();
             EXPECT_TRUE(showsText(view, "Automatic pasting is available"))
                 << "X11 apps are still pasted into";
+            for (const QString& note : {everywhere, x11AppsOnly, throughXWayland, throughXWaylandEverywhere})
+                EXPECT_EQ(showsText(view, note), note == c.pasteNote) << what << ": " << note.toStdString();
+            EXPECT_FALSE(showsText(view, shortcutNote)) << what << ": not on the pasting step";
             view.goTo(2);
-            EXPECT_EQ(showsText(view, withShortcut ? shortcutNote : noShortcutNote),
-                      c.wayland && !c.desktopShortcuts)
-                << what;
-            EXPECT_FALSE(showsText(view, pasteNote));
+            if (!shortcutNote.isEmpty()) {
+                EXPECT_TRUE(showsText(view, shortcutNote))
+                    << what << ": " << texts(view).join(" | ").toStdString();
+            }
+            for (const QString& note : {grabOnly + inSettings, grabsOnly + inSettings,
+                                        grabOnly + inSwayConfig, grabsOnly + inSwayConfig}) {
+                if (note != shortcutNote) {
+                    EXPECT_FALSE(showsText(view, note)) << what << ": " << note.toStdString();
+                }
+            }
+            EXPECT_FALSE(showsText(view, c.pasteNote)) << what << ": only on the pasting step";
+            view.goTo(0);
+            EXPECT_FALSE(showsText(view, c.paragraph)) << what << ": not on the welcome step";
         }
     }
     keys = shortcut;
     desktopShortcuts = false;
-    Platform::setClipboardSession({});
-}
-
-// Where the compositor offers a keyboard for Wayland windows, the pasting step says that automatic
-// pasting reaches Wayland and X11 apps alike.
-TEST_F(OnboardingTest, WhereWaylandWindowsArePastedIntoThePastingNoteSaysSo) {
-    SessionVariables session("wayland", nullptr);
-    Platform::ClipboardSession found;
-    found.path = Platform::ClipboardPath::DataControl;
-    Platform::setClipboardSession(found);
-    Platform::setPastesIntoWaylandWindows(true);
-    trusted = true;
-    auto controller = makeController();
-    OnboardingView& view = open(*controller);
-    view.goTo(1);
-    EXPECT_TRUE(showsText(view, "In this Wayland session Quillstack keeps every app's copies and pastes "
-                                "automatically into Wayland and X11 apps alike."));
-    Platform::setPastesIntoWaylandWindows(false);
-    Platform::setClipboardSession({});
+    session = {};
 }
 
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
@@ -775,13 +781,15 @@ TEST_F(OnboardingTest, TheLastStepWithoutATrayFollowsTheLanguage) {
         const QStringList translated = texts(view);
         ASSERT_EQ(translated.size(), english.size());
         for (qsizetype i = 0; i < english.size(); ++i) {
-            if (!english[i].isEmpty())
+            if (!english[i].isEmpty()) {
                 EXPECT_NE(translated[i], english[i]) << english[i].toStdString();
+            }
         }
         for (const QLabel* label : view.findChildren<QLabel*>()) {
-            if (label->wordWrap() && label->isVisible())
+            if (label->wordWrap() && label->isVisible()) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << label->text().toStdString();
+            }
         }
         QCoreApplication::removeTranslator(&polish);
     }
@@ -922,11 +930,8 @@ TEST_F(OnboardingTest, Screenshots) {
         int step;
         bool trusted;
         bool tray = true;
-        bool wayland = false;
-        // What start-up found of the Wayland clipboard.
-        bool dataControl = false;
+        OnboardingSession session = x11Session();
         bool desktopShortcuts = false;
-        bool pastesIntoWaylandWindows = false;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -949,16 +954,20 @@ TEST_F(OnboardingTest, Screenshots) {
     keys = KeyNotation::keyCaps(
         Hotkeys::Shortcut(Hotkeys::Key::v, Hotkeys::ModifierFlag::Shift | Hotkeys::ModifierFlag::Command),
         *us);
+    OnboardingSession dataControlOnly = swaySession();
+    dataControlOnly.pastesIntoWaylandWindows = false;
+    dataControlOnly.commandKeys = Platform::CommandKeys::desktopSettings;
     const Shot shots[] = {{"welcome", 0, false},
                           {"permission", 1, false},
                           {"permission-granted", 1, true},
                           {"ready", 2, true},
                           {"ready-no-tray", 2, true, false},
-                          {"permission-wayland", 1, true, true, true},
-                          {"permission-wayland-data-control", 1, true, true, true, true},
-                          {"ready-wayland", 2, true, true, true},
-                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true},
-                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true}};
+                          {"permission-wayland", 1, true, true, xwaylandOnlySession()},
+                          {"permission-wayland-data-control", 1, true, true, dataControlOnly},
+                          {"ready-wayland", 2, true, true, xwaylandOnlySession()},
+                          {"ready-wayland-desktop-shortcuts", 2, true, true, kwinSession(), true},
+                          {"permission-wayland-virtual-keyboard", 1, true, true, swaySession()},
+                          {"ready-wayland-sway", 2, true, true, swaySession()}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -970,13 +979,7 @@ TEST_F(OnboardingTest, Screenshots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
             desktopShortcuts = shot.desktopShortcuts;
-            Platform::setPastesIntoWaylandWindows(shot.pastesIntoWaylandWindows);
-            SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
-            Platform::ClipboardSession found;
-            found.path = !shot.wayland      ? Platform::ClipboardPath::X11
-                         : shot.dataControl ? Platform::ClipboardPath::DataControl
-                                            : Platform::ClipboardPath::XWayland;
-            Platform::setClipboardSession(found);
+            session = shot.session;
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
@@ -988,8 +991,7 @@ TEST_F(OnboardingTest, Screenshots) {
     }
     trayAvailable = true;
     desktopShortcuts = false;
-    Platform::setClipboardSession({});
-    Platform::setPastesIntoWaylandWindows(false);
+    session = {};
 
     // The arrival at the last step, a moment into its celebration.
     appearance.setReduceMotion(false);
