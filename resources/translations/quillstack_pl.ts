@@ -52,6 +52,17 @@
     </message>
 </context>
 <context>
+    <name>App::FieldPastes</name>
+    <message>
+        <source>Nothing was pasted: the program holding the clipboard did not hand it over in time.</source>
+        <translation>Nic nie wklejono: program, który trzyma schowek, nie przekazał jego zawartości na czas.</translation>
+    </message>
+    <message>
+        <source>Nothing was pasted: the text is too large to paste.</source>
+        <translation>Nic nie wklejono: tekst jest zbyt duży, by go wkleić.</translation>
+    </message>
+</context>
+<context>
     <name>OnboardingView</name>
     <message>
         <source>Welcome to Quillstack</source>
