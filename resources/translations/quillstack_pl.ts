@@ -54,8 +54,8 @@
 <context>
     <name>App::FieldPastes</name>
     <message>
-        <source>Nothing was pasted: the program holding the clipboard did not hand it over in time.</source>
-        <translation>Nic nie wklejono: program, który trzyma schowek, nie przekazał jego zawartości na czas.</translation>
+        <source>Nothing was pasted: the program holding the clipboard did not answer.</source>
+        <translation>Nic nie wklejono: program trzymający schowek nie odpowiedział.</translation>
     </message>
     <message>
         <source>Nothing was pasted: the text is too large to paste.</source>

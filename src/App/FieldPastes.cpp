@@ -182,7 +182,7 @@ bool FieldPastes::isField(const QWidget* widget) {
 }
 
 QString FieldPastes::ownerSilentNote() {
-    return tr("Nothing was pasted: the program holding the clipboard did not hand it over in time.");
+    return tr("Nothing was pasted: the program holding the clipboard did not answer.");
 }
 
 QString FieldPastes::tooLargeNote() {
