@@ -88,6 +88,16 @@ const std::vector<FieldKind>& fieldKinds() {
     return kinds;
 }
 
+// Closes one of Qt's editors to edits.
+void makeReadOnly(QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->setReadOnly(true);
+    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        plain->setReadOnly(true);
+    else
+        static_cast<QTextEdit*>(field)->setReadOnly(true);
+}
+
 // Where a click lands in a field: on its first line, right of the text.
 QPoint clickPoint(QWidget* field) {
     return QPoint(field->width() - 12, 12);
@@ -262,16 +272,7 @@ TEST_F(FieldPastesTest, AFieldGoneOrClosedMeanwhileTakesNothing) {
          [](QWidget* field, std::unique_ptr<QWidget>&) {
              field->setEnabled(false);
          }},
-        {"readOnly",
-         [](QWidget* field, std::unique_ptr<QWidget>&) {
-             if (auto* line = qobject_cast<QLineEdit*>(field))
-                 line->setReadOnly(true);
-             else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
-                 plain->setReadOnly(true);
-             else
-                 static_cast<QTextEdit*>(field)->setReadOnly(true);
-         },
-         true},
+        {"readOnly", [](QWidget* field, std::unique_ptr<QWidget>&) { makeReadOnly(field); }, true},
     };
     for (const FieldKind& kind : fieldKinds()) {
         for (const auto& change : changes) {
@@ -298,12 +299,7 @@ TEST_F(FieldPastesTest, ReadOnlyFieldsAreLeftToQt) {
             continue;
         SCOPED_TRACE(kind.name);
         QWidget* field = show(kind);
-        if (auto* line = qobject_cast<QLineEdit*>(field))
-            line->setReadOnly(true);
-        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
-            plain->setReadOnly(true);
-        else
-            static_cast<QTextEdit*>(field)->setReadOnly(true);
+        makeReadOnly(field);
         QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
         QMenu* menu = openMenu(field);
         ASSERT_NE(menu, nullptr);

@@ -9,7 +9,6 @@
 #include "SettingsWindowDriver.h"
 #include "TestSession.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
@@ -28,18 +27,13 @@
 
 namespace {
 
+using SettingsWindowDriver::xdotool;
 using TestSession::Child;
 
 // How long the program waits for a clipboard owner before it gives a paste up (the README's bound):
 // no answer to the tests' calls may take this long.
 constexpr qint64 kPasteBoundMs = 5000;
 constexpr int kDeadlineMs = 30000;
-
-void xdotool(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    process.waitForFinished(5000);
-}
 
 void click(const QPoint& at, const QString& button) {
     xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", button});
@@ -206,15 +200,8 @@ protected:
     // `options` go to it first.
     void own(const QString& selection, const QStringList& options,
              const QList<std::pair<QString, QByteArray>>& offers) {
-        QStringList arguments{"--selection", selection};
-        arguments << options;
-        for (const auto& [target, bytes] : offers) {
-            const QString path = quillstack.homePath(QStringLiteral("offer-%1").arg(files++));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            arguments << target + u'=' + path;
-        }
+        const QStringList arguments = QStringList{"--selection", selection} + options +
+                                      TestSession::offerArguments(offers, quillstack.homePath(QString()));
         owners.push_back(std::make_unique<Child>(QStringLiteral(QS_TEST_SELECTION_OWNER), arguments));
         ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
     }
@@ -223,7 +210,6 @@ protected:
 
     RunningQuillstack quillstack;
     std::vector<std::unique_ptr<Child>> owners;
-    int files = 0;
 };
 
 TEST_P(FieldPasteEndToEnd, AnOwnerThatNeverAnswersNeitherCrashesNorFreezesTheProgram) {

@@ -5,7 +5,6 @@
 #include "TestSession.h"
 
 #include <QClipboard>
-#include <QFile>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
@@ -33,15 +32,8 @@ protected:
     // Makes the test owner own `selection`, offering each target with its bytes; `options` go first.
     void own(const QString& selection, const QList<std::pair<QString, QByteArray>>& offers,
              const QStringList& options = {}) {
-        QStringList arguments = options;
-        arguments << QStringLiteral("--selection") << selection;
-        for (const auto& [target, bytes] : offers) {
-            const QString path = dir.filePath(QStringLiteral("offer-%1").arg(files++));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            arguments << target + u'=' + path;
-        }
+        const QStringList arguments =
+            options + QStringList{"--selection", selection} + TestSession::offerArguments(offers, dir.path());
         owners.push_back(std::make_unique<Child>(QStringLiteral(QS_TEST_SELECTION_OWNER), arguments));
         ASSERT_TRUE(owners.back()->waitForLine(QStringLiteral("owner")).has_value());
     }
@@ -55,7 +47,6 @@ protected:
 
     X11TextPasteReader reader{kTimeout};
     QTemporaryDir dir;
-    int files = 0;
     std::vector<std::unique_ptr<Child>> owners;
 };
 

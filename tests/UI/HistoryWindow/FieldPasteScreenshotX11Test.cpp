@@ -8,6 +8,7 @@
 #include <App/AppearanceManager.h>
 #include <App/FieldPastes.h>
 #include <Platform/Fakes/FakeTextPasteReader.h>
+#include <Platform/Fakes/FakeWorkspace.h>
 #include <UI/HistoryWindow/HistoryView.h>
 #include <UI/Preview/PreviewPane.h>
 
@@ -71,12 +72,8 @@ TEST_F(FieldPasteScreenshots, TheNoteAndTheEditMenuOverThePanel) {
     addText(QStringLiteral("Meeting notes: ship the release on Friday, then write the changelog."));
     addText(QStringLiteral("ssh deploy@build.example.org"));
     RecordingPasting pasting;
-    HistoryPanelServices services;
-    services.store = store.get();
-    services.pasting = &pasting;
-    services.images = images.get();
-    services.defaults = &defaults;
-    HistoryPanelController controller(services);
+    Platform::FakeWorkspace workspace;
+    HistoryPanelController controller(panelServices(pasting, workspace));
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(QS_TEST_BINARY_DIR "/src/App/quillstack_pl.qm")));
 
