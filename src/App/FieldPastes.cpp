@@ -87,7 +87,6 @@ private:
 
 // A field as the menu and a paste use it: the widget's own EditableText, or an adapter of Qt's editor.
 struct Field {
-    QWidget* widget = nullptr;
     EditableText* text = nullptr;
     std::unique_ptr<EditableText> adapter;
     explicit operator bool() const { return text != nullptr; }
@@ -108,8 +107,6 @@ Field fieldOf(QWidget* widget) {
     }
     if (field.adapter)
         field.text = field.adapter.get();
-    if (field.text)
-        field.widget = widget;
     return field;
 }
 
@@ -148,7 +145,8 @@ void placeCaretForMiddleClick(QWidget* field, const QMouseEvent& click) {
         rich->setTextCursor(rich->cursorForPosition(at));
 }
 
-bool isMiddleClickField(const QWidget* field) {
+// Qt's own line and text editors, which paste PRIMARY at a middle click.
+bool isQtEditor(const QWidget* field) {
     return qobject_cast<const QLineEdit*>(field) || qobject_cast<const QPlainTextEdit*>(field) ||
            qobject_cast<const QTextEdit*>(field);
 }
@@ -178,7 +176,7 @@ FieldPastes::~FieldPastes() {
 }
 
 bool FieldPastes::isField(const QWidget* widget) {
-    return widget && (dynamic_cast<const EditableText*>(widget) || isMiddleClickField(widget));
+    return widget && (dynamic_cast<const EditableText*>(widget) || isQtEditor(widget));
 }
 
 QString FieldPastes::ownerSilentNote() {
@@ -311,7 +309,7 @@ bool FieldPastes::eventFilter(QObject* watched, QEvent* event) {
             return false;
         QWidget* widget = fieldWidgetOf(watched);
         const Field field = fieldOf(widget);
-        if (!field || !isMiddleClickField(widget) || !field.text->isEditable())
+        if (!field || !isQtEditor(widget) || !field.text->isEditable())
             return false;
         placeCaretForMiddleClick(widget, *click);
         paste(widget, Selection::primary);
