@@ -52,6 +52,17 @@
     </message>
 </context>
 <context>
+    <name>App::FieldPastes</name>
+    <message>
+        <source>Nothing was pasted: the program holding the clipboard did not answer.</source>
+        <translation>Nic nie wklejono: program trzymający schowek nie odpowiedział.</translation>
+    </message>
+    <message>
+        <source>Nothing was pasted: the text is too large to paste.</source>
+        <translation>Nic nie wklejono: tekst jest zbyt duży, by go wkleić.</translation>
+    </message>
+</context>
+<context>
     <name>OnboardingView</name>
     <message>
         <source>Welcome to Quillstack</source>

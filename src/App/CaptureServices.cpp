@@ -1,5 +1,6 @@
 #include "CaptureServices.h"
 
+#include "FieldPastes.h"
 #include "FrontWindow.h"
 
 #include <Analysis/OCRService.h>
@@ -25,6 +26,7 @@
 #include <Platform/X11/X11GlobalKeyMonitor.h>
 #include <Platform/X11/X11Pasteboard.h>
 #include <Platform/X11/X11SyntheticKeyboard.h>
+#include <Platform/X11/X11TextPasteReader.h>
 #include <Platform/X11/X11Workspace.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
@@ -116,6 +118,8 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     // The key monitor sees paste keys in X11 windows only; in a Wayland session with data control
     // the reads of our clipboard show pastes in Wayland apps too.
     m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler, m_waylandReads);
+    m_textPastes = std::make_unique<Platform::X11::X11TextPasteReader>();
+    m_fieldPastes = std::make_unique<FieldPastes>(*m_textPastes);
     m_locator = std::make_unique<FocusedInputLocator>(*m_elementLocator, *m_trust);
     m_vesk = std::make_unique<VeskIntegration>(*m_workspace);
     m_plainTextPasting = std::make_unique<NewestItemPasting>(*m_store, *m_paste);

@@ -26,6 +26,7 @@ class PasteboardReadMonitor;
 class Relauncher;
 class Scheduler;
 class SyntheticKeyboard;
+class TextPasteReader;
 class TextRecognizer;
 class UserDefaults;
 class Workspace;
@@ -36,6 +37,8 @@ class WaylandConnection;
 } // namespace Platform
 
 namespace App {
+
+class FieldPastes;
 
 // Pastes the newest history item as plain text (the pastePlainText shortcut); nothing is pasted
 // when there is none or it cannot be written.
@@ -53,7 +56,9 @@ private:
 // Capture and paste, put together for the running application: the clipboard (the X server's, and in
 // a Wayland session whose compositor offers data control the Wayland one too), the workspace and
 // keyboard of the X server, the history store, the monitor, the paste service and
-// queue, the caret locator, the editor hand-off, the login item and the reset.
+// queue, the pastes into the program's own fields (read from the X server's selections, which Qt's
+// fields use in a Wayland session too), the caret locator, the editor hand-off, the login item and
+// the reset.
 class CaptureServices {
 public:
     // Opens the history store, so the application object must exist. `quit` ends the event loop.
@@ -110,6 +115,8 @@ private:
     HistoryStore* m_store = nullptr;
     std::unique_ptr<PasteService> m_paste;
     std::unique_ptr<PasteQueue> m_queue;
+    std::unique_ptr<Platform::TextPasteReader> m_textPastes;
+    std::unique_ptr<FieldPastes> m_fieldPastes;
     std::unique_ptr<FocusedInputLocator> m_locator;
     std::unique_ptr<VeskIntegration> m_vesk;
     std::unique_ptr<NewestItemPasting> m_plainTextPasting;

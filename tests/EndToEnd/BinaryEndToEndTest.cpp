@@ -27,7 +27,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -140,39 +139,6 @@ void PrintTo(const HostileClip& clip, std::ostream* out) {
 
 class HostileClipEndToEnd : public BinaryEndToEnd, public ::testing::WithParamInterface<HostileClip> {};
 
-// The longest the running instance took to answer a call while `done` is false, at most
-// `timeoutMs`, in milliseconds; -1 when a call got no answer. Each call is answered on its GUI thread.
-qint64 longestAnswerMs(const RunningQuillstack& quillstack, const std::function<bool()>& done,
-                       int timeoutMs) {
-    QDBusConnection connection =
-        QDBusConnection::connectToBus(quillstack.bus().address(), QStringLiteral("pinger"));
-    qint64 longest = 0;
-    QElapsedTimer running;
-    running.start();
-    while (!done() && running.elapsed() < timeoutMs) {
-        QDBusMessage call =
-            QDBusMessage::createMethodCall("dev.corvinel.quillstack", "/dev/corvinel/quillstack",
-                                           "org.freedesktop.DBus.Properties", "GetAll");
-        call << QStringLiteral("dev.corvinel.quillstack");
-        QElapsedTimer timer;
-        timer.start();
-        QDBusPendingCall pending = connection.asyncCall(call, 60000);
-        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 60000))
-            return -1;
-        longest = std::max(longest, timer.elapsed());
-        QTest::qWait(5);
-    }
-    QDBusConnection::disconnectFromBus(QStringLiteral("pinger"));
-    return longest;
-}
-
-qint64 longestAnswerMs(const RunningQuillstack& quillstack, int duration) {
-    QElapsedTimer running;
-    running.start();
-    return longestAnswerMs(
-        quillstack, [&] { return running.elapsed() >= duration; }, duration);
-}
-
 // The panel's frame on the screen, as the program last logged it.
 QRect panelFrame(const QString& log) {
     static const QRegularExpression frame(QStringLiteral(R"(panel at (\d+),(\d+) width (\d+) height (\d+))"));
@@ -215,7 +181,7 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering)
     const RunningQuillstack::LaunchOutcome shown = quillstack.launchAgain({"--show-history"});
     ASSERT_EQ(shown.exitCode, 0) << qPrintable(shown.standardError) << qPrintable(quillstack.log());
     // Generous: before, the program answered after seconds, or never.
-    const qint64 longest = longestAnswerMs(quillstack, 2000);
+    const qint64 longest = quillstack.longestAnswerMs(2000);
     EXPECT_GE(longest, 0) << "no answer";
     EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
 
@@ -225,9 +191,8 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering)
     const qsizetype editorsBefore = quillstack.log().count(QStringLiteral("ready to edit"));
     const auto clickEdit = startXdotool(
         {"mousemove", QString::number(panel.right() - 57), QString::number(panel.top() + 130), "click", "1"});
-    const qint64 opening = longestAnswerMs(
-        quillstack, [&] { return quillstack.log().count(QStringLiteral("ready to edit")) > editorsBefore; },
-        60000);
+    const qint64 opening = quillstack.longestAnswerMs(
+        [&] { return quillstack.log().count(QStringLiteral("ready to edit")) > editorsBefore; }, 60000);
     ASSERT_GT(quillstack.log().count(QStringLiteral("ready to edit")), editorsBefore)
         << "the editor did not open" << qPrintable(quillstack.log());
     // Typed into at its start, paged and wheeled down, typed into at its end, all selected, and
@@ -258,8 +223,8 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering)
                                     "j",
                                     "ctrl+a",
                                     "ctrl+Return"});
-    const qint64 editing = longestAnswerMs(
-        quillstack, [&] { return quillstack.storedTexts().value(0) == edited; }, 60000);
+    const qint64 editing =
+        quillstack.longestAnswerMs([&] { return quillstack.storedTexts().value(0) == edited; }, 60000);
     EXPECT_EQ(quillstack.storedTexts().value(0), edited) << "the edited clip was not pasted as typed";
     EXPECT_GE(std::min(opening, editing), 0) << "no answer";
     EXPECT_LT(std::max(opening, editing), 1000)
@@ -379,14 +344,16 @@ TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
     }
     TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
                              copy.ownerOptions + QStringList{"UTF8_STRING=" + path});
-    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+    // Generous: the owner reads hundreds of megabytes before it takes the clipboard, slowly on a
+    // loaded machine.
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner"), 60000).has_value());
     const auto settled = [&] {
         return copy.notice.isEmpty()
                    ? quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
                          copy.size
                    : !notifications.bodies.isEmpty();
     };
-    const qint64 longest = longestAnswerMs(quillstack, settled, 60000);
+    const qint64 longest = quillstack.longestAnswerMs(settled, 60000);
     ASSERT_TRUE(settled()) << qPrintable(quillstack.log());
     if (copy.notice.isEmpty()) {
         EXPECT_EQ(quillstack.storedValues(QStringLiteral("substr(plainText, -8)")).value(0),

@@ -7,7 +7,6 @@
 #include "RunningQuillstack.h"
 #include "TestSession.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QtTest/QTest>
 
@@ -53,14 +52,8 @@ protected:
     // Another program takes the clipboard offering each target with its bytes, as a browser or an
     // office program does; it keeps it until the next copy or until ownerExits().
     void offer(const QList<std::pair<QString, QByteArray>>& targets, const QStringList& flags = {}) {
-        QStringList arguments = flags;
-        for (const auto& [target, bytes] : targets) {
-            const QString path = quillstack.homePath(QStringLiteral("offer-%1").arg(m_offers++));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            arguments << target + u'=' + path;
-        }
+        const QStringList arguments =
+            flags + TestSession::offerArguments(targets, quillstack.homePath(QString()));
         m_owner = std::make_unique<Child>(QStringLiteral(QS_TEST_SELECTION_OWNER), arguments);
         ASSERT_TRUE(m_owner->waitForLine(QStringLiteral("owner")).has_value());
     }
@@ -138,7 +131,6 @@ protected:
 
 private:
     std::unique_ptr<Child> m_owner;
-    int m_offers = 0;
 };
 
 // A password copied by mistake and deleted must not come back while the clipboard still holds it,

@@ -1,6 +1,10 @@
 #include "RunningQuillstack.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -175,4 +179,32 @@ bool RunningQuillstack::copyText(const QByteArray& text) {
 bool RunningQuillstack::copyIntoHistory(const QByteArray& text) const {
     return copyText(text) &&
            QTest::qWaitFor([&] { return storedTexts().value(0) == QString::fromUtf8(text); }, 10000);
+}
+
+qint64 RunningQuillstack::longestAnswerMs(const std::function<bool()>& done, int timeoutMs) const {
+    QDBusConnection connection = QDBusConnection::connectToBus(m_bus.address(), QStringLiteral("pinger"));
+    qint64 longest = 0;
+    QElapsedTimer running;
+    running.start();
+    while (!done() && running.elapsed() < timeoutMs) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall("dev.corvinel.quillstack", "/dev/corvinel/quillstack",
+                                           "org.freedesktop.DBus.Properties", "GetAll");
+        call << QStringLiteral("dev.corvinel.quillstack");
+        QElapsedTimer timer;
+        timer.start();
+        QDBusPendingCall pending = connection.asyncCall(call, 60000);
+        if (!QTest::qWaitFor([&] { return pending.isFinished(); }, 60000))
+            return -1;
+        longest = std::max(longest, timer.elapsed());
+        QTest::qWait(5);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("pinger"));
+    return longest;
+}
+
+qint64 RunningQuillstack::longestAnswerMs(int durationMs) const {
+    QElapsedTimer running;
+    running.start();
+    return longestAnswerMs([&] { return running.elapsed() >= durationMs; }, durationMs);
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 
 // The real quillstack binary, run for one test in a home of its own (XDG config, data, cache and
@@ -67,6 +68,13 @@ public:
     // One column of the stored items, newest first, read from the history's SQLite file.
     QStringList storedValues(const QString& column) const;
     QStringList storedTexts() const { return storedValues(QStringLiteral("plainText")); }
+
+    // The longest the program took to answer a call on its bus while `done` is false, at most
+    // `timeoutMs`, in milliseconds; -1 when a call got no answer. Each call is answered on its GUI
+    // thread, so this is the longest the program stopped answering its windows too.
+    qint64 longestAnswerMs(const std::function<bool()>& done, int timeoutMs) const;
+    // The same for `durationMs`.
+    qint64 longestAnswerMs(int durationMs) const;
 
     // Offers `text` on the clipboard as UTF8_STRING, through xclip. False when xclip failed.
     static bool copyText(const QByteArray& text);

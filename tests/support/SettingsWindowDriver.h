@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QtTest/QTest>
 
+#include <optional>
+
 // The real program's settings window, driven as a user does with the X11 pointer and keyboard
 // (xdotool: the window is an X11 window, under XWayland too).
 namespace SettingsWindowDriver {
@@ -42,10 +44,11 @@ inline quint32 settingsInFront() {
     return TestSession::hasInputFocus(id) ? id : 0;
 }
 
-// Opens the Shortcuts page of the settings window `settings` and clicks into the field of the
-// shortcut `name`, which then records the next chord. False when the field did not start recording
-// (the program's log says where it stopped).
-inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings, const QString& name) {
+// Opens the page `page`, the card `card` of the bar (counted from 0), of the settings window
+// `settings`, and finds where a place on it is on the screen: `place` matches the line the page logs
+// of it, capturing its point in the page. Nothing when the page or the place was not logged in time.
+inline std::optional<QPoint> openPage(const RunningQuillstack& quillstack, quint32 settings, int card,
+                                      const QString& page, const QString& place) {
     const QString geometry = xdotool({"getwindowgeometry", "--shell", QString::number(settings)});
     const auto value = [&](const char* key) {
         return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
@@ -55,33 +58,41 @@ inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings
     };
     const QPoint origin(value("X"), value("Y"));
 
-    // The Shortcuts card, second in the bar, which is centred across the window (a window manager
-    // that makes every window fill the screen widens it).
+    // The bar is centred across the window (a window manager that makes every window fill the
+    // screen widens it).
     const int barLeft = (value("WIDTH") - (6 * kCardWidth + 5 * kCardSpacing)) / 2;
-    const QPoint shortcutsTab =
-        origin + QPoint(barLeft + kCardWidth + kCardSpacing + kCardWidth / 2, kCardCentreY);
-    xdotool(
-        {"mousemove", QString::number(shortcutsTab.x()), QString::number(shortcutsTab.y()), "click", "1"});
-    // Where the page settled and where the field is on it, from the program's log.
-    QRegularExpressionMatch page;
-    QRegularExpressionMatch recorder;
+    const QPoint tab =
+        origin + QPoint(barLeft + card * (kCardWidth + kCardSpacing) + kCardWidth / 2, kCardCentreY);
+    xdotool({"mousemove", QString::number(tab.x()), QString::number(tab.y()), "click", "1"});
+    // Where the page settled and where the place is on it, from the program's log.
+    QRegularExpressionMatch settled;
+    QRegularExpressionMatch found;
     if (!QTest::qWaitFor(
             [&] {
-                page = QRegularExpression(
-                           QStringLiteral("page shortcuts in place at (\\d+),(\\d+) in the window"))
-                           .match(quillstack.log());
-                recorder = QRegularExpression(QStringLiteral("shortcut field %1 at (\\d+),(\\d+) in the page")
-                                                  .arg(QRegularExpression::escape(name)))
-                               .match(quillstack.log());
-                return page.hasMatch() && recorder.hasMatch();
+                settled = QRegularExpression(
+                              QStringLiteral("page %1 in place at (\\d+),(\\d+) in the window").arg(page))
+                              .match(quillstack.log());
+                found = QRegularExpression(place).match(quillstack.log());
+                return settled.hasMatch() && found.hasMatch();
             },
             5000))
-        return false;
+        return std::nullopt;
+    return origin + QPoint(settled.captured(1).toInt(), settled.captured(2).toInt()) +
+           QPoint(found.captured(1).toInt(), found.captured(2).toInt());
+}
 
-    const QPoint field = origin + QPoint(page.captured(1).toInt(), page.captured(2).toInt()) +
-                         QPoint(recorder.captured(1).toInt(), recorder.captured(2).toInt());
+// Opens the Shortcuts page of the settings window `settings` and clicks into the field of the
+// shortcut `name`, which then records the next chord. False when the field did not start recording
+// (the program's log says where it stopped).
+inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings, const QString& name) {
+    const std::optional<QPoint> field =
+        openPage(quillstack, settings, 1, QStringLiteral("shortcuts"),
+                 QStringLiteral("shortcut field %1 at (\\d+),(\\d+) in the page")
+                     .arg(QRegularExpression::escape(name)));
+    if (!field)
+        return false;
     const qsizetype recordingBefore = quillstack.log().count(QStringLiteral("shortcut recording on"));
-    xdotool({"mousemove", QString::number(field.x()), QString::number(field.y()), "click", "1"});
+    xdotool({"mousemove", QString::number(field->x()), QString::number(field->y()), "click", "1"});
     return QTest::qWaitFor(
         [&] { return quillstack.log().count(QStringLiteral("shortcut recording on")) > recordingBefore; },
         30000);

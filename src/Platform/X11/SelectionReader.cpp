@@ -46,19 +46,19 @@ XcbPtr<xcb_generic_event_t> SelectionReader::waitForEvent(const ReadBounds& boun
     }
 }
 
-ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
+ClipTransfer SelectionReader::convert(xcb_atom_t selection, xcb_atom_t target, ReadBounds& bounds) {
     using Outcome = ClipTransfer::Outcome;
     xcb_connection_t* c = m_x.get();
     const xcb_atom_t property = m_properties[m_nextProperty++ % m_properties.size()];
     xcb_delete_property(c, m_window, property);
-    xcb_convert_selection(c, m_window, m_clipboard, target, property, XCB_CURRENT_TIME);
+    xcb_convert_selection(c, m_window, selection, target, property, XCB_CURRENT_TIME);
     xcb_flush(c);
 
     const auto notify = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
         if ((event->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
             return false;
         const auto* n = reinterpret_cast<xcb_selection_notify_event_t*>(event);
-        return n->requestor == m_window && n->selection == m_clipboard && n->target == target &&
+        return n->requestor == m_window && n->selection == selection && n->target == target &&
                (n->property == property || n->property == XCB_ATOM_NONE);
     });
     if (!notify)
@@ -103,8 +103,9 @@ ClipTransfer SelectionReader::convert(xcb_atom_t target, ReadBounds& bounds) {
     }
 }
 
-std::optional<QStringList> SelectionReader::targets(ReadBounds& bounds, bool* timedOut) {
-    const ClipTransfer transfer = convert(m_targets, bounds);
+std::optional<QStringList> SelectionReader::targets(xcb_atom_t selection, ReadBounds& bounds,
+                                                    bool* timedOut) {
+    const ClipTransfer transfer = convert(selection, m_targets, bounds);
     *timedOut = transfer.outcome == ClipTransfer::Outcome::TimedOut ||
                 transfer.outcome == ClipTransfer::Outcome::OwnerStopped;
     if (transfer.outcome != ClipTransfer::Outcome::Delivered)
@@ -139,10 +140,32 @@ std::optional<QStringList> SelectionReader::targets(ReadBounds& bounds, bool* ti
 }
 
 PasteboardClip SelectionReader::readClip(ReadBounds& bounds) {
+    return read(m_clipboard, bounds, m_reading, [](const QStringList& advertised) { return advertised; });
+}
+
+PasteboardClip SelectionReader::readText(TextPasteReader::Selection selection, ReadBounds& bounds) {
+    // The text's own targets only: a file manager's copy is pasted into a field as the text it offers.
+    static const QStringList textTargets{QStringLiteral("UTF8_STRING"),
+                                         QStringLiteral("text/plain;charset=utf-8"),
+                                         QStringLiteral("text/plain"), QStringLiteral("STRING")};
+    const xcb_atom_t selectionAtom =
+        selection == TextPasteReader::Selection::primary ? xcb_atom_t(XCB_ATOM_PRIMARY) : m_clipboard;
+    return read(selectionAtom, bounds, m_textReading, [](const QStringList& advertised) {
+        QStringList offered;
+        for (const QString& target : advertised) {
+            if (textTargets.contains(target))
+                offered << target;
+        }
+        return offered;
+    });
+}
+
+PasteboardClip SelectionReader::read(xcb_atom_t selection, ReadBounds& bounds, ClipReading& reading,
+                                     const std::function<QStringList(const QStringList&)>& wanted) {
     if (!isValid())
         return {};
     bool timedOut = false;
-    std::optional<QStringList> types = targets(bounds, &timedOut);
+    std::optional<QStringList> types = targets(selection, bounds, &timedOut);
     if (timedOut) {
         PasteboardClip clip;
         clip.timedOut = true;
@@ -151,8 +174,8 @@ PasteboardClip SelectionReader::readClip(ReadBounds& bounds) {
     // An owner that cannot list its targets may still offer text.
     static const QStringList plainTextTargets{QStringLiteral("UTF8_STRING"), QStringLiteral("STRING")};
     const QStringList advertised = types.value_or(QStringList{});
-    return m_reading.read(advertised, types ? advertised : plainTextTargets, [&](const QString& type) {
-        return convert(atom(type.toLatin1().constData()), bounds);
+    return reading.read(advertised, types ? wanted(advertised) : plainTextTargets, [&](const QString& type) {
+        return convert(selection, atom(type.toLatin1().constData()), bounds);
     });
 }
 

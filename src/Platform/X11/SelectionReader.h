@@ -3,35 +3,42 @@
 #include "Platform/ClipReadQueue.h"
 #include "Platform/ClipReading.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/TextPasteReader.h"
 #include "Platform/X11/Xcb.h"
 
 #include <QHash>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 namespace Platform::X11 {
 
-// Reads the CLIPBOARD selection on a connection of its own, within the bounds of each read: an owner
-// that never answers costs a timeout, and one that hands a large clip over in increments has the
-// timeout again after each piece. Used from one thread at a time.
+// Reads the CLIPBOARD selection (or PRIMARY, for pasting text) on a connection of its own, within the
+// bounds of each read: an owner that never answers costs a timeout, and one that hands a large clip
+// over in increments has the timeout again after each piece. Used from one thread at a time.
 class SelectionReader {
 public:
     SelectionReader();
     bool isValid() const { return m_x.isValid(); }
 
-    // Converts the selection to `target` and collects the answer, following INCR transfers.
-    ClipTransfer convert(xcb_atom_t target, ReadBounds& bounds);
+    // Converts `selection` to `target` and collects the answer, following INCR transfers.
+    ClipTransfer convert(xcb_atom_t selection, xcb_atom_t target, ReadBounds& bounds);
 
-    // The owner's TARGETS as names; nullopt when the owner did not answer.
-    std::optional<QStringList> targets(ReadBounds& bounds, bool* timedOut);
+    // The TARGETS of the owner of `selection` as names; nullopt when the owner did not answer.
+    std::optional<QStringList> targets(xcb_atom_t selection, ReadBounds& bounds, bool* timedOut);
 
-    // The representations a capture needs, in the order of PasteboardClip.
+    // The representations of the clipboard that a capture needs, in the order of PasteboardClip.
     PasteboardClip readClip(ReadBounds& bounds);
+    // The text of `selection` alone (its `types` and `string`), as a paste into a text field takes it.
+    PasteboardClip readText(TextPasteReader::Selection selection, ReadBounds& bounds);
 
     xcb_atom_t atom(const char* name);
 
 private:
+    // The owner's targets, then the representations of those `wanted` keeps that `reading` takes.
+    PasteboardClip read(xcb_atom_t selection, ReadBounds& bounds, ClipReading& reading,
+                        const std::function<QStringList(const QStringList& advertised)>& wanted);
     XcbPtr<xcb_generic_event_t> waitForEvent(const ReadBounds& bounds, const auto& matches);
 
     XcbConnection m_x;
@@ -46,6 +53,7 @@ private:
     QHash<QByteArray, xcb_atom_t> m_atoms;
     QHash<xcb_atom_t, QString> m_atomNames;
     ClipReading m_reading;
+    ClipReading m_textReading;
 };
 
 } // namespace Platform::X11

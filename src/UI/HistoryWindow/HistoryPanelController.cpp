@@ -14,6 +14,7 @@
 #include <QCursor>
 #include <QFutureWatcher>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QListView>
 #include <QLoggingCategory>
 #include <QPropertyAnimation>
@@ -239,7 +240,8 @@ void HistoryPanelController::present(const std::optional<QRect>& inputFrame) {
     // What it shows now, changed while it was hidden too.
     reportState();
     // Where the first row is on screen, for diagnosing placement (and for tests that click rows), and
-    // the warning that automatic pasting is unavailable, when it shows (for tests that click it).
+    // the search field and the warning that automatic pasting is unavailable, when it shows (for
+    // tests that click them).
     // Measured from where the panel was placed: the X server may not have it there yet (a window
     // manager moves a window to its place after mapping it), so asking the server would give points
     // in another place than the panel's.
@@ -250,6 +252,9 @@ void HistoryPanelController::present(const std::optional<QRect>& inputFrame) {
             const auto onScreen = [this](const QWidget& widget, const QPoint& point) {
                 return m_panel->geometry().topLeft() + widget.mapTo(m_panel, point);
             };
+            const QLineEdit* search = m_view->searchField();
+            const QPoint searchAt = onScreen(*search, search->rect().center());
+            qCDebug(lcPanel, "search field at %d,%d", searchAt.x(), searchAt.y());
             if (m_view->isAccessibilityWarningShown()) {
                 const auto* warning = m_view->findChild<QWidget*>(QStringLiteral("accessibilityWarning"));
                 const QPoint centre = onScreen(*warning, warning->rect().center());

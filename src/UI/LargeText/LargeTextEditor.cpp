@@ -6,14 +6,11 @@
 #include <Analysis/FutureDelivery.h>
 #include <Platform/MemoryRelease.h>
 
-#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextLayout>
@@ -828,12 +825,25 @@ void LargeTextEditor::cut() {
     replace(start, end, QString(), false);
 }
 
-void LargeTextEditor::paste() {
-    const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) {
-        const auto [start, end] = selection();
-        replace(start, end, text, false);
-    }
+bool LargeTextEditor::isEditable() const {
+    return !m_loading && !m_delivering && isEnabled();
+}
+
+bool LargeTextEditor::isEmpty() const {
+    return m_document->length() == 0;
+}
+
+void LargeTextEditor::deleteSelection() {
+    const auto [start, end] = selection();
+    if (!m_loading && start != end)
+        replace(start, end, QString(), false);
+}
+
+void LargeTextEditor::insertPasted(const QString& text) {
+    if (!isEditable())
+        return;
+    const auto [start, end] = selection();
+    replace(start, end, text, false);
 }
 
 void LargeTextEditor::setCursorPosition(qsizetype position, bool keepAnchor) {
@@ -938,13 +948,13 @@ void LargeTextEditor::restartBlink() {
 
 // The editing commands the desktop's standard keys call.
 const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> LargeTextEditor::kCommands[] = {
-    {QKeySequence::Copy, &LargeTextEditor::copy},   {QKeySequence::Cut, &LargeTextEditor::cut},
-    {QKeySequence::Paste, &LargeTextEditor::paste}, {QKeySequence::SelectAll, &LargeTextEditor::selectAll},
-    {QKeySequence::Undo, &LargeTextEditor::undo},   {QKeySequence::Redo, &LargeTextEditor::redo},
+    {QKeySequence::Copy, &LargeTextEditor::copy},           {QKeySequence::Cut, &LargeTextEditor::cut},
+    {QKeySequence::SelectAll, &LargeTextEditor::selectAll}, {QKeySequence::Undo, &LargeTextEditor::undo},
+    {QKeySequence::Redo, &LargeTextEditor::redo},
 };
 
 bool LargeTextEditor::isEditingKey(const QKeyEvent& event) const {
-    if (EditorKeys::isSubmitOrCancel(event))
+    if (EditorKeys::isSubmitOrCancel(event) || event.matches(QKeySequence::Paste))
         return true;
     for (const auto& [key, command] : kCommands) {
         if (event.matches(key))
@@ -999,6 +1009,9 @@ void LargeTextEditor::keyPressEvent(QKeyEvent* event) {
         event->setAccepted(isEditingKey(*event));
         return;
     }
+    // The program's fields paste before the key reaches them; the key types nothing here.
+    if (event->matches(QKeySequence::Paste))
+        return;
     for (const auto& [key, command] : kCommands) {
         if (event->matches(key)) {
             (this->*command)();
@@ -1303,42 +1316,6 @@ void LargeTextEditor::mouseReleaseEvent(QMouseEvent* event) {
         m_dragging = false;
         m_dragTimer.stop();
     }
-}
-
-void LargeTextEditor::contextMenuEvent(QContextMenuEvent* event) {
-    if (m_loading)
-        return;
-    std::unique_ptr<QMenu> menu(createContextMenu());
-    menu->exec(event->globalPos());
-}
-
-QMenu* LargeTextEditor::createContextMenu() {
-    auto* menu = new QMenu(this);
-    const bool selected = m_caret != m_anchor;
-    auto add = [&](const QString& title, QKeySequence::StandardKey key, bool enabled, auto action) {
-        QAction* entry = menu->addAction(title, this, action);
-        entry->setShortcut(key);
-        entry->setEnabled(enabled);
-    };
-    // The titles of the plain text editor's menu, and their translations with them.
-    const auto title = [](const char* text) {
-        return QCoreApplication::translate("QWidgetTextControl", text);
-    };
-    add(title("&Undo"), QKeySequence::Undo, !m_undo.empty(), [this] { undo(); });
-    add(title("&Redo"), QKeySequence::Redo, !m_redo.empty(), [this] { redo(); });
-    menu->addSeparator();
-    add(title("Cu&t"), QKeySequence::Cut, selected, [this] { cut(); });
-    add(title("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
-    // Whether there is text to paste, without fetching it.
-    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
-    add(title("&Paste"), QKeySequence::Paste, offered && offered->hasText(), [this] { paste(); });
-    add(title("Delete"), QKeySequence::Delete, selected, [this] {
-        const auto [start, end] = selection();
-        replace(start, end, QString(), false);
-    });
-    menu->addSeparator();
-    add(title("Select All"), QKeySequence::SelectAll, m_document->length() > 0, [this] { selectAll(); });
-    return menu;
 }
 
 void LargeTextEditor::focusInEvent(QFocusEvent* event) {

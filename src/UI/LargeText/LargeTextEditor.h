@@ -1,5 +1,7 @@
 #pragma once
 
+#include <App/EditableText.h>
+
 #include <QAbstractScrollArea>
 #include <QHash>
 #include <QKeySequence>
@@ -14,7 +16,6 @@
 
 class LargeTextDocument;
 class QKeyEvent;
-class QMenu;
 
 // The keys of the pane's editors, whichever editor it is.
 namespace EditorKeys {
@@ -43,7 +44,10 @@ bool isSubmitOrCancel(const QKeyEvent& event);
 //
 // Ctrl+Return emits submitted(), Escape cancelled(). Texts above a few ten thousand units are made a
 // document on a worker thread; until loaded() the editor shows nothing and takes no edits.
-class LargeTextEditor : public QAbstractScrollArea {
+//
+// Its pastes and its context menu are the program's, as in every field of ours (App::FieldPastes),
+// which reads the clipboard without holding the window.
+class LargeTextEditor : public QAbstractScrollArea, public App::EditableText {
     Q_OBJECT
 public:
     // Where the text starts inside the view, on every side.
@@ -76,15 +80,20 @@ public:
     // Replaces the selection (or inserts at the caret) as typing does.
     void insertText(const QString& text);
 
-    void selectAll();
-    void undo();
-    void redo();
-    void cut();
-    void copy();
-    void paste();
-
-    // The editing menu the context menu shows (the plain text editor's entries and titles).
-    QMenu* createContextMenu();
+    // As a field of the program: its edit menu's entries, and the paste's text.
+    bool isEditable() const override;
+    bool isEmpty() const override;
+    bool hasSelectedText() const override { return m_caret != m_anchor; }
+    bool canCopy() const override { return hasSelectedText(); }
+    bool isUndoAvailable() const override { return !m_undo.empty(); }
+    bool isRedoAvailable() const override { return !m_redo.empty(); }
+    void selectAll() override;
+    void undo() override;
+    void redo() override;
+    void cut() override;
+    void copy() override;
+    void deleteSelection() override;
+    void insertPasted(const QString& text) override;
 
     // The rows on screen, top to bottom, as they are shown (with the text being composed).
     QStringList visibleRows() const;
@@ -109,7 +118,6 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
-    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -138,7 +146,7 @@ private:
         int at = 0;
     };
 
-    static const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> kCommands[6];
+    static const std::pair<QKeySequence::StandardKey, void (LargeTextEditor::*)()> kCommands[5];
 
     void finishLoading(std::shared_ptr<LargeTextDocument> document);
     bool isEditingKey(const QKeyEvent& event) const;

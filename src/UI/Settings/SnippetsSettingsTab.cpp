@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -522,6 +523,15 @@ void SnippetsSettingsTab::changeEvent(QEvent* event) {
                                  QS::Color::label(QS::Color::schemeOf(*this))));
     }
     QWidget::changeEvent(event);
+}
+
+void SnippetsSettingsTab::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Once laid out, where the "+" button is: for reading a session's log.
+    QTimer::singleShot(0, this, [this] {
+        const QPoint centre = m_add->mapTo(this, m_add->rect().center());
+        qCDebug(lcSettings, "snippet add button at %d,%d in the page", centre.x(), centre.y());
+    });
 }
 
 void SnippetsSettingsTab::retranslate() {

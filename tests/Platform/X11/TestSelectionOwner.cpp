@@ -1,8 +1,9 @@
-// A CLIPBOARD owner for tests: offers the given targets with the contents of the given files, or
-// takes the selection and never answers (--silent), or answers only the list of targets
-// (--silent-after-targets). Prints "owner" once it owns the selection and exits when it loses it;
-// with --tell-served, also "served" each time it has handed over the bytes of a target, and with
-// --tell-asked, "asked" each time the bytes of a target are asked for.
+// A CLIPBOARD owner for tests (or of another selection: --selection PRIMARY): offers the given
+// targets with the contents of the given files, or takes the selection and never answers (--silent),
+// or answers only the list of targets (--silent-after-targets). Prints "owner" once it owns the
+// selection and exits when it loses it; with --tell-served, also "served" each time it has handed
+// over the bytes of a target, and with --tell-asked, "asked" each time the bytes of a target are
+// asked for.
 // Contents longer than kIncrementSize go in increments (INCR), as real owners send them: the server
 // refuses a property larger than its request size (16 MB on Xvfb) and closes the connection. With
 // --piece-delay, each increment waits that many milliseconds (a slow owner, a remote connection);
@@ -10,8 +11,9 @@
 // With --finish-transfers, increments under way when the selection is lost are still sent to their
 // end, as toolkits do, before the owner exits.
 //
-//   qs-test-selection-owner [--silent | --silent-after-targets] [--tell-served] [--tell-asked]
-//                           [--piece-delay MS] [--stop-after BYTES] [--finish-transfers] TARGET=FILE...
+//   qs-test-selection-owner [--selection NAME] [--silent | --silent-after-targets] [--tell-served]
+//                           [--tell-asked] [--piece-delay MS] [--stop-after BYTES] [--finish-transfers]
+//                           TARGET=FILE...
 #include <XcbSelectionOwner.h>
 #include <xcb/xcb.h>
 
@@ -52,9 +54,14 @@ int main(int argc, char** argv) {
     bool finishTransfers = false;
     unsigned pieceDelayMs = 0;
     std::size_t stopAfter = std::string::npos;
+    std::string selectionName = "CLIPBOARD";
     std::vector<std::pair<std::string, std::string>> offers;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--selection" && i + 1 < argc) {
+            selectionName = argv[++i];
+            continue;
+        }
         if ((arg == "--piece-delay" || arg == "--stop-after") && i + 1 < argc) {
             const unsigned long value = std::strtoul(argv[++i], nullptr, 10);
             if (arg == "--piece-delay")
@@ -89,7 +96,7 @@ int main(int argc, char** argv) {
     const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK, &mask);
-    const xcb_atom_t clipboard = internAtom(c, "CLIPBOARD");
+    const xcb_atom_t selection = internAtom(c, selectionName.c_str());
     const xcb_atom_t targets = internAtom(c, "TARGETS");
     const xcb_atom_t incr = internAtom(c, "INCR");
     std::map<xcb_atom_t, const std::string*> data;
@@ -110,9 +117,9 @@ int main(int argc, char** argv) {
         if (found)
             break;
     }
-    xcb_set_selection_owner(c, window, clipboard, time);
+    xcb_set_selection_owner(c, window, selection, time);
     xcb_get_selection_owner_reply_t* owner =
-        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, clipboard), nullptr);
+        xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
     const bool owns = owner && owner->owner == window;
     std::free(owner);
     if (!owns)

@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -15,8 +16,8 @@
 #include <cstdlib>
 #include <functional>
 #include <optional>
-#include <string>
 #include <ostream>
+#include <string>
 
 // Readable failure messages for Qt strings.
 inline void PrintTo(const QString& text, std::ostream* out) {
@@ -68,11 +69,11 @@ inline std::string describeInputFocus() {
     std::string text = "the focus is on " + (focus ? std::to_string(focus->focus) : std::string("?"));
     std::free(focus);
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
+    xcb_intern_atom_reply_t* atom =
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 24, "_NET_SUPPORTING_WM_CHECK"), nullptr);
     xcb_get_property_reply_t* check =
-        atom ? xcb_get_property_reply(c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-                                      nullptr)
+        atom ? xcb_get_property_reply(
+                   c, xcb_get_property(c, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1), nullptr)
              : nullptr;
     bool managed = false;
     if (check && xcb_get_property_value_length(check) == 4) {
@@ -91,8 +92,23 @@ inline std::string describeInputFocus() {
 inline ::testing::AssertionResult waitForInputFocus(quint32 window) {
     if (waitUntil([window] { return hasInputFocus(window); }))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "window " << window << " never got the keyboard focus: "
-                                         << describeInputFocus();
+    return ::testing::AssertionFailure()
+           << "window " << window << " never got the keyboard focus: " << describeInputFocus();
+}
+
+// The test selection owner's arguments that offer each of `targets` with its bytes, which are
+// written to files of their own in `directory`; nothing when a file could not be written.
+inline QStringList offerArguments(const QList<std::pair<QString, QByteArray>>& targets,
+                                  const QString& directory) {
+    QStringList arguments;
+    for (const auto& [target, bytes] : targets) {
+        QTemporaryFile file(directory + QStringLiteral("/offer-XXXXXX"));
+        file.setAutoRemove(false);
+        if (!file.open() || file.write(bytes) != bytes.size())
+            return {};
+        arguments << target + u'=' + file.fileName();
+    }
+    return arguments;
 }
 
 // A child process that is killed when the test ends; its output is read line by line.

@@ -2,6 +2,8 @@
 // surrogate pairs, selections, the clipboard, undo), the exact text it gives back, wrapping of long
 // lines into rows of the view's width, the pointer, submit and cancel, a long text prepared on a
 // worker thread, and input methods: composing, committing, and what the editor tells them.
+#include <App/FieldPastes.h>
+#include <Platform/Fakes/FakeTextPasteReader.h>
 #include <UI/LargeText/LargeTextEditor.h>
 #include <UI/LargeText/LayoutCost.h>
 
@@ -147,6 +149,9 @@ TEST(LargeTextEditor, KeysEditTheTextAsTyped) {
 }
 
 TEST(LargeTextEditor, CutCopyAndPasteGoThroughTheClipboard) {
+    // Pastes come through the program's field pastes, which read the clipboard.
+    Platform::FakeTextPasteReader reader;
+    App::FieldPastes pastes(reader);
     auto shown = editor(QStringLiteral("alpha beta\r\ngamma"));
     shown->setCursorPosition(6);
     for (int i = 0; i < 4; ++i)
@@ -156,8 +161,10 @@ TEST(LargeTextEditor, CutCopyAndPasteGoThroughTheClipboard) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("beta"));
     EXPECT_EQ(shown->text(), QStringLiteral("alpha \r\ngamma"));
     QTest::keyClick(shown.get(), Qt::Key_End, Qt::ControlModifier);
+    reader.answerAtOnce(Platform::FakeTextPasteReader::text(QGuiApplication::clipboard()->text()));
     QTest::keyClick(shown.get(), Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(shown->text(), QStringLiteral("alpha \r\ngammabeta"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown->text() == QStringLiteral("alpha \r\ngammabeta"); }, 5000))
+        << shown->text().toStdString();
     QTest::keyClick(shown.get(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(shown.get(), Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("alpha \r\ngammabeta"));

@@ -3,9 +3,11 @@
 // recognised text pasting through the hand-off, the footer, and the editor hand-off.
 #include "PreviewFixture.h"
 
+#include <App/FieldPastes.h>
 #include <App/LanguageManager.h>
 #include <Capture/VeskIntegration.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
+#include <Platform/Fakes/FakeTextPasteReader.h>
 #include <UI/Design/Transition.h>
 #include <UI/LargeText/LargeTextEditor.h>
 #include <UI/Preview/Markdown/MarkdownPreviewView.h>
@@ -244,15 +246,19 @@ TEST_F(PreviewPaneTest, EditorMenusFollowTheInterfaceLanguage) {
         delete menu;
         return shown;
     };
+    // The program's fields have its edit menu; a read-only one has Qt's, in the same words.
+    Platform::FakeTextPasteReader reader;
+    App::FieldPastes pastes(reader);
     QPlainTextEdit plain(QStringLiteral("short"));
     LargeTextEditor large;
     large.setText(QStringLiteral("long"));
     const QStringList polish{"&Cofnij", "&Pon\u00f3w", "Wy&tnij",         "&Kopiuj",
                              "&Wklej",  "Usu\u0144",   "Zaznacz wszystko"};
     EXPECT_EQ(titles(plain.createStandardContextMenu()), polish);
-    EXPECT_EQ(titles(large.createContextMenu()), polish);
+    EXPECT_EQ(titles(pastes.createMenu(&plain)), polish);
+    EXPECT_EQ(titles(pastes.createMenu(&large)), polish);
     language.setSelection(QStringLiteral("en"));
-    EXPECT_EQ(titles(large.createContextMenu()).value(2), QStringLiteral("Cu&t"));
+    EXPECT_EQ(titles(pastes.createMenu(&large)).value(2), QStringLiteral("Cu&t"));
 }
 
 TEST_F(PreviewPaneTest, OpenLinkOpensOnlyWebAndMailLinks) {
