@@ -163,7 +163,11 @@ void CaptureServices::makePasteboard() {
         return;
     }
     x11->ignoreWindowManagerOwner();
-    m_pasteboard = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
+    auto session = std::make_unique<Platform::Wayland::WaylandSessionPasteboard>(*x11, *wayland);
+    // It may announce a copy seconds after it came (behind a large read): it keeps which application
+    // was in front then, for the source and the ignore list.
+    session->setFrontApplication([this] { return m_workspace->frontmostApplication(); });
+    m_pasteboard = std::move(session);
     m_x11Pasteboard = std::move(x11);
     m_waylandReads = wayland.get();
     m_waylandPasteboard = std::move(wayland);

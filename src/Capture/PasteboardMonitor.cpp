@@ -93,15 +93,11 @@ void PasteboardMonitor::check(bool force) {
 
     // Changes that are not recorded are still read: a later change of owner with the same content is
     // that same, unrecorded copy.
-    bool record = !m_paused;
+    const bool paused = m_paused;
     const std::optional<Platform::RunningApplication> frontmost = m_deps.workspace.frontmostApplication();
-    std::optional<Platform::RunningApplication> source = frontmost;
-    if (force) {
-        if (std::optional<Platform::RunningApplication> vesk = runningVesk())
-            source = std::move(vesk);
-    }
-    if (isIgnored(frontmost) || isIgnored(source))
-        record = false;
+    std::optional<Platform::RunningApplication> vesk;
+    if (force)
+        vesk = runningVesk();
 
     // The clip is already on its way; the pasteboard would hand both requests one shared read.
     if (m_pendingReadCount == count)
@@ -112,10 +108,24 @@ void PasteboardMonitor::check(bool force) {
     const bool ignoreConcealed = m_deps.defaults.boolValue(App::SettingsKeys::ignoreConcealed, true);
     ImageStore* images = &m_deps.images;
     m_deps.pasteboard.read()
+        .then(this,
+              [this, paused, frontmost, vesk](const Platform::PasteboardClip& clip) {
+                  // Where the clipboard announced the change only once read, the application in
+                  // front when the copy was made counts too: the user may have moved on since.
+                  std::optional<Platform::RunningApplication> source = vesk ? vesk : frontmost;
+                  bool record = !paused && !isIgnored(frontmost) && !isIgnored(source);
+                  if (clip.frontWhenCopied) {
+                      record = record && !isIgnored(clip.frontWhenCopied);
+                      if (!vesk)
+                          source = clip.frontWhenCopied;
+                  }
+                  return Seen{clip, record, std::move(source)};
+              })
         .then(&m_worker,
-              [record, ownWrite, ignoreConcealed, source, images,
-               lastContent = m_lastContent](const Platform::PasteboardClip& clip) -> Read {
-                  const bool recorded = record && !(ignoreConcealed && (clip.concealed || clip.transient));
+              [ownWrite, ignoreConcealed, images, lastContent = m_lastContent](const Seen& seen) -> Read {
+                  const Platform::PasteboardClip& clip = seen.clip;
+                  const bool recorded =
+                      seen.record && !(ignoreConcealed && (clip.concealed || clip.transient));
                   // An empty clipboard (its owner gone) is no copy: the content before it is still
                   // what the next owner is compared with. One whose content was not kept is told of.
                   const std::optional<QString> key = ClipboardItemFactory::dedupeKey(clip);
@@ -128,7 +138,7 @@ void PasteboardMonitor::check(bool force) {
                       return {};
                   if (!recorded)
                       return {};
-                  ClipboardItemPtr item = ClipboardItemFactory::make(clip, *key, source, *images);
+                  ClipboardItemPtr item = ClipboardItemFactory::make(clip, *key, seen.source, *images);
                   // Tagging grows with the text, so it happens here rather than in the store.
                   if (item)
                       HistoryStore::classify(*item);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <Capture/PasteboardMonitorInterface.h>
+#include <Platform/Pasteboard.h>
 #include <Platform/Workspace.h>
 #include <Storage/ClipboardItem.h>
 
@@ -15,7 +16,7 @@
 class ImageStore;
 namespace Platform {
 class Pasteboard;
-struct PasteboardClip;
+
 class RepeatingTimer;
 class Scheduler;
 class UserDefaults;
@@ -88,6 +89,12 @@ private:
     struct Read {
         ClipboardItemPtr item;
         QString notice;
+    };
+    // A clip as read, whether it is to be recorded, and the application it is recorded from.
+    struct Seen {
+        Platform::PasteboardClip clip;
+        bool record = false;
+        std::optional<Platform::RunningApplication> source;
     };
 
     bool isIgnored(const std::optional<Platform::RunningApplication>& application) const;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "Platform/Workspace.h"
+
 #include <optional>
 
 namespace Platform {
@@ -51,6 +53,11 @@ struct PasteboardClip {
     enum class Abandoned { no, tooLarge, ownerStopped };
     Abandoned abandoned = Abandoned::no;
     qint64 abandonedBytes = 0;
+    // The application in front when the copy was made, from a clipboard that announces a change only
+    // once it has been read (a Wayland session's, which waits for reads to tell the copies apart):
+    // the user may have gone to another window meanwhile. Not set where changes are announced as
+    // they come.
+    std::optional<RunningApplication> frontWhenCopied{};
 };
 
 // The general clipboard: change count, reads off the GUI thread, writes.

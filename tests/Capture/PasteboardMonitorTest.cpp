@@ -172,6 +172,35 @@ TEST_F(PasteboardMonitorTest, PauseConcealedAndIgnoredContentLeaveNoTraceEvenOnF
     EXPECT_TRUE(history.imageFiles().isEmpty());
 }
 
+// A clipboard that announces a change only once read (a Wayland session's, behind a large read)
+// says which application was in front when the copy was made: the user may be elsewhere by then. That
+// application is the source, and the ignore list holds for it.
+TEST_F(PasteboardMonitorTest, TheApplicationInFrontWhenTheCopyWasMadeIsItsSource) {
+    const Platform::RunningApplication console{"org.gnome.Console", "Console", {}, 0, 103};
+    monitor->start();
+    const struct {
+        const char* name;
+        Platform::RunningApplication then;
+        std::optional<QString> storedSource;
+    } cases[] = {
+        {"copied in the password manager, announced with the editor in front", passwords, std::nullopt},
+        {"copied in the console, announced with the editor in front", console,
+         QStringLiteral("org.gnome.Console")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        workspace.frontmost = editor;
+        Platform::PasteboardClip clip = text(QString::fromLatin1(c.name));
+        clip.frontWhenCopied = c.then;
+        copy(clip);
+        const QList<ClipboardItemPtr>& items = history.store->items();
+        const bool stored = !items.isEmpty() && items.first()->plainText() == QString::fromLatin1(c.name);
+        ASSERT_EQ(stored, c.storedSource.has_value()) << texts().join(u',').toStdString();
+        if (stored)
+            EXPECT_EQ(items.first()->sourceAppBundleID(), c.storedSource);
+    }
+}
+
 // A copy whose transfer was abandoned (too large, or its owner stopped midway) is told of once,
 // where it would have been recorded; not while paused, nor from an ignored application.
 TEST_F(PasteboardMonitorTest, ACopyThatCouldNotBeKeptIsToldOfWhereItWouldHaveBeenRecorded) {

@@ -37,6 +37,8 @@ void WaylandSessionPasteboard::changedOn(Side side) {
     const Pasteboard& seenOn = sidePasteboard(side);
     sighting->ownWrite =
         seenOn.ownWriteChangeCount() != 0 && seenOn.changeCount() == seenOn.ownWriteChangeCount();
+    if (m_frontApplication)
+        sighting->front = m_frontApplication();
     if (side == X11) {
         std::erase_if(m_recentX11, [](const SightingPtr& s) { return s->done && !s->unreadSecret; });
         if (m_recentX11.size() >= kKeptX11Changes)
@@ -60,6 +62,7 @@ void WaylandSessionPasteboard::changedOn(Side side) {
 void WaylandSessionPasteboard::finished(const SightingPtr& sighting, PasteboardClip clip,
                                         std::optional<QByteArray> digest) {
     sighting->done = true;
+    clip.frontWhenCopied = sighting->front;
     sighting->digest = std::move(digest);
     if (sighting->side == X11 && (clip.concealed || clip.transient)) {
         if (sighting->digest)

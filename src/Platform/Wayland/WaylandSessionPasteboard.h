@@ -7,6 +7,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -41,6 +42,13 @@ class WaylandSessionPasteboard : public Pasteboard {
     Q_OBJECT
 public:
     WaylandSessionPasteboard(Pasteboard& x11, Pasteboard& wayland, QObject* parent = nullptr);
+
+    // Tells which application is in front. A change is announced only once its reads allow, which
+    // may be seconds after the copy (behind a large read): its clip then carries the application
+    // that was in front when the change came (`PasteboardClip::frontWhenCopied`).
+    void setFrontApplication(std::function<std::optional<RunningApplication>()> frontApplication) {
+        m_frontApplication = std::move(frontApplication);
+    }
 
     qint64 changeCount() const override { return m_changeCount; }
     void refreshChangeCount() override;
@@ -83,6 +91,8 @@ private:
         bool matched = false;
         // Our own write, coming back.
         bool ownWrite = false;
+        // The application in front when the change came.
+        std::optional<RunningApplication> front;
         // A Wayland change, once read: the X11 changes it may be the compositor's copy of.
         std::vector<std::shared_ptr<Sighting>> mayCopy;
         std::vector<std::pair<QPromise<PasteboardClip>, qint64>> readers;
@@ -103,6 +113,7 @@ private:
 
     Pasteboard& m_x11;
     Pasteboard& m_wayland;
+    std::function<std::optional<RunningApplication>()> m_frontApplication;
     qint64 m_changeCount = 0;
     qint64 m_ownWriteChangeCount = 0;
     // Per side: the changes seen, so that one a newer change of its side overtook is dropped.

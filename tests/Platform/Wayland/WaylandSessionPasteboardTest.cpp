@@ -282,6 +282,33 @@ TEST_F(WaylandSessionPasteboardFixture, AnotherCopyAfterASecretCounts) {
     EXPECT_EQ(readText(), QStringLiteral("copied in a Wayland program"));
 }
 
+// A change held back behind a large X11 read is announced seconds after the copy, by when the user
+// may be in another window: each change's clip says which application was in front when it came,
+// for its source and the ignore list, however late it is announced.
+TEST_F(WaylandSessionPasteboardFixture, EachChangeCarriesTheApplicationInFrontWhenItCame) {
+    QString front = QStringLiteral("org.example.Big");
+    session.setFrontApplication([&]() -> std::optional<Platform::RunningApplication> {
+        return Platform::RunningApplication{front, front};
+    });
+    const auto frontOfRead = [&] {
+        QFuture<PasteboardClip> future = session.read();
+        future.waitForFinished();
+        const std::optional<Platform::RunningApplication>& app = future.result().frontWhenCopied;
+        return app ? app->desktopId : QStringLiteral("none");
+    };
+    x11.holdReads();
+    x11.setClip(text(QStringLiteral("a large X11 copy")));
+    settle();
+    front = QStringLiteral("org.example.PasswordSafe");
+    wayland.setClip(text(QStringLiteral("copied in the password safe")));
+    settle();
+    front = QStringLiteral("org.example.Browser");
+    x11.releaseReads();
+    settle();
+    ASSERT_EQ(readText(), QStringLiteral("copied in the password safe"));
+    EXPECT_EQ(frontOfRead().toStdString(), "org.example.PasswordSafe");
+}
+
 // Forced checks bring both sides up to date; writes go to the Wayland side only, which the
 // compositor hands to X11 programs.
 TEST_F(WaylandSessionPasteboardFixture, RefreshCountsBothSidesAndWritesGoToWayland) {
