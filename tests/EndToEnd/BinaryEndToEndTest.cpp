@@ -379,7 +379,9 @@ TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
     }
     TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
                              copy.ownerOptions + QStringList{"UTF8_STRING=" + path});
-    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner")).has_value());
+    // The owner reads the whole copy before it takes the clipboard: hundreds of megabytes take a
+    // loaded machine more than the usual wait.
+    ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner"), 60000).has_value());
     const auto settled = [&] {
         return copy.notice.isEmpty()
                    ? quillstack.storedValues(QStringLiteral("length(plainText)")).value(0).toLongLong() ==
