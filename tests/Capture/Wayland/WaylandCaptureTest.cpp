@@ -304,6 +304,11 @@ TEST_F(WaylandCaptureTest, WaylandCopiesOfEveryKindAreStoredOnce) {
              {{"text/html", "<b>bold</b> words"}, {"text/plain;charset=utf-8", "bold words" + suffix}},
              ItemType::richText,
              QString::fromUtf8("bold words" + suffix)},
+            // wl-copy offers HTML under the text types too, the markup as the text.
+            {"HTML alone",
+             {{"text/html", "<p><b>bold</b> &amp; plain" + suffix + "</p>"}},
+             ItemType::richText,
+             QString::fromUtf8("bold & plain" + suffix)},
             {"RTF beside text",
              {{"text/rtf", "{\\rtf1 {\\b bold} words}"},
               {"text/plain;charset=utf-8", "bold words, rtf" + suffix}},
