@@ -99,7 +99,10 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
                 // The same content under another name is no smaller.
                 return last;
             case ClipTransfer::Outcome::OwnerStopped:
-                clip.abandoned = PasteboardClip::Abandoned::ownerStopped;
+            case ClipTransfer::Outcome::TooSlow:
+                clip.abandoned = last.outcome == ClipTransfer::Outcome::TooSlow
+                                     ? PasteboardClip::Abandoned::tooSlow
+                                     : PasteboardClip::Abandoned::ownerStopped;
                 clip.abandonedBytes = last.size;
                 [[fallthrough]];
             case ClipTransfer::Outcome::TimedOut:
@@ -205,6 +208,10 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
         }
     }();
     clip.timedOut = timedOut;
+    // An owner that handed nothing over in time (it never answers, or answers too late) lost its copy
+    // as surely as one that stopped midway.
+    if (timedOut && kind == ContentKind::None && clip.abandoned == PasteboardClip::Abandoned::no)
+        clip.abandoned = PasteboardClip::Abandoned::ownerSilent;
 
     if (clip.concealed) {
         m_lastConcealed = content.isEmpty()

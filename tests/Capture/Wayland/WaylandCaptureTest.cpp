@@ -454,9 +454,9 @@ TEST_F(WaylandCaptureTest, AHungSourceIsGivenUp) {
 
 // A large copy comes through the pipe in pieces, from a source that, like many programs, takes a
 // write the pipe refuses for the end of its data. One sent at once, or slowly (longer in all than the
-// read timeout), is kept whole; one whose source stops midway, or that is more than the history
-// takes, is not kept and the user is told (before, the first was cut short, and the others vanished
-// without a word). The next copy is stored after each.
+// read timeout), is kept whole; one whose source stops midway, that is more than the history takes,
+// or that its source never sends, is not kept and the user is told (before, the first was cut short,
+// and the others vanished without a word). The next copy is stored after each.
 TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
     QStringList notices;
     monitor->setNoticeReporter([&](const QString& message) { notices << message; });
@@ -480,6 +480,10 @@ TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
          4096,
          {"--repeat-to", QString::number(257 * 1024 * 1024)},
          QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
+        {"never handed over",
+         4096,
+         {"--hang"},
+         QStringLiteral("A copy was not kept: the program that made it did not hand it over.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

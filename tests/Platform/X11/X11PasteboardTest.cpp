@@ -324,6 +324,7 @@ TEST_F(X11PasteboardTest, OwnerThatNeverAnswersCostsOnlyTheTimeout) {
     const PasteboardClip hung = read();
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.string.has_value());
+    EXPECT_EQ(hung.abandoned, PasteboardClip::Abandoned::ownerSilent) << "a copy lost, to be told of";
     EXPECT_LT(timer.elapsed(), 3000);
 
     copyWithXclip(QStringLiteral("UTF8_STRING"), "after the silent owner");
@@ -459,6 +460,7 @@ TEST_F(X11PasteboardTest, OwnerThatStopsAnsweringAfterItsTargetsStillShowsItsMar
     EXPECT_TRUE(clip.concealed);
     EXPECT_TRUE(clip.types.contains(QStringLiteral("UTF8_STRING")));
     EXPECT_FALSE(clip.string.has_value());
+    EXPECT_EQ(clip.abandoned, PasteboardClip::Abandoned::ownerSilent);
 }
 
 TEST_F(X11PasteboardTest, CountsEveryOwnerChangeAndSignalsIt) {
