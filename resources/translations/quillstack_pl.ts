@@ -1139,6 +1139,14 @@
         <source>A copy of %1 was not kept: the program that made it stopped handing it over.</source>
         <translation>Kopia o rozmiarze %1 nie została zachowana: program, który ją utworzył, przestał ją przekazywać.</translation>
     </message>
+    <message>
+        <source>A copy of %1 was not kept: the program that made it took more than %2 s to hand it over.</source>
+        <translation>Kopia o rozmiarze %1 nie została zachowana: program, który ją utworzył, przekazywał ją dłużej niż %2 s.</translation>
+    </message>
+    <message>
+        <source>A copy was not kept: the program that made it did not hand it over.</source>
+        <translation>Kopia nie została zachowana: program, który ją utworzył, jej nie przekazał.</translation>
+    </message>
 </context>
 <context>
     <name>PasteService</name>

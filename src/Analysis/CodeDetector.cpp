@@ -62,13 +62,14 @@ bool containsKeyword(QStringView text) {
 } // namespace
 
 const QSet<QString>& editorBundleIDs() {
-    // Desktop-file ids as capture records them, compared exactly. Read from the desktop files of
-    // Debian's packages (kate, kwrite, gnome-text-editor, gedit, geany, mousepad, pluma, featherpad,
-    // emacs, vim-gtk3, neovim-qt); for the editors Debian does not ship, the names their own
-    // packages install: VS Code (code, code-oss, its snap code_code, VSCodium's codium, the Flatpaks
-    // com.visualstudio.code and com.vscodium.codium), Sublime Text (sublime_text from its own
-    // packages, its Flatpak com.sublimetext.three, its snap sublime-text_subl), Zed (dev.zed.Zed),
-    // Neovide, GNOME Builder, KDevelop and Qt Creator.
+    // Programmers' editors and IDEs only: a general text editor (GNOME Text Editor, gedit, Mousepad,
+    // KWrite, Pluma, FeatherPad) is where letters and notes are written, and prose copied from it is
+    // no code. Desktop-file ids as capture records them, compared exactly. Read from the desktop
+    // files of Debian's packages (kate, kdevelop, gnome-builder, qtcreator, geany, emacs, vim-gtk3,
+    // neovim-qt); for the editors Debian does not ship, the names their own packages install: VS Code
+    // (code, code-oss, its snap code_code, VSCodium's codium, the Flatpaks com.visualstudio.code and
+    // com.vscodium.codium), Sublime Text (sublime_text from its own packages, its Flatpak
+    // com.sublimetext.three, its snap sublime-text_subl), Zed (dev.zed.Zed) and Neovide.
     static const QSet<QString> ids = {
         QStringLiteral("code"),
         QStringLiteral("code-oss"),
@@ -81,17 +82,11 @@ const QSet<QString>& editorBundleIDs() {
         QStringLiteral("sublime-text_subl"),
         QStringLiteral("dev.zed.Zed"),
         QStringLiteral("org.kde.kate"),
-        QStringLiteral("org.kde.kwrite"),
         QStringLiteral("org.kde.kdevelop"),
-        QStringLiteral("org.gnome.TextEditor"),
-        QStringLiteral("org.gnome.gedit"),
         QStringLiteral("org.gnome.Builder"),
         QStringLiteral("org.qt-project.qtcreator"),
         QStringLiteral("geany"),
         QStringLiteral("org.geany.Geany"),
-        QStringLiteral("org.xfce.mousepad"),
-        QStringLiteral("pluma"),
-        QStringLiteral("featherpad"),
         QStringLiteral("emacs"),
         QStringLiteral("emacsclient"),
         QStringLiteral("gvim"),

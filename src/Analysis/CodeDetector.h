@@ -9,7 +9,7 @@
 // Stateless and safe on any thread; the cost is linear in the text.
 namespace CodeDetector {
 
-// Desktop-file ids of code editors named one by one.
+// Desktop-file ids of programmers' editors and IDEs named one by one (no general text editor).
 const QSet<QString>& editorBundleIDs();
 // Whether a clip copied from the application with this desktop-file id counts toward code: the
 // editors above; the terminal emulators, by the platform's table of them (Platform::isTerminalEmulator);

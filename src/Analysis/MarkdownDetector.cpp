@@ -1,5 +1,6 @@
 #include "MarkdownDetector.h"
 
+#include "CodeDetector.h"
 #include "TextLines.h"
 
 #include <QTextBoundaryFinder>
@@ -301,6 +302,53 @@ bool hasAtLeastThreeCharacters(QStringView text) {
     return count >= 3 || text.size() > kPrefix;
 }
 
+// What a Markdown text says outside its code: `text` without its fenced blocks (fence lines
+// included), its code spans and its link targets, each line kept. Code keeps most of itself: its
+// regular expressions lose what reads as a link target, its template strings what reads as a span.
+QString outsideCode(QStringView text) {
+    QString kept;
+    kept.reserve(text.size());
+    QChar fence;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = text.sliced(start, end - start);
+        const QStringView trimmed = TextLines::trimHorizontal(line);
+        const bool fenceLine = trimmed.startsWith(u"```") || trimmed.startsWith(u"~~~");
+        if (fenceLine && (fence.isNull() || trimmed.front() == fence)) {
+            fence = fence.isNull() ? trimmed.front() : QChar();
+        } else if (fence.isNull()) {
+            // Once no ")" follows, none follows later on the line: each line is read once.
+            bool parenthesisFollows = true;
+            qsizetype i = 0;
+            while (i < line.size()) {
+                const QChar c = line[i];
+                if (c == u'`') {
+                    if (const qsizetype close = line.indexOf(u'`', i + 1); close > 0) {
+                        i = close + 1;
+                        continue;
+                    }
+                } else if (c == u']' && parenthesisFollows && i + 1 < line.size() && line[i + 1] == u'(') {
+                    if (const qsizetype close = line.indexOf(u')', i + 2); close > 0) {
+                        kept += u']';
+                        i = close + 1;
+                        continue;
+                    }
+                    parenthesisFollows = false;
+                }
+                kept += c;
+                ++i;
+            }
+        }
+        if (end < text.size())
+            kept += u'\n';
+        start = end + 1;
+    }
+    return kept;
+}
+
 } // namespace
 
 bool isMarkdownLanguage(const std::optional<QString>& language) {
@@ -333,6 +381,15 @@ bool looksLikeMarkdown(QStringView text) {
         --limit;
     score += wholeTextScore(trimmed.first(limit), whole);
     return score >= 3;
+}
+
+bool codeLooksLikeMarkdown(QStringView text) {
+    if (!looksLikeMarkdown(text))
+        return false;
+    qsizetype limit = qMin(text.size(), kWholeTextLimit);
+    if (limit < text.size() && text[limit - 1].isHighSurrogate())
+        --limit;
+    return !CodeDetector::isCode(outsideCode(text.first(limit)), std::nullopt);
 }
 
 } // namespace MarkdownDetector

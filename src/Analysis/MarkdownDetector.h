@@ -20,4 +20,12 @@ bool isMarkdownLanguage(const std::optional<QString>& language);
 
 bool looksLikeMarkdown(QStringView text);
 
+// Whether a text taken for code (copied from a programmers' editor or a terminal, or scored as
+// code) is Markdown all the same: it looks like Markdown, and what it says outside its fenced
+// blocks, code spans and link targets is no code by itself (CodeDetector::isCode, without a
+// source). A Markdown file copied from an editor is; a program is not, though its regular
+// expressions, template strings or comments make links, emphasis, code spans or headings.
+// Looks at the first kWholeTextLimit UTF-16 units.
+bool codeLooksLikeMarkdown(QStringView text);
+
 } // namespace MarkdownDetector

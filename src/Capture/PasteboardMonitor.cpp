@@ -3,6 +3,7 @@
 #include "ClipboardItemFactory.h"
 
 #include <Capture/DefaultSettings.h>
+#include <Platform/ClipReadQueue.h>
 #include <Platform/Pasteboard.h>
 #include <Platform/Scheduler.h>
 #include <Platform/UserDefaults.h>
@@ -127,12 +128,13 @@ void PasteboardMonitor::check(bool force) {
                   const bool recorded =
                       seen.record && !(ignoreConcealed && (clip.concealed || clip.transient));
                   // An empty clipboard (its owner gone) is no copy: the content before it is still
-                  // what the next owner is compared with. One whose content was not kept is told of.
+                  // what the next owner is compared with. One whose content was not kept is told of;
+                  // not our own write, which is in the history already.
                   const std::optional<QString> key = ClipboardItemFactory::dedupeKey(clip);
                   if (!key) {
-                      return {nullptr, recorded && clip.abandoned != Platform::PasteboardClip::Abandoned::no
-                                           ? abandonedMessage(clip)
-                                           : QString()};
+                      const bool told =
+                          recorded && !ownWrite && clip.abandoned != Platform::PasteboardClip::Abandoned::no;
+                      return {nullptr, told ? abandonedMessage(clip) : QString()};
                   }
                   if (lastContent->replace(*key) && !ownWrite)
                       return {};
@@ -159,11 +161,23 @@ bool PasteboardMonitor::LastContent::replace(const QString& key) {
 }
 
 QString PasteboardMonitor::abandonedMessage(const Platform::PasteboardClip& clip) {
+    using Abandoned = Platform::PasteboardClip::Abandoned;
     const QString size =
         QLocale().formattedDataSize(clip.abandonedBytes, 0, QLocale::DataSizeTraditionalFormat);
-    return clip.abandoned == Platform::PasteboardClip::Abandoned::tooLarge
-               ? tr("A copy of %1 was not kept: it is larger than the history takes.").arg(size)
-               : tr("A copy of %1 was not kept: the program that made it stopped handing it over.").arg(size);
+    switch (clip.abandoned) {
+    case Abandoned::tooLarge:
+        return tr("A copy of %1 was not kept: it is larger than the history takes.").arg(size);
+    case Abandoned::tooSlow:
+        return tr("A copy of %1 was not kept: the program that made it took more than %2 s to hand it over.")
+            .arg(size)
+            .arg(Platform::ReadBounds::kLongestRead.count());
+    case Abandoned::ownerSilent:
+        return tr("A copy was not kept: the program that made it did not hand it over.");
+    case Abandoned::ownerStopped:
+    case Abandoned::no:
+        break;
+    }
+    return tr("A copy of %1 was not kept: the program that made it stopped handing it over.").arg(size);
 }
 
 void PasteboardMonitor::deliver(const Read& read) {

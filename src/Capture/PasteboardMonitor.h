@@ -76,7 +76,8 @@ public:
     void waitForPendingClips();
 
     // Where the user is told of a copy that was not kept though it would have been recorded (too
-    // large to read, or its owner stopped handing it over midway).
+    // large to read, its owner stopped handing it over midway or took too long, or handed nothing
+    // over at all).
     void setNoticeReporter(std::function<void(const QString& message)> report) {
         m_report = std::move(report);
     }

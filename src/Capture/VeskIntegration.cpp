@@ -129,7 +129,9 @@ bool VeskIntegration::shouldOfferOpen(const ClipboardItem& item) const {
         return false;
     if (MarkdownDetector::isMarkdownLanguage(item.detectedLanguage()))
         return true;
-    if (MarkdownDetector::looksLikeMarkdown(*text))
+    // A program whose regular expressions or comments look like Markdown is no Markdown to edit.
+    if (type == ItemType::code ? MarkdownDetector::codeLooksLikeMarkdown(*text)
+                               : MarkdownDetector::looksLikeMarkdown(*text))
         return true;
     return existingMarkdownPath(trimmed).has_value();
 }

@@ -17,8 +17,8 @@ ReadBounds::ReadBounds(std::chrono::milliseconds timeout, int stopFd) : m_timeou
 }
 
 int ReadBounds::millisecondsLeft() const {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
+    // Rounded up: a wait ends once the deadline has passed, not a fraction of a millisecond before.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(m_deadline - Clock::now()).count();
     return left > 0 ? int(left) : 0;
 }
 

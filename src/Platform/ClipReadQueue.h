@@ -39,6 +39,8 @@ public:
     // same: it has had kLongestRead, or the reads stop (a sender faster than the reader never
     // leaves it waiting, where either would be seen).
     bool pieceArrived();
+    // Whether the read has had kLongestRead: data still coming then comes too slowly to be kept.
+    bool longestReadPassed() const { return Clock::now() >= m_limit; }
 
 private:
     int millisecondsLeft() const;

@@ -27,6 +27,18 @@ QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
+QByteArrayView withoutTrailingNuls(QByteArrayView bytes) {
+    while (bytes.endsWith('\0'))
+        bytes.chop(1);
+    return bytes;
+}
+
+// Whether the string an owner gave is its HTML itself: the very bytes, markup and all.
+bool isMarkupAsText(const QByteArray& string, const QByteArray& html) {
+    const QByteArrayView text = withoutTrailingNuls(string);
+    return !text.isEmpty() && (text.contains('<') || text.contains('&')) && text == withoutTrailingNuls(html);
+}
+
 std::optional<QByteArray> pngFromTiff(const QByteArray& tiff) {
     QImage image;
     if (!image.loadFromData(tiff, "TIFF") || image.isNull())
@@ -87,7 +99,10 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
                 // The same content under another name is no smaller.
                 return last;
             case ClipTransfer::Outcome::OwnerStopped:
-                clip.abandoned = PasteboardClip::Abandoned::ownerStopped;
+            case ClipTransfer::Outcome::TooSlow:
+                clip.abandoned = last.outcome == ClipTransfer::Outcome::TooSlow
+                                     ? PasteboardClip::Abandoned::tooSlow
+                                     : PasteboardClip::Abandoned::ownerStopped;
                 clip.abandonedBytes = last.size;
                 [[fallthrough]];
             case ClipTransfer::Outcome::TimedOut:
@@ -140,11 +155,14 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
             if (timedOut)
                 return;
         }
+        // The string's bytes as they came.
+        QByteArray stringBytes;
         const ClipTransfer utf8 = readFirst({"UTF8_STRING", "text/plain;charset=utf-8", "text/plain"});
         if (delivered(utf8)) {
             clip.string = QString::fromUtf8(utf8.bytes);
             kind = ContentKind::String;
             content = utf8.bytes;
+            stringBytes = utf8.bytes;
         } else if (timedOut) {
             return;
         } else if (tooLarge(utf8)) {
@@ -154,6 +172,7 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
             clip.string = QString::fromLatin1(latin1.bytes);
             kind = ContentKind::String;
             content = clip.string->toUtf8();
+            stringBytes = latin1.bytes;
         } else if (timedOut || tooLarge(latin1)) {
             return;
         }
@@ -174,12 +193,25 @@ PasteboardClip ClipReading::read(const QStringList& types, const QStringList& of
             clip.richText = RichText{RichTextFormat::Rtf, std::move(rtf.bytes)};
         } else if (!timedOut) {
             if (const ClipTransfer html = readFirst({"text/html"}); delivered(html)) {
-                if (auto utf8Html = htmlAsUtf8(html.bytes))
+                if (auto utf8Html = htmlAsUtf8(html.bytes)) {
+                    if (isMarkupAsText(stringBytes, html.bytes)) {
+                        // The owner has only HTML and answers every text target with it (wl-copy
+                        // --type text/html does, and some programs on X11): its text is made from
+                        // the HTML, as for HTML offered alone.
+                        clip.string.reset();
+                        kind = ContentKind::Html;
+                        content = *utf8Html;
+                    }
                     clip.richText = RichText{RichTextFormat::Html, std::move(*utf8Html)};
+                }
             }
         }
     }();
     clip.timedOut = timedOut;
+    // An owner that handed nothing over in time (it never answers, or answers too late) lost its copy
+    // as surely as one that stopped midway.
+    if (timedOut && kind == ContentKind::None && clip.abandoned == PasteboardClip::Abandoned::no)
+        clip.abandoned = PasteboardClip::Abandoned::ownerSilent;
 
     if (clip.concealed) {
         m_lastConcealed = content.isEmpty()

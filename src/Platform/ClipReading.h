@@ -21,12 +21,14 @@ std::optional<QByteArray> htmlAsUtf8(const QByteArray& html);
 struct ClipTransfer {
     // Refused: the owner has no such data, or the transfer failed at once. TimedOut: nothing came
     // before the deadline. TooLarge: more than a read takes. OwnerStopped: the data began to come
-    // and stopped before its end (or took longer in all than a read is given).
-    enum class Outcome { Delivered, Refused, TimedOut, TooLarge, OwnerStopped };
+    // and stopped before its end. TooSlow: the data was still coming when the read's longest time
+    // was up.
+    enum class Outcome { Delivered, Refused, TimedOut, TooLarge, OwnerStopped, TooSlow };
     Outcome outcome = Outcome::Refused;
     // What was delivered.
     QByteArray bytes;
-    // For TooLarge and OwnerStopped: the size the owner announced, or as far as the data came.
+    // For TooLarge, OwnerStopped and TooSlow: the size the owner announced, or as far as the data
+    // came.
     qint64 size = 0;
 };
 
@@ -39,7 +41,8 @@ public:
     // Fetches the owner's data in one type. A transfer that timed out or whose owner stopped ends the
     // read (the time the others would have had is spent); the content of one that was too large is
     // not asked for again under another name (UTF-8 and Latin-1 text, HTML alone, a TIFF after its
-    // PNG). A transfer too large, or whose owner stopped, is told in the clip's `abandoned`.
+    // PNG). A transfer too large, too slow or whose owner stopped, and a read that ended with
+    // nothing handed over, are told in the clip's `abandoned`.
     using Fetch = std::function<ClipTransfer(const QString& type)>;
 
     // `types` are the owner's advertised types, kept in the clip; only those in `offered` are asked for.

@@ -47,10 +47,12 @@ struct PasteboardClip {
     std::optional<RichText> richText;
     // The owner did not deliver everything in time; what arrived is kept.
     bool timedOut = false;
-    // A representation the owner began to hand over and that was not kept: larger than a read takes,
-    // or its owner stopped sending it midway. Its size as the owner announced it (or as far as it
-    // came), in bytes.
-    enum class Abandoned { no, tooLarge, ownerStopped };
+    // A copy that was not kept for its owner's sake: a representation larger than a read takes, one
+    // whose owner stopped sending it midway or was still sending it when the read's longest time
+    // (ReadBounds::kLongestRead) was up, or an owner that handed nothing over before the deadline.
+    // The size of the representation as the owner announced it (or as far as it came), in bytes; 0
+    // when nothing came.
+    enum class Abandoned { no, tooLarge, ownerStopped, tooSlow, ownerSilent };
     Abandoned abandoned = Abandoned::no;
     qint64 abandonedBytes = 0;
     // The application in front when the copy was made, from a clipboard that announces a change only

@@ -165,6 +165,44 @@ TEST(CodeDetector, EditorFamiliesEarnTheBonusAsTheirInstallersNameThem) {
     }
 }
 
+// Prose is written in general text editors as much as anywhere: copied from one it is prose, while
+// the same lines from a programmers' editor, an IDE or a terminal (where a snippet of code is what
+// is usually copied) count toward code.
+TEST(CodeDetector, OnlyProgrammersEditorsIdesAndTerminalsCountTowardCode) {
+    const QString prose = QStringLiteral("Dear Anna,\nThanks for the notes from class. I will return them "
+                                         "on Monday.\nLet me know if you need anything else.");
+    struct Case {
+        const char* id;
+        bool countsTowardCode;
+    };
+    const Case cases[] = {
+        // General text editors, as Debian's packages name their desktop files.
+        {"org.gnome.TextEditor", false},
+        {"org.gnome.gedit", false},
+        {"org.xfce.mousepad", false},
+        {"org.kde.kwrite", false},
+        {"pluma", false},
+        {"featherpad", false},
+        // Programmers' editors, IDEs and terminals.
+        {"org.kde.kate", true},
+        {"code", true},
+        {"org.gnome.Builder", true},
+        {"org.qt-project.qtcreator", true},
+        {"geany", true},
+        {"emacs", true},
+        {"gvim", true},
+        {"jetbrains-idea", true},
+        {"org.gnome.Terminal", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        EXPECT_EQ(CodeDetector::isEditorBundleID(id), c.countsTowardCode);
+        EXPECT_EQ(CodeDetector::isCode(prose, id), c.countsTowardCode);
+    }
+    EXPECT_FALSE(CodeDetector::isCode(prose, std::nullopt));
+}
+
 TEST(CodeDetector, EditorListNamesLinuxDesktopFiles) {
     for (const QString& id : CodeDetector::editorBundleIDs()) {
         EXPECT_FALSE(id.isEmpty());

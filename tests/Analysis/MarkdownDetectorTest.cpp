@@ -1,4 +1,7 @@
 #include "Analysis/MarkdownDetector.h"
+#include "Analysis/CodeDetector.h"
+
+#include <MarkdownLookalikes.h>
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -69,6 +72,44 @@ INSTANTIATE_TEST_SUITE_P(
         MarkdownCase{"linkBeyondSearchWindow",
                      QString(MarkdownDetector::kWholeTextLimit, u'x') + QStringLiteral(" [a](b)"), false}),
     [](const ::testing::TestParamInfo<MarkdownCase>& info) { return std::string(info.param.name); });
+
+// Code copied from a programmers' editor scores as Markdown by the rules (its regular expressions,
+// template strings, products and comments make links, code spans, emphasis and headings), yet stays
+// code; a Markdown file copied from the same editor stays Markdown, code in fences and spans and all.
+TEST(MarkdownDetector, CodeThatScoresAsMarkdownIsCodeAndMarkdownFilesAreMarkdown) {
+    const QString editor = QStringLiteral("code");
+    for (const MarkdownLookalikes::Snippet& snippet : MarkdownLookalikes::code()) {
+        SCOPED_TRACE(snippet.name);
+        ASSERT_TRUE(MarkdownDetector::looksLikeMarkdown(snippet.text)) << "no lookalike";
+        ASSERT_TRUE(CodeDetector::isCode(snippet.text, editor));
+        EXPECT_FALSE(MarkdownDetector::codeLooksLikeMarkdown(snippet.text));
+    }
+    for (const MarkdownLookalikes::Snippet& snippet : MarkdownLookalikes::markdown()) {
+        SCOPED_TRACE(snippet.name);
+        ASSERT_TRUE(CodeDetector::isCode(snippet.text, editor))
+            << "copied from the editor, it is a code item";
+        EXPECT_TRUE(MarkdownDetector::codeLooksLikeMarkdown(snippet.text));
+    }
+    // What does not look like Markdown is not taken for it.
+    EXPECT_FALSE(MarkdownDetector::codeLooksLikeMarkdown(QStringLiteral("int main() {\n    return 0;\n}\n")));
+    EXPECT_FALSE(MarkdownDetector::codeLooksLikeMarkdown(QString()));
+}
+
+// The parts of a Markdown text taken out before its words are weighed (fences, spans, link
+// targets) are found line by line; lines full of their openings without an end finish at once.
+TEST(MarkdownDetector, CodeLookalikesOfAMegabyteFinish) {
+    const QStringList clips = {
+        QStringLiteral("# t\n") + QStringLiteral("](").repeated(1 << 19),
+        QStringLiteral("# t\n") + QStringLiteral("`a").repeated(1 << 19),
+        QStringLiteral("```\n# t\n").repeated(1 << 17),
+    };
+    for (const QString& clip : clips) {
+        QElapsedTimer timer;
+        timer.start();
+        MarkdownDetector::codeLooksLikeMarkdown(clip);
+        RecordProperty("ms", static_cast<int>(timer.elapsed()));
+    }
+}
 
 TEST(MarkdownDetector, MarkdownLanguageNames) {
     EXPECT_TRUE(MarkdownDetector::isMarkdownLanguage(QStringLiteral("Markdown")));

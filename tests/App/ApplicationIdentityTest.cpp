@@ -140,7 +140,7 @@ TEST_F(ApplicationIdentity, PasswordManagersAreIgnoredFromAFreshConfiguration) {
     }
 }
 
-TEST_F(ApplicationIdentity, EditorsAndTerminalsEarnTheCodeBonus) {
+TEST_F(ApplicationIdentity, ProgrammersEditorsAndTerminalsEarnTheCodeBonus) {
     // Two plain lines score only through the source application.
     const QString plainLines = QStringLiteral("hello there\nworld");
     const WindowOf windows[] = {
@@ -150,8 +150,6 @@ TEST_F(ApplicationIdentity, EditorsAndTerminalsEarnTheCodeBonus) {
         {"GoLand's Flatpak", wmClass("jetbrains-goland", "jetbrains-goland"), {}, {}},
         {"Sublime Text", wmClass("sublime_text", "Sublime_text"), {}, {}},
         {"Kate", wmClass("kate", "kate"), {}, "org.kde.kate"},
-        {"GNOME Text Editor", wmClass("gnome-text-editor", "Gnome-text-editor"), "org.gnome.TextEditor", {}},
-        {"gedit", wmClass("gedit", "Gedit"), "org.gnome.gedit", {}},
         {"Emacs", wmClass("emacs", "Emacs"), {}, {}},
         {"GVim", wmClass("gvim", "Gvim"), {}, {}},
         {"Konsole", wmClass("konsole", "konsole"), {}, "org.kde.konsole"},
@@ -175,9 +173,23 @@ TEST_F(ApplicationIdentity, EditorsAndTerminalsEarnTheCodeBonus) {
               "jetbrains-pycharm-ce-0b7d2e6c-1f3a-4e59-8c2d-7a9e4b1c5d30");
     EXPECT_EQ(recordedId({"GoLand", wmClass("jetbrains-goland", "jetbrains-goland"), {}, {}}),
               "com.jetbrains.GoLand");
-    // An application that is neither gives no bonus.
+    // An application that is neither gives no bonus, nor does a general text editor, where prose is
+    // written: it is recorded by its desktop file all the same.
     EXPECT_FALSE(CodeDetector::isCode(plainLines,
                                       recordedId({"KeePassXC", wmClass("keepassxc", "KeePassXC"), {}, {}})));
+    const struct {
+        WindowOf window;
+        const char* id;
+    } textEditors[] = {
+        {{"GNOME Text Editor", wmClass("gnome-text-editor", "Gnome-text-editor"), "org.gnome.TextEditor", {}},
+         "org.gnome.TextEditor"},
+        {{"gedit", wmClass("gedit", "Gedit"), "org.gnome.gedit", {}}, "org.gnome.gedit"},
+    };
+    for (const auto& editor : textEditors) {
+        const QString id = recordedId(editor.window);
+        EXPECT_EQ(id, QString::fromLatin1(editor.id)) << editor.window.application;
+        EXPECT_FALSE(CodeDetector::isCode(plainLines, id)) << editor.window.application;
+    }
 }
 
 } // namespace

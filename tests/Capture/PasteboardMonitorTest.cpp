@@ -201,31 +201,46 @@ TEST_F(PasteboardMonitorTest, TheApplicationInFrontWhenTheCopyWasMadeIsItsSource
     }
 }
 
-// A copy whose transfer was abandoned (too large, or its owner stopped midway) is told of once,
-// where it would have been recorded; not while paused, nor from an ignored application.
+// A copy whose transfer was abandoned (too large, its owner stopped midway or took too long, or
+// handed nothing over at all) is told of once, where it would have been recorded; not while paused,
+// nor from an ignored application, nor for our own write, which is in the history already.
 TEST_F(PasteboardMonitorTest, ACopyThatCouldNotBeKeptIsToldOfWhereItWouldHaveBeenRecorded) {
+    using Abandoned = Platform::PasteboardClip::Abandoned;
     QStringList told;
     monitor->setNoticeReporter([&](const QString& message) { told << message; });
     monitor->start();
-    const auto abandoned = [](Platform::PasteboardClip::Abandoned why, qint64 bytes) {
+    const auto abandoned = [](Abandoned why, qint64 bytes) {
         Platform::PasteboardClip clip;
-        clip.timedOut = why == Platform::PasteboardClip::Abandoned::ownerStopped;
+        clip.timedOut = why != Abandoned::tooLarge;
         clip.abandoned = why;
         clip.abandonedBytes = bytes;
         return clip;
     };
-    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 300LL * 1024 * 1024));
-    copy(abandoned(Platform::PasteboardClip::Abandoned::ownerStopped, 4 * 1024 * 1024));
+    copy(abandoned(Abandoned::tooLarge, 300LL * 1024 * 1024));
+    copy(abandoned(Abandoned::ownerStopped, 4 * 1024 * 1024));
+    copy(abandoned(Abandoned::tooSlow, 12 * 1024 * 1024));
+    copy(abandoned(Abandoned::ownerSilent, 0));
     monitor->setPaused(true);
-    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 400LL * 1024 * 1024));
+    copy(abandoned(Abandoned::tooLarge, 400LL * 1024 * 1024));
+    copy(abandoned(Abandoned::ownerSilent, 0));
     monitor->setPaused(false);
     workspace.frontmost = passwords;
-    copy(abandoned(Platform::PasteboardClip::Abandoned::tooLarge, 500LL * 1024 * 1024));
+    copy(abandoned(Abandoned::tooLarge, 500LL * 1024 * 1024));
+    copy(abandoned(Abandoned::ownerSilent, 0));
     workspace.frontmost = editor;
+    // A pick written back whose read found this program too busy to answer in time.
+    ASSERT_TRUE(pasteboard.writeString(QStringLiteral("picked")));
+    pasteboard.setClipUndelivered(abandoned(Abandoned::ownerSilent, 0));
+    scheduler.advance(300ms);
+    settle();
 
-    EXPECT_EQ(told, (QStringList{
-                        "A copy of 300 MB was not kept: it is larger than the history takes.",
-                        "A copy of 4 MB was not kept: the program that made it stopped handing it over."}));
+    EXPECT_EQ(
+        told,
+        (QStringList{
+            "A copy of 300 MB was not kept: it is larger than the history takes.",
+            "A copy of 4 MB was not kept: the program that made it stopped handing it over.",
+            "A copy of 12 MB was not kept: the program that made it took more than 30 s to hand it over.",
+            "A copy was not kept: the program that made it did not hand it over."}));
     EXPECT_TRUE(history.store->items().isEmpty());
 }
 

@@ -1,5 +1,6 @@
 #include "CaptureTestSupport.h"
 #include "FullDisk.h"
+#include "MarkdownLookalikes.h"
 
 #include <Capture/VeskIntegration.h>
 #include <Platform/Fakes/FakeWorkspace.h>
@@ -125,6 +126,13 @@ TEST_F(VeskIntegrationTest, OfferRulesAndFailures) {
     EXPECT_FALSE(vesk.shouldOfferOpen(*item(ItemType::url, QStringLiteral("https://example.org/a.md"))));
     EXPECT_TRUE(
         vesk.shouldOfferOpen(*item(ItemType::text, std::nullopt, QStringLiteral("# Title\n\n- a\n- b\n"))));
+
+    // A program whose regular expressions or comments score as Markdown is no Markdown to edit; a
+    // Markdown file copied from a programmers' editor (a code item) is.
+    for (const MarkdownLookalikes::Snippet& snippet : MarkdownLookalikes::code())
+        EXPECT_FALSE(vesk.shouldOfferOpen(*item(ItemType::code, snippet.text))) << snippet.name;
+    for (const MarkdownLookalikes::Snippet& snippet : MarkdownLookalikes::markdown())
+        EXPECT_TRUE(vesk.shouldOfferOpen(*item(ItemType::code, snippet.text))) << snippet.name;
 
     const ClipboardItemPtr blank = item(ItemType::text, QStringLiteral("  \n "));
     EXPECT_FALSE(vesk.shouldOfferOpen(*blank));

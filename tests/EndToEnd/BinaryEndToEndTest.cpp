@@ -313,8 +313,10 @@ TEST_F(BinaryEndToEnd, ThePlainTextHotKeyPastesTheNewestRichItemAsPlainTextOnce)
 }
 
 // A large copy, sent in increments as owners send anything beyond the server's request size: 50 MB
-// is kept whole; more than the history takes, or a transfer its owner stops midway, is not kept and
-// the user is told so (before, either vanished without a word). The program answers meanwhile.
+// is kept whole; more than the history takes, a transfer its owner stops midway or still sends
+// after 30 s, and a copy whose owner never hands it over, are not kept and the user is told so
+// (before, the first two vanished without a word, and so did the last two). The program answers
+// meanwhile.
 struct LargeCopy {
     std::string name;
     qsizetype size;
@@ -344,8 +346,8 @@ TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
     }
     TestSession::Child owner(QStringLiteral(QS_TEST_SELECTION_OWNER),
                              copy.ownerOptions + QStringList{"UTF8_STRING=" + path});
-    // Generous: the owner reads hundreds of megabytes before it takes the clipboard, slowly on a
-    // loaded machine.
+    // The owner reads the whole copy before it takes the clipboard: hundreds of megabytes take a
+    // loaded machine more than the usual wait.
     ASSERT_TRUE(owner.waitForLine(QStringLiteral("owner"), 60000).has_value());
     const auto settled = [&] {
         return copy.notice.isEmpty()
@@ -376,11 +378,26 @@ INSTANTIATE_TEST_SUITE_P(
                   257 * 1024 * 1024,
                   {},
                   QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
-        LargeCopy{"stoppedMidwayByItsOwner",
-                  4 * 1024 * 1024,
-                  {"--stop-after", "1048576"},
-                  QStringLiteral(
-                      "A copy of 4 MB was not kept: the program that made it stopped handing it over.")}),
+        LargeCopy{
+            "stoppedMidwayByItsOwner",
+            4 * 1024 * 1024,
+            {"--stop-after", "1048576"},
+            QStringLiteral("A copy of 4 MB was not kept: the program that made it stopped handing it over.")},
+        // 128 pieces, each well within the read timeout of the one before: 38 s in all.
+        LargeCopy{
+            "stillComingAfter30Seconds",
+            32 * 1024 * 1024,
+            {"--piece-delay", "300"},
+            QStringLiteral("A copy of 32 MB was not kept: the program that made it took more than 30 s to "
+                           "hand it over.")},
+        LargeCopy{"neverHandedOverByItsOwner",
+                  1024,
+                  {"--silent-after-targets"},
+                  QStringLiteral("A copy was not kept: the program that made it did not hand it over.")},
+        LargeCopy{"ownerThatNeverAnswers",
+                  1024,
+                  {"--silent"},
+                  QStringLiteral("A copy was not kept: the program that made it did not hand it over.")}),
     [](const ::testing::TestParamInfo<LargeCopy>& info) { return info.param.name; });
 
 TEST_F(BinaryEndToEnd, SIGTERMEndsTheProgramAsQuitDoes) {

@@ -1,8 +1,9 @@
 // The real quillstack binary under the test session, against what other programs put on the
 // clipboard: a clip deleted in the panel stays deleted through later requests to show the history,
 // and a copy from a web page (HTML beside its text) is kept as rich text and goes back with its
-// HTML when picked, as RTF goes back as RTF; a clipboard-keeping daemon that takes the clipboard over
-// with the same bytes brings nothing back. Other programs are xclip and the test selection owner;
+// HTML when picked, as RTF goes back as RTF; HTML offered as its own text is kept with the text it
+// shows; a clipboard-keeping daemon that takes the clipboard over with the same bytes brings nothing
+// back. Other programs are xclip and the test selection owner;
 // keys are real X input from xdotool.
 #include "RunningQuillstack.h"
 #include "TestSession.h"
@@ -217,6 +218,25 @@ TEST_F(ClipboardFormatsEndToEnd, WebPageAndOfficeCopiesGoBackInTheFormatTheyCame
     copyText("plain after the HTML");
     EXPECT_EQ(quillstack.storedTexts(), (QStringList{"plain after the HTML", "no text beside me",
                                                      "Budget for May", QString::fromUtf8(text)}));
+}
+
+// A program with only HTML that answers every text target with its markup too (as wl-copy --type
+// text/html does): the item's text is what the HTML shows, so the row reads as words, search finds
+// them, and a pick pastes them, not the tags; the HTML goes back beside them.
+TEST_F(ClipboardFormatsEndToEnd, HtmlGivenAsItsOwnTextIsKeptWithTheTextItShows) {
+    const auto editor = openEditor();
+    const QByteArray markup = "<p><b>Quarterly</b> report &amp; <i>plans</i></p>";
+    offer({{"text/html", markup}, {"UTF8_STRING", markup}, {"STRING", markup}, {"TEXT", markup}});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.storedTexts().value(0) == QStringLiteral("Quarterly report & plans"); },
+        10000))
+        << qPrintable(quillstack.storedTexts().join(u'|')) << qPrintable(quillstack.log());
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("typeRaw")).value(0), QStringLiteral("richText"));
+    EXPECT_EQ(quillstack.storedValues(QStringLiteral("richData")).value(0), QString::fromUtf8(markup));
+
+    pickNewestInto(*editor, QStringLiteral("Quarterly report & plans"));
+    EXPECT_EQ(clipboardContent(QStringLiteral("UTF8_STRING")), "Quarterly report & plans");
+    EXPECT_EQ(clipboardContent(QStringLiteral("text/html")), markup);
 }
 
 // A clipboard-keeping daemon takes the clipboard over when the program that copied exits: the owner

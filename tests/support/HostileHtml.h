@@ -1,9 +1,9 @@
 #pragma once
 // HTML made to cost Qt's layout as much as possible (or copied from pages that do by accident):
-// tables nested deep, huge spans, megabytes of markup, thousands of tiny styled pieces, deep lists,
-// quotes and blocks, overlong paragraphs, characters of thousands of marks, lines of flags. Each
-// comes with the words it holds, in reading order. Beside them, plain texts made to cost a layout
-// as much (texts()).
+// tables nested deep, huge spans, megabytes of markup, elements nested a hundred thousand deep, a
+// style attribute of a megabyte, thousands of tiny styled pieces, deep lists, quotes and blocks,
+// overlong paragraphs, characters of thousands of marks, lines of flags. Each comes with the words
+// it holds, in reading order. Beside them, plain texts made to cost a layout as much (texts()).
 
 #include <QByteArray>
 #include <QString>
@@ -41,10 +41,40 @@ inline Document nestedTables(int depth) {
     return document;
 }
 
+// `depth` elements of `name` nested and closed, words deep inside them and words after them.
+inline Document nestedElements(const QByteArray& name, int depth) {
+    Document document{QByteArray::number(depth) + " nested " + name + " elements", {}, {}};
+    document.html.reserve(depth * (2 * name.size() + 5) + 64);
+    for (int level = 0; level < depth; ++level)
+        document.html += '<' + name + '>';
+    document.html += word(0).toUtf8() + ' ' + word(1).toUtf8();
+    for (int level = 0; level < depth; ++level)
+        document.html += "</" + name + '>';
+    document.html += "<p>" + word(2).toUtf8() + ' ' + word(3).toUtf8() + "</p>";
+    document.words << word(0) << word(1) << word(2) << word(3);
+    return document;
+}
+
+// A style attribute of `bytes` bytes on the span around the first words.
+inline Document hugeStyleAttribute(qsizetype bytes) {
+    Document document{
+        "a style attribute of " + QByteArray::number(bytes) + " bytes", "<p><span style=\"", {}};
+    document.html.reserve(bytes + 128);
+    while (document.html.size() < bytes)
+        document.html += "font-family:Serif;";
+    document.html +=
+        "\">" + word(0).toUtf8() + ' ' + word(1).toUtf8() + "</span> " + word(2).toUtf8() + "</p>";
+    document.words << word(0) << word(1) << word(2);
+    return document;
+}
+
 inline std::vector<Document> documents() {
     std::vector<Document> all;
     for (const int depth : {14, 16, 18, 20, 40, 2000})
         all.push_back(nestedTables(depth));
+    all.push_back(nestedElements("div", 100000));
+    all.push_back(nestedElements("span", 100000));
+    all.push_back(hugeStyleAttribute(1024 * 1024));
     {
         Document spans{"colspan and rowspan 100000", "<table>", {}};
         for (int row = 0; row < 200; ++row) {

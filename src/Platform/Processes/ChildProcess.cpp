@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -87,12 +88,14 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::filesystem::path& p
 
 ChildProcess::~ChildProcess() {
     close(m_socket);
+    if (m_ending)
+        return;
     kill(m_pid, SIGKILL);
     while (waitpid(m_pid, nullptr, 0) < 0 && errno == EINTR) {
     }
 }
 
-bool ChildProcess::write(std::span<const std::byte> bytes, Clock::time_point deadline) {
+ChildProcess::Io ChildProcess::write(std::span<const std::byte> bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         // No SIGPIPE when the child has gone: the send fails instead.
         const ssize_t sent = send(m_socket, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -102,15 +105,15 @@ bool ChildProcess::write(std::span<const std::byte> bytes, Clock::time_point dea
             continue;
         } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!waitFor(m_socket, POLLOUT, deadline))
-                return false;
+                return Io::timedOut;
         } else {
-            return false;
+            return Io::closed;
         }
     }
-    return true;
+    return Io::done;
 }
 
-bool ChildProcess::read(std::span<std::byte> bytes, Clock::time_point deadline) {
+ChildProcess::Io ChildProcess::read(std::span<std::byte> bytes, Clock::time_point deadline) {
     while (!bytes.empty()) {
         const ssize_t received = recv(m_socket, bytes.data(), bytes.size(), 0);
         if (received > 0) {
@@ -119,13 +122,41 @@ bool ChildProcess::read(std::span<std::byte> bytes, Clock::time_point deadline) 
             continue;
         } else if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             if (!waitFor(m_socket, POLLIN, deadline))
-                return false;
+                return Io::timedOut;
         } else {
             // Closed by the child, or broken.
-            return false;
+            return Io::closed;
         }
     }
-    return true;
+    return Io::done;
+}
+
+std::optional<std::string> ChildProcess::ending(std::chrono::milliseconds patience) {
+    if (m_ending)
+        return m_ending;
+    // A child that closed its end is on its way out: it becomes waitable a moment later.
+    const Clock::time_point deadline = Clock::now() + patience;
+    for (;;) {
+        int status = 0;
+        const pid_t ended = waitpid(m_pid, &status, WNOHANG);
+        if (ended == m_pid) {
+            if (WIFSIGNALED(status)) {
+                const int signal = WTERMSIG(status);
+                const char* name = strsignal(signal);
+                m_ending = "was killed by signal " + std::to_string(signal) +
+                           (name ? std::string(" (") + name + ")" : "");
+            } else {
+                m_ending = "exited with status " + std::to_string(WEXITSTATUS(status));
+            }
+            return m_ending;
+        }
+        if (ended < 0 && errno != EINTR)
+            return std::nullopt;
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+        if (ended == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool ChildProcess::idle() const {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -31,21 +32,28 @@ public:
 
     pid_t pid() const { return m_pid; }
 
-    // Writes all of `bytes` by `deadline`; false when the child did not take them in time or has
-    // closed its end.
-    bool write(std::span<const std::byte> bytes, Clock::time_point deadline);
-    // Fills `bytes` by `deadline`; false when the child did not send that much in time or closed its
-    // end first.
-    bool read(std::span<std::byte> bytes, Clock::time_point deadline);
+    // How a read or write went: done, not done by its deadline, or cut short by the child closing its
+    // end (it ended or was killed, most likely; ending() tells).
+    enum class Io { done, timedOut, closed };
+    // Writes all of `bytes` by `deadline`.
+    Io write(std::span<const std::byte> bytes, Clock::time_point deadline);
+    // Fills `bytes` by `deadline`.
+    Io read(std::span<std::byte> bytes, Clock::time_point deadline);
     // Whether the child may still answer: false once it has closed its end (it ended or was killed)
     // or has sent something nobody asked for. Does not wait.
     bool idle() const;
+
+    // How the child ended ("exited with status 1", "was killed by signal 9 (Killed)"), waiting up to
+    // `patience` for it to end; nothing while it runs. A child that has ended is reaped here.
+    std::optional<std::string> ending(std::chrono::milliseconds patience);
 
 private:
     ChildProcess(pid_t pid, int socket) : m_pid(pid), m_socket(socket) {}
 
     pid_t m_pid;
     int m_socket;
+    // How it ended, once reaped: its pid is then no longer ours to signal or wait for.
+    std::optional<std::string> m_ending;
 };
 
 } // namespace Platform

@@ -323,6 +323,10 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
     const auto tooLarge = [&] {
         return received > ReadBounds::kLargestTransfer;
     };
+    // Data that stops coming: stopped midway, or still coming when the read's time is up.
+    const auto unfinished = [&bounds] {
+        return bounds.longestReadPassed() ? Outcome::TooSlow : Outcome::OwnerStopped;
+    };
     for (;;) {
         char chunk[65536];
         const ssize_t n = ::read(fds[0], chunk, sizeof chunk);
@@ -333,7 +337,7 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
             else
                 bytes.append(chunk, n);
             if (!bounds.pieceArrived())
-                return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
+                return end({tooLarge() ? Outcome::TooLarge : unfinished(), {}, received});
             continue;
         }
         if (n == 0) {
@@ -358,7 +362,7 @@ ClipTransfer DataControlPasteboard::receive(const Offer& offer, const QString& t
             // is told of.
             if (received == 0)
                 return end({Outcome::TimedOut, {}, 0});
-            return end({tooLarge() ? Outcome::TooLarge : Outcome::OwnerStopped, {}, received});
+            return end({tooLarge() ? Outcome::TooLarge : unfinished(), {}, received});
         }
     }
 }

@@ -80,6 +80,10 @@ ClipTransfer SelectionReader::convert(xcb_atom_t selection, xcb_atom_t target, R
         std::memcpy(&announced, first->constData(), sizeof(announced));
     if (announced > ReadBounds::kLargestTransfer)
         return {Outcome::TooLarge, {}, announced};
+    // Increments that end early: stopped midway, or still coming when the read's time is up.
+    const auto unfinished = [&bounds] {
+        return bounds.longestReadPassed() ? Outcome::TooSlow : Outcome::OwnerStopped;
+    };
     QByteArray bytes;
     for (;;) {
         const auto chunkReady = waitForEvent(bounds, [&](xcb_generic_event_t* event) {
@@ -89,7 +93,7 @@ ClipTransfer SelectionReader::convert(xcb_atom_t selection, xcb_atom_t target, R
             return n->window == m_window && n->atom == property && n->state == XCB_PROPERTY_NEW_VALUE;
         });
         if (!chunkReady)
-            return {Outcome::OwnerStopped, {}, std::max<qint64>(announced, bytes.size())};
+            return {unfinished(), {}, std::max<qint64>(announced, bytes.size())};
         const auto chunk = m_x.property(m_window, property, &type, true);
         if (!chunk)
             continue;
@@ -99,7 +103,7 @@ ClipTransfer SelectionReader::convert(xcb_atom_t selection, xcb_atom_t target, R
             return {Outcome::TooLarge, {}, bytes.size() + chunk->size()};
         bytes += *chunk;
         if (!bounds.pieceArrived())
-            return {Outcome::OwnerStopped, {}, std::max<qint64>(announced, bytes.size())};
+            return {unfinished(), {}, std::max<qint64>(announced, bytes.size())};
     }
 }
 
@@ -107,7 +111,8 @@ std::optional<QStringList> SelectionReader::targets(xcb_atom_t selection, ReadBo
                                                     bool* timedOut) {
     const ClipTransfer transfer = convert(selection, m_targets, bounds);
     *timedOut = transfer.outcome == ClipTransfer::Outcome::TimedOut ||
-                transfer.outcome == ClipTransfer::Outcome::OwnerStopped;
+                transfer.outcome == ClipTransfer::Outcome::OwnerStopped ||
+                transfer.outcome == ClipTransfer::Outcome::TooSlow;
     if (transfer.outcome != ClipTransfer::Outcome::Delivered)
         return std::nullopt;
 
@@ -169,6 +174,7 @@ PasteboardClip SelectionReader::read(xcb_atom_t selection, ReadBounds& bounds, C
     if (timedOut) {
         PasteboardClip clip;
         clip.timedOut = true;
+        clip.abandoned = PasteboardClip::Abandoned::ownerSilent;
         return clip;
     }
     // An owner that cannot list its targets may still offer text.

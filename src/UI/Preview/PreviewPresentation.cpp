@@ -180,10 +180,11 @@ std::optional<QString> markdownSource(const ClipboardItem& item) {
     const std::optional<QString>& text = markdownCandidate(item);
     if (!text || TextLines::trimAll(*text).isEmpty())
         return std::nullopt;
-    if (MarkdownDetector::isMarkdownLanguage(item.detectedLanguage()) ||
-        MarkdownDetector::looksLikeMarkdown(*text))
+    if (MarkdownDetector::isMarkdownLanguage(item.detectedLanguage()))
         return *text;
-    return std::nullopt;
+    const bool markdown = item.type() == ItemType::code ? MarkdownDetector::codeLooksLikeMarkdown(*text)
+                                                        : MarkdownDetector::looksLikeMarkdown(*text);
+    return markdown ? std::optional(*text) : std::nullopt;
 }
 
 bool canShowMarkdownToggle(const ClipboardItem& item, bool isEditing, bool hasMarkdownSource) {

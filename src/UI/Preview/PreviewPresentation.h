@@ -22,7 +22,9 @@ class UserDefaults;
 namespace PreviewPresentation {
 
 // The text the Markdown mode renders: the item's text (else its recognised text) when it is not
-// blank and either its detected language names Markdown or it looks like Markdown.
+// blank and either its detected language names Markdown or it looks like Markdown. A code item
+// opens as code unless its text is Markdown all the same (MarkdownDetector::codeLooksLikeMarkdown):
+// a program's regular expressions or comments do not make it Markdown.
 std::optional<QString> markdownSource(const ClipboardItem& item);
 // Whether the pane offers its Source / MD Preview switch (never while editing, never for pictures,
 // links, files and colours).

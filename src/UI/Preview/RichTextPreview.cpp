@@ -4,6 +4,7 @@
 #include "PreviewWidgets.h"
 
 #include <Analysis/FutureDelivery.h>
+#include <Analysis/TextLines.h>
 #include <UI/Design/Color.h>
 #include <UI/Design/Font.h>
 #include <UI/Design/ThinScrollbarConfigurator.h>
@@ -11,6 +12,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
@@ -18,6 +20,8 @@
 #include <ctime>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcRichText, "quillstack.preview", QtInfoMsg)
 
 // A document made on a worker for the view. On its way it belongs to no thread, so that it may go
 // wherever its last holder lets go of it: in the view once delivered (which takes it into its own
@@ -66,6 +70,12 @@ bool costsMoreThan(const QTextDocument& document, const QFont& font, std::chrono
     return timedLayout(document, font) > budget;
 }
 
+// Whether a document's text shows nothing: blank, or the ellipsis of a cut alone.
+bool showsNothing(const QString& text) {
+    const QStringView trimmed = TextLines::trimAll(text);
+    return trimmed.isEmpty() || trimmed == u"…";
+}
+
 } // namespace
 
 RichTextPreview::Formatting RichTextPreview::defaultFormatting() {
@@ -84,17 +94,20 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
         PreviewPresentation::cappedLines(PreviewPresentation::capped(plainText, kCharacterLimit),
                                          PreviewWidgets::kLineLimit),
         kCharacterLimit * 5 / 4));
-    QFuture<std::shared_ptr<ImportedDocument>> imported =
-        QtConcurrent::run([html, font = font(), formatting = std::move(formatting), wanted = m_wanted] {
+    const bool plainTextShows = !TextLines::trimAll(plainText).isEmpty();
+    QFuture<std::shared_ptr<ImportedDocument>> imported = QtConcurrent::run(
+        [html, font = font(), formatting = std::move(formatting), wanted = m_wanted, plainTextShows] {
             auto result = std::make_shared<ImportedDocument>();
             // Moving fast through the list leaves imports queued for previews already gone.
             if (!*wanted)
                 return result;
             std::unique_ptr<QTextDocument> document = formatting.import(html, kCharacterLimit);
             setUpForView(*document, font);
-            // A character under more marks than the plain text keeps is drawn mark by mark, on every
-            // paint, which the layout's time does not show.
-            if (PreviewPresentation::hasOverlongCharacter(document->toPlainText()) ||
+            // The plain text stays where the document shows none of it (the HTML's text lies beyond
+            // what the import reads), and where a character is under more marks than the plain text
+            // keeps: it is drawn mark by mark, on every paint, which the layout's time does not show.
+            const QString shown = document->toPlainText();
+            if ((plainTextShows && showsNothing(shown)) || PreviewPresentation::hasOverlongCharacter(shown) ||
                 costsMoreThan(*document, font, formatting.layoutBudget))
                 return result;
             document->moveToThread(nullptr);
@@ -107,6 +120,7 @@ RichTextPreview::RichTextPreview(const QString& plainText, const QByteArray& htm
             showFormatted(std::move(result->document));
         }
         m_settled = true;
+        qCDebug(lcRichText) << (m_formatted ? "rich text formatted" : "rich text left as plain text");
         emit settled();
     });
 }

@@ -179,9 +179,11 @@ bool isNameStart(QChar c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
 
-// A name Qt reads as the markup has it: letters, digits and a few marks (as in Office's <o:p>).
+// A name Qt reads as the markup has it: letters, digits and a few marks (as in Office's <o:p>), and
+// no longer than names are.
 bool isPlainName(QStringView name) {
-    if (name.isEmpty() || !isNameStart(name.front()))
+    constexpr qsizetype kLongestName = 64;
+    if (name.isEmpty() || name.size() > kLongestName || !isNameStart(name.front()))
         return false;
     return std::all_of(name.begin(), name.end(), [](QChar c) {
         return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.';
@@ -203,35 +205,33 @@ struct Token {
     // Start: the characters between the name and the closing ">".
     qsizetype attributesBegin = 0;
     qsizetype attributesEnd = 0;
-    // Start of a table: its facts' index.
-    int table = -1;
     // Start: ends with "/>", an element without content.
     bool selfClosing = false;
 };
 
+// The tokens of the markup, one at a time: a pass over it holds only the token at hand.
 class Tokenizer {
 public:
     explicit Tokenizer(QStringView source) : m_source(source) {}
 
-    std::vector<Token> tokens() {
-        std::vector<Token> out;
-        qsizetype textStart = 0;
-        qsizetype at = 0;
-        auto flushText = [&](qsizetype until) {
-            if (until > textStart)
-                out.push_back({Token::Kind::Text, Tag::Other, textStart, until});
-        };
-        while (at < m_source.size()) {
-            if (m_source[at] != u'<') {
-                ++at;
-                continue;
-            }
-            flushText(at);
-            at = readMarkup(at, out);
-            textStart = at;
+    // The next token into `token`; false at the end of the markup.
+    bool next(Token& token) {
+        while (m_taken == m_found.size()) {
+            m_found.clear();
+            m_taken = 0;
+            if (m_at >= m_source.size())
+                return false;
+            // The text up to the next markup, then what that markup makes.
+            const qsizetype textStart = m_at;
+            qsizetype markup = m_source.indexOf(u'<', m_at);
+            if (markup < 0)
+                markup = m_source.size();
+            if (markup > textStart)
+                m_found.push_back({Token::Kind::Text, Tag::Other, textStart, markup});
+            m_at = markup < m_source.size() ? readMarkup(markup, m_found) : markup;
         }
-        flushText(at);
-        return out;
+        token = m_found[m_taken++];
+        return true;
     }
 
 private:
@@ -321,6 +321,10 @@ private:
     }
 
     QStringView m_source;
+    qsizetype m_at = 0;
+    // The tokens found at the last step (a text and what follows it), and how many were taken.
+    std::vector<Token> m_found;
+    std::size_t m_taken = 0;
 };
 
 struct Attribute {
@@ -406,8 +410,8 @@ struct CountedTable {
     std::vector<qint64> ending;
 };
 
-// The tables' facts, each table's index stored in its start token.
-std::vector<TableFacts> tableFacts(QStringView source, std::vector<Token>& tokens, int largestSpan) {
+// The tables' facts, in the order their start tags come.
+std::vector<TableFacts> tableFacts(QStringView source, int largestSpan) {
     std::vector<TableFacts> tables;
     std::vector<CountedTable> open;
     auto endRow = [&](CountedTable& counted) {
@@ -423,10 +427,10 @@ std::vector<TableFacts> tableFacts(QStringView source, std::vector<Token>& token
         if (!open.empty())
             tables[static_cast<std::size_t>(open.back().index)].characters += characters;
     };
-    for (Token& token : tokens) {
+    Tokenizer tokenizer(source);
+    for (Token token; tokenizer.next(token);) {
         if (token.kind == Token::Kind::Start && token.tag == Tag::Table) {
-            token.table = static_cast<int>(tables.size());
-            open.push_back(CountedTable{token.table, 0, 0, 0, 0, {}});
+            open.push_back(CountedTable{static_cast<int>(tables.size()), 0, 0, 0, 0, {}});
             tables.emplace_back();
         } else if (token.kind == Token::Kind::End && token.tag == Tag::Table && !open.empty()) {
             close();
@@ -481,15 +485,30 @@ public:
     Writer(QStringView source, const HtmlBounds& bounds, std::vector<TableFacts> tables)
         : m_source(source), m_bounds(bounds), m_tables(std::move(tables)), m_cellBudget(bounds.tableCells),
           m_characterBudget(bounds.tableCharacters) {
-        m_out.reserve(source.size() + source.size() / 8);
+        m_out.reserve(std::min(source.size() + source.size() / 8, bounds.markupCharacters + kTagSlack));
     }
 
-    QString write(const std::vector<Token>& tokens) {
-        for (const Token& token : tokens) {
-            switch (token.kind) {
-            case Token::Kind::Text:
-                text(m_source.sliced(token.begin, token.end - token.begin));
+    // The markup written; `cut` tells whether it stopped at the bound of its characters.
+    QString write(bool& cut) {
+        Tokenizer tokenizer(m_source);
+        cut = false;
+        for (Token token; tokenizer.next(token);) {
+            const qsizetype room = m_bounds.markupCharacters - m_out.size();
+            if (room <= 0) {
+                cut = true;
                 break;
+            }
+            switch (token.kind) {
+            case Token::Kind::Text: {
+                const QStringView run = m_source.sliced(token.begin, token.end - token.begin);
+                if (run.size() > room) {
+                    text(run.first(safeCut(run, room)));
+                    cut = true;
+                } else {
+                    text(run);
+                }
+                break;
+            }
             case Token::Kind::LessThan:
                 text(QStringView(u"&lt;"));
                 break;
@@ -507,6 +526,8 @@ public:
                 end(token);
                 break;
             }
+            if (cut)
+                break;
         }
         popTo(0);
         return std::move(m_out);
@@ -515,6 +536,12 @@ public:
 private:
     // How far down the open elements an end tag, or a start tag that ends an open element, looks.
     static constexpr std::size_t kSearch = 64;
+    // The open elements kept track of. Deeper ones (far beyond the depth written) are only counted,
+    // and an end tag while any is counted ends the latest of them: nesting a million deep holds no
+    // more than these.
+    static constexpr std::size_t kLongestStack = 4096;
+    // The most one tag writes beyond the bound of the markup's characters: its name and attributes.
+    static constexpr qsizetype kTagSlack = 8192;
 
     struct Open {
         Tag tag;
@@ -558,9 +585,19 @@ private:
         default:
             break;
         }
+        // The facts of every table, in the order they come, kept or not.
+        const std::size_t table = token.tag == Tag::Table ? m_nextTable++ : 0;
         closeImplied(token.tag);
+        if (m_open.size() >= kLongestStack) {
+            // An element that is closed at once takes no place.
+            if (!token.selfClosing)
+                ++m_uncounted;
+            if (startsBlock(token.tag))
+                separate();
+            return;
+        }
         if (token.tag == Tag::Table) {
-            startTable(token, name, attributes);
+            startTable(m_tables[table], name, attributes);
             return;
         }
         if (isTablePart(token.tag)) {
@@ -587,9 +624,8 @@ private:
             ++m_preDepth;
     }
 
-    void startTable(const Token& token, QStringView name, QStringView attributes) {
+    void startTable(const TableFacts& facts, QStringView name, QStringView attributes) {
         const int keptDepth = m_keptTables + 1;
-        const TableFacts& facts = m_tables[static_cast<std::size_t>(token.table)];
         // Each table around a cell lays it out again: its cells weigh fourfold, its text twofold,
         // per level.
         const bool deep = keptDepth > m_bounds.tableDepth;
@@ -648,6 +684,12 @@ private:
             return;
         default:
             break;
+        }
+        if (m_uncounted > 0) {
+            --m_uncounted;
+            if (startsBlock(token.tag))
+                separate();
+            return;
         }
         const QStringView name = m_source.sliced(token.begin, token.end - token.begin);
         const std::size_t bottom = m_open.size() > kSearch ? m_open.size() - kSearch : 0;
@@ -785,8 +827,14 @@ private:
             m_out += tagText(name, attributes);
     }
 
-    static void appendAttribute(QString& out, QStringView name, QStringView value, bool hasValue) {
+    // Adds an attribute to the tag begun in `out`, unless the tag's attributes would then go beyond
+    // their bound.
+    void appendAttribute(QString& out, QStringView name, QStringView value, bool hasValue) const {
         if (!isPlainName(name))
+            return;
+        const qsizetype nameEnd = endOfName(out);
+        const qsizetype length = 1 + name.size() + (hasValue ? 3 + value.size() : 0);
+        if (out.size() - nameEnd + length > m_bounds.attributeCharacters)
             return;
         out += u' ';
         out += name;
@@ -802,7 +850,7 @@ private:
         out += u'"';
     }
 
-    static QString tagText(QStringView name, QStringView attributes) {
+    QString tagText(QStringView name, QStringView attributes) const {
         QString tag = QStringLiteral("<") + name.toString().toLower();
         forEachAttribute(attributes, [&](const Attribute& attribute) {
             appendAttribute(tag, attribute.name, attribute.value, attribute.hasValue);
@@ -904,6 +952,10 @@ private:
     int m_indentDepth = 0;
     int m_keptTables = 0;
     int m_preDepth = 0;
+    // The elements opened beyond kLongestStack and not yet closed.
+    std::size_t m_uncounted = 0;
+    // The index of the next table's facts.
+    std::size_t m_nextTable = 0;
     int m_inlineInBlock = 0;
     qsizetype m_blockCharacters = 0;
     qsizetype m_styleCharacters = 0;
@@ -911,10 +963,12 @@ private:
 
 } // namespace
 
-QString boundedHtml(QStringView html, const HtmlBounds& bounds) {
-    std::vector<Token> tokens = Tokenizer(html).tokens();
-    std::vector<TableFacts> tables = tableFacts(html, tokens, bounds.span);
-    return Writer(html, bounds, std::move(tables)).write(tokens);
+QString boundedHtml(QStringView html, const HtmlBounds& bounds, bool* markupCut) {
+    bool cut = false;
+    QString bounded = Writer(html, bounds, tableFacts(html, bounds.span)).write(cut);
+    if (markupCut)
+        *markupCut = cut;
+    return bounded;
 }
 
 } // namespace TextStyling

@@ -1,9 +1,12 @@
 #pragma once
 // Markup from another program rewritten, before Qt's parser sees it, into markup whose layout costs
-// a bounded time, whatever the original nests or repeats. All its text stays.
+// a bounded time, whatever the original nests or repeats. All its text stays, up to the bound of
+// the markup's length.
 
 #include <QString>
 #include <QStringView>
+
+#include <limits>
 
 namespace TextStyling {
 
@@ -35,13 +38,19 @@ struct HtmlBounds {
     int blockCharacters = 2000;
     // Characters of style sheets kept; later style sheets are left out.
     int styleSheetCharacters = 16 * 1024;
+    // Characters of one tag's attributes kept; an attribute that would go beyond (a style of a
+    // megabyte, a picture's data) is left out.
+    int attributeCharacters = 4 * 1024;
+    // Characters of markup written; the rest of the markup is left out, the last text cut short.
+    qsizetype markupCharacters = std::numeric_limits<qsizetype>::max();
 };
 
 // The markup rewritten within `bounds`, in one pass over it (and one over its tables), in time
-// and memory linear in its length. Elements come out well nested, closed where they end (or where
-// HTML ends them implicitly: a new paragraph, list item, row or cell); what goes: scripts, titles,
-// comments, declarations, <link> and <base> (Qt takes <link> for an element that hides the text
-// after it), and style sheets beyond the bound.
-QString boundedHtml(QStringView html, const HtmlBounds& bounds = {});
+// linear in its length and memory linear in what is written. Elements come out well nested, closed
+// where they end (or where HTML ends them implicitly: a new paragraph, list item, row or cell); what
+// goes: scripts, titles, comments, declarations, <link> and <base> (Qt takes <link> for an element
+// that hides the text after it), and style sheets and attributes beyond their bounds. `markupCut`,
+// when given, tells whether the markup was cut at bounds.markupCharacters.
+QString boundedHtml(QStringView html, const HtmlBounds& bounds = {}, bool* markupCut = nullptr);
 
 } // namespace TextStyling

@@ -169,19 +169,22 @@ QVariant ResourceFreeDocument::loadResource(int, const QUrl&) {
 }
 
 std::unique_ptr<QTextDocument> importForeignHtml(const QByteArray& html, qsizetype characterLimit) {
-    const qsizetype sourceLimit = characterLimit * kForeignMarkupPerCharacter;
-    // Decoding no more than the part that is read: UTF-8 takes at most three bytes per character.
-    QString source = QString::fromUtf8(QByteArrayView(html).first(std::min(html.size(), sourceLimit * 3)));
-    const bool sourceCut = source.size() > sourceLimit || html.size() > sourceLimit * 3;
-    if (source.size() > sourceLimit) {
-        source.truncate(sourceLimit);
-        if (source.back().isHighSurrogate())
-            source.chop(1);
-    }
+    // Decoding no more than the part that is read, and no character split: the cut goes back over
+    // the UTF-8 bytes that go on a character (10xxxxxx) to the byte that begins it.
+    const qsizetype readLimit = characterLimit * kForeignSourcePerCharacter;
+    const bool sourceCut = html.size() > readLimit;
+    qsizetype readEnd = std::min(html.size(), readLimit);
+    while (sourceCut && readEnd > 0 && (static_cast<uchar>(html[readEnd]) & 0xc0) == 0x80)
+        --readEnd;
+    const QByteArrayView read = QByteArrayView(html).first(readEnd);
+    HtmlBounds bounds;
+    bounds.markupCharacters = characterLimit * kForeignMarkupPerCharacter;
+    bool markupCut = false;
+    const QString markup = boundedHtml(QString::fromUtf8(read), bounds, &markupCut);
     auto document = std::make_unique<ResourceFreeDocument>();
     document->setUndoRedoEnabled(false);
-    document->setHtml(boundedHtml(source));
-    cutAfter(*document, characterLimit, sourceCut);
+    document->setHtml(markup);
+    cutAfter(*document, characterLimit, sourceCut || markupCut);
     restyleFrames(*document->rootFrame());
     restyleText(*document);
     return document;

@@ -19,7 +19,11 @@ protected:
     QVariant loadResource(int type, const QUrl& name) override;
 };
 
-// Markup the import reads per character it keeps: the rest of a longer HTML is not parsed.
+// Markup the import reads per character it keeps, as it came: what nesting, attributes and
+// elements beyond boundedHtml()'s bounds take away leaves much less. The rest of a longer HTML is
+// not read.
+constexpr qsizetype kForeignSourcePerCharacter = 200;
+// Bounded markup Qt parses per character kept: the rest is left out.
 constexpr qsizetype kForeignMarkupPerCharacter = 20;
 // Font sizes the import keeps to, in pixels and points.
 constexpr int kSmallestForeignFontPixels = 8;
@@ -31,9 +35,10 @@ constexpr int kLargestForeignFontPixels = 48;
 // pictures, text and background colours and background pictures; font sizes are kept between
 // kSmallestForeignFontPixels and kLargestForeignFontPixels. Before Qt reads it, the markup is kept
 // within boundedHtml()'s bounds (deep tables laid out flat, spans, nesting and blocks bounded), so
-// that laying the document out takes a bounded time. Only the first `characterLimit` characters
-// are kept, then "…"; and of a long HTML only its start is read. Runs on any thread; the document
-// belongs to the calling thread.
+// that laying the document out takes a bounded time; so markup nested a hundred thousand deep, or
+// with attributes of megabytes, still shows its text, flatter. Only the first `characterLimit`
+// characters are kept, then "…"; and of a long HTML only its start is read. Runs on any thread; the
+// document belongs to the calling thread.
 std::unique_ptr<QTextDocument> importForeignHtml(const QByteArray& html, qsizetype characterLimit);
 
 } // namespace TextStyling

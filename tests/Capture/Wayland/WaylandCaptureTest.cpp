@@ -321,6 +321,11 @@ TEST_F(WaylandCaptureTest, WaylandCopiesOfEveryKindAreStoredOnce) {
              {{"text/html", "<b>bold</b> words"}, {"text/plain;charset=utf-8", "bold words" + suffix}},
              ItemType::richText,
              QString::fromUtf8("bold words" + suffix)},
+            // wl-copy offers HTML under the text types too, the markup as the text.
+            {"HTML alone",
+             {{"text/html", "<p><b>bold</b> &amp; plain" + suffix + "</p>"}},
+             ItemType::richText,
+             QString::fromUtf8("bold & plain" + suffix)},
             {"RTF beside text",
              {{"text/rtf", "{\\rtf1 {\\b bold} words}"},
               {"text/plain;charset=utf-8", "bold words, rtf" + suffix}},
@@ -466,9 +471,9 @@ TEST_F(WaylandCaptureTest, AHungSourceIsGivenUp) {
 
 // A large copy comes through the pipe in pieces, from a source that, like many programs, takes a
 // write the pipe refuses for the end of its data. One sent at once, or slowly (longer in all than the
-// read timeout), is kept whole; one whose source stops midway, or that is more than the history
-// takes, is not kept and the user is told (before, the first was cut short, and the others vanished
-// without a word). The next copy is stored after each.
+// read timeout), is kept whole; one whose source stops midway, that is more than the history takes,
+// or that its source never sends, is not kept and the user is told (before, the first was cut short,
+// and the others vanished without a word). The next copy is stored after each.
 TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
     QStringList notices;
     monitor->setNoticeReporter([&](const QString& message) { notices << message; });
@@ -492,6 +497,10 @@ TEST_F(WaylandCaptureTest, ALargeCopyIsKeptWholeOrTheUserIsTold) {
          4096,
          {"--repeat-to", QString::number(257 * 1024 * 1024)},
          QStringLiteral("A copy of 257 MB was not kept: it is larger than the history takes.")},
+        {"never handed over",
+         4096,
+         {"--hang"},
+         QStringLiteral("A copy was not kept: the program that made it did not hand it over.")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,12 +324,65 @@ TEST_F(X11PasteboardTest, OwnerThatNeverAnswersCostsOnlyTheTimeout) {
     const PasteboardClip hung = read();
     EXPECT_TRUE(hung.timedOut);
     EXPECT_FALSE(hung.string.has_value());
+    EXPECT_EQ(hung.abandoned, PasteboardClip::Abandoned::ownerSilent) << "a copy lost, to be told of";
     EXPECT_LT(timer.elapsed(), 3000);
 
     copyWithXclip(QStringLiteral("UTF8_STRING"), "after the silent owner");
     const PasteboardClip next = read();
     EXPECT_FALSE(next.timedOut);
     EXPECT_EQ(next.string, QStringLiteral("after the silent owner"));
+    EXPECT_EQ(next.abandoned, PasteboardClip::Abandoned::no);
+}
+
+// A program that has only HTML may answer its text targets with the HTML itself (wl-copy --type
+// text/html does, through XWayland too): that is no text but markup, and the clip is read as HTML
+// alone, whose text is made from it. Text that merely equals the HTML's bytes without any markup,
+// and text beside different HTML, stay text.
+TEST_F(X11PasteboardTest, HtmlGivenForTheTextTargetsIsReadAsHtmlAlone) {
+    using Platform::RichText;
+    using Platform::RichTextFormat;
+    const QByteArray markup = "<p><b>bold</b> &amp; plain</p>";
+    struct Case {
+        const char* name;
+        QList<std::pair<QString, QByteArray>> offers;
+        std::optional<QString> string;
+        QByteArray html;
+    };
+    const QList<Case> cases{
+        {"every text target the markup",
+         {{"text/html", markup},
+          {"UTF8_STRING", markup},
+          {"STRING", markup},
+          {"TEXT", markup},
+          {"text/plain", markup},
+          {"text/plain;charset=utf-8", markup}},
+         std::nullopt,
+         markup},
+        {"the markup as Latin-1 text only",
+         {{"text/html", markup}, {"STRING", markup}},
+         std::nullopt,
+         markup},
+        {"the markup ended by a NUL",
+         {{"text/html", markup + '\0'}, {"UTF8_STRING", markup}},
+         std::nullopt,
+         markup},
+        {"text without markup, the same bytes",
+         {{"text/html", "two\nlines"}, {"UTF8_STRING", "two\nlines"}},
+         QStringLiteral("two\nlines"),
+         "two\nlines"},
+        {"text beside its HTML",
+         {{"text/html", markup}, {"UTF8_STRING", "bold & plain"}},
+         QStringLiteral("bold & plain"),
+         markup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyWithTestOwner(c.offers);
+        const PasteboardClip clip = read();
+        EXPECT_EQ(clip.string, c.string);
+        EXPECT_EQ(clip.richText, (RichText{RichTextFormat::Html, c.html}));
+        EXPECT_FALSE(clip.timedOut);
+    }
 }
 
 // A clip of megabytes comes in increments: an owner that sends them slowly has the timeout again
@@ -407,6 +460,7 @@ TEST_F(X11PasteboardTest, OwnerThatStopsAnsweringAfterItsTargetsStillShowsItsMar
     EXPECT_TRUE(clip.concealed);
     EXPECT_TRUE(clip.types.contains(QStringLiteral("UTF8_STRING")));
     EXPECT_FALSE(clip.string.has_value());
+    EXPECT_EQ(clip.abandoned, PasteboardClip::Abandoned::ownerSilent);
 }
 
 TEST_F(X11PasteboardTest, CountsEveryOwnerChangeAndSignalsIt) {

@@ -3,6 +3,9 @@
 // recognised text pasting through the hand-off, the footer, and the editor hand-off.
 #include "PreviewFixture.h"
 
+#include <MarkdownLookalikes.h>
+
+#include <Analysis/CodeDetector.h>
 #include <App/FieldPastes.h>
 #include <App/LanguageManager.h>
 #include <Capture/VeskIntegration.h>
@@ -114,6 +117,29 @@ TEST_F(PreviewPaneTest, MarkdownStartsRenderedAndTheSwitchGoesWhileEditing) {
     ASSERT_NE(shown->findChild<SegmentedSwitch*>(), nullptr);
     EXPECT_EQ(shown->findChild<SegmentedSwitch*>()->current(), 0)
         << "the chosen mode stays while the pane lives";
+}
+
+// A code item opens as highlighted code, with no Markdown mode, though its regular expressions,
+// template strings or comments score as Markdown; a Markdown file copied from a programmers' editor
+// (a code item too) opens rendered.
+TEST_F(PreviewPaneTest, ACodeItemOpensAsCodeUnlessItIsAMarkdownFile) {
+    const struct {
+        std::vector<MarkdownLookalikes::Snippet> snippets;
+        const char* content;
+        bool modes;
+    } kinds[] = {
+        {MarkdownLookalikes::code(), "codePreview", false},
+        {MarkdownLookalikes::markdown(), "markdownContent", true},
+    };
+    for (const auto& kind : kinds) {
+        for (const MarkdownLookalikes::Snippet& snippet : kind.snippets) {
+            SCOPED_TRACE(snippet.name);
+            auto shown = pane(item(ItemType::code, snippet.text, CodeDetector::guessLanguage(snippet.text)));
+            ASSERT_NE(shown->content(), nullptr);
+            EXPECT_EQ(shown->content()->objectName(), QString::fromLatin1(kind.content));
+            EXPECT_EQ(shown->findChild<SegmentedSwitch*>() != nullptr, kind.modes);
+        }
+    }
 }
 
 // Entering and leaving the editor fade the new content in; under Reduce Motion it is there at once.

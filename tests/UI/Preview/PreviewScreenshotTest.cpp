@@ -2,6 +2,7 @@
 // history panel, Quick Look and the editor's promotion card over it.
 #include "PreviewFixture.h"
 
+#include <Analysis/CodeDetector.h>
 #include <Storage/HistoryStore.h>
 #include <UI/HistoryWindow/HistoryView.h>
 #include <UI/LargeText/LargeTextEditor.h>
@@ -11,6 +12,7 @@
 #include <UI/Preview/RichTextPreview.h>
 
 #include <HostileHtml.h>
+#include <MarkdownLookalikes.h>
 
 #include <QBuffer>
 #include <QDir>
@@ -44,6 +46,8 @@ protected:
         }
         const ClipboardItemPtr made = ClipboardItem::make(std::move(content));
         store->add(made);
+        // A big item is written in the background, and listed once written.
+        store->waitForWrites();
         return store->item(made->id());
     }
     ClipboardItemPtr add(ItemType type, const QString& text, std::optional<QString> language = std::nullopt) {
@@ -204,6 +208,23 @@ TEST_F(PreviewScreenshotTest, PaneForEveryKindQuickLookAndPromotionCard) {
              page.type = ItemType::richText;
              page.plainText = nested.words.join(u' ');
              page.richData = nested.html;
+             return add(page);
+         }},
+        // JavaScript whose regular expressions read as Markdown links: it opens as code.
+        {"code-regular-expressions",
+         [&] {
+             const QString code = MarkdownLookalikes::code().front().text;
+             return add(ItemType::code, code, CodeDetector::guessLanguage(code));
+         }},
+        // A page whose text lies inside spans nested a hundred thousand deep: its words show, flatter.
+        {"richtext-nested-spans",
+         [&] {
+             const QByteArray sentence = "Quarterly report: revenue grew in every region this spring.";
+             NewClipboardItem page;
+             page.type = ItemType::richText;
+             page.plainText = QString::fromUtf8(sentence) + QStringLiteral("\nDetails follow.");
+             page.richData = QByteArray("<span>").repeated(100000) + "<b>" + sentence + "</b>" +
+                             QByteArray("</span>").repeated(100000) + "<p>Details <i>follow</i>.</p>";
              return add(page);
          }},
     };

@@ -3,6 +3,8 @@
 // in either appearance; the documents made on workers end on the threads that own them.
 #include "PreviewFixture.h"
 
+#include <HostileHtml.h>
+
 #include <UI/Design/Color.h>
 #include <UI/Preview/PreviewPresentation.h>
 #include <UI/Preview/PreviewWidgets.h>
@@ -96,6 +98,32 @@ TEST_F(RichTextPreviewTest, ALongPageIsFormattedOnAWorkerWhileItsTextShows) {
     EXPECT_TRUE(formattedText.startsWith(QStringLiteral("Report\nA sentence")));
     EXPECT_TRUE(formattedText.endsWith(u'…'));
     EXPECT_EQ(formattedText.size(), RichTextPreview::kCharacterLimit + 1);
+}
+
+// Markup nested a hundred thousand deep, or with a style of a megabyte, shows its text flatter
+// (before, only the ellipsis of a cut showed, the text lying beyond the markup read); where even the
+// text lies beyond what is read, the plain text offered beside the HTML stays. (Whether a layout
+// fits the budget depends on the machine: the budget is lifted here.)
+TEST_F(RichTextPreviewTest, ExtremeMarkupShowsItsTextFlatterOrTheTextBesideIt) {
+    struct Case {
+        HostileHtml::Document page;
+        bool formatted;
+    };
+    const Case cases[] = {
+        {HostileHtml::nestedElements("div", 100000), true},
+        {HostileHtml::nestedElements("span", 100000), true},
+        {HostileHtml::hugeStyleAttribute(1024 * 1024), true},
+        {HostileHtml::nestedElements("div", 2000000), false},
+    };
+    const RichTextPreview::Formatting formatting{TextStyling::importForeignHtml, std::chrono::hours(1)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.name.toStdString());
+        const QString text = c.page.words.join(u' ');
+        RichTextPreview rich(text, c.page.html, nullptr, formatting);
+        ASSERT_TRUE(settles(rich));
+        EXPECT_EQ(rich.isFormatted(), c.formatted);
+        EXPECT_EQ(rich.toPlainText().simplified(), text);
+    }
 }
 
 // Until the formatted page comes, or for good when it costs too much, the item's text shows, all of

@@ -165,9 +165,9 @@ TEST(BoundedHtmlTest, OrdinaryMarkupComesThroughWellNested) {
     }
 }
 
-// Past each bound the markup gets flatter, never shorter of text: tables become a block per row
-// with the cells apart, deep lists and quotes plain blocks, extra spans unstyled text, long blocks
-// broken in two.
+// Past each bound the markup gets flatter, never shorter of text (but for the bound of its length):
+// tables become a block per row with the cells apart, deep lists and quotes plain blocks, extra
+// spans unstyled text, long blocks broken in two, long attributes left out.
 TEST(BoundedHtmlTest, BeyondEachBoundTheMarkupGetsFlatter) {
     HtmlBounds small;
     small.tableDepth = 1;
@@ -175,6 +175,7 @@ TEST(BoundedHtmlTest, BeyondEachBoundTheMarkupGetsFlatter) {
     small.inlineElementsPerBlock = 2;
     small.blockCharacters = 16;
     small.elementDepth = 6;
+    small.attributeCharacters = 32;
     struct Case {
         const char* what;
         const char* html;
@@ -196,6 +197,9 @@ TEST(BoundedHtmlTest, BeyondEachBoundTheMarkupGetsFlatter) {
         {"elements deeper than six, their blocks apart",
          "<div><div><div><div><div><div><div>a</div><div>b</div></div></div></div></div></div></div>",
          "<div><div><div><div><div><div> a b </div></div></div></div></div></div>"},
+        {"attributes beyond 32 characters in a tag",
+         "<p><span style=\"color:red\" title=\"a title far too long to keep\" lang=en>a</span></p>",
+         "<p><span style=\"color:red\" lang=\"en\">a</span></p>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,6 +213,26 @@ TEST(BoundedHtmlTest, BeyondEachBoundTheMarkupGetsFlatter) {
         boundedHtml(u"<table><tr><td>twelve chars<table><tr><td>in</td></tr></table></td></tr></table>",
                     littleText),
         QStringLiteral("<div><div><span>twelve chars<table><tr><td>in</td></tr></table></span></div></div>"));
+
+    // Markup cut at its bound of characters ends in the text cut short, every element closed; what
+    // stays within the bound is not cut.
+    HtmlBounds cutShort;
+    cutShort.markupCharacters = 20;
+    bool cut = false;
+    EXPECT_EQ(boundedHtml(u"<p>one two three four five six</p><p>seven</p>", cutShort, &cut),
+              QStringLiteral("<p>one two three fou</p>"));
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(boundedHtml(u"<p>one</p>", cutShort, &cut), QStringLiteral("<p>one</p>"));
+    EXPECT_FALSE(cut);
+
+    // Elements nested deeper than the open elements kept track of are closed by their own end tags:
+    // the text after them is back at the top.
+    const QString deep = QStringLiteral("<div>").repeated(5000) + QStringLiteral("a") +
+                         QStringLiteral("</div>").repeated(5000) + QStringLiteral("<p>b</p>");
+    const QString bounded = boundedHtml(deep);
+    EXPECT_EQ(bounded.count(QStringLiteral("<div>")), HtmlBounds().elementDepth);
+    EXPECT_EQ(bounded.count(QStringLiteral("</div>")), HtmlBounds().elementDepth);
+    EXPECT_TRUE(bounded.endsWith(QStringLiteral("</div><p>b</p>"))) << bounded.right(40).toStdString();
 
     // The broken block keeps its styles in both halves.
     QTextDocument document;

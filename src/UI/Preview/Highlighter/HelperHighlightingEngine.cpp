@@ -18,6 +18,8 @@ using Clock = Platform::ChildProcess::Clock;
 constexpr char kHelperName[] = "quillstack-highlighter";
 // A greeting or a theme's answer: a stamp, a reason, a flag.
 constexpr std::size_t kMaxShortAnswer = 8 * 1024;
+// How long a helper that has closed its end is given to end, so that how it ended can be said.
+constexpr std::chrono::milliseconds kPatience{500};
 
 } // namespace
 
@@ -97,8 +99,12 @@ HelperHighlightingEngine::Started HelperHighlightingEngine::ensureRunning() {
     if (m_unavailable)
         return Started::unavailable;
     // One that has ended (killed, crashed) while idle, or has said something unasked, is replaced.
-    if (m_helper && !m_helper->idle())
-        stop();
+    if (m_helper && !m_helper->idle()) {
+        if (const std::optional<std::string> ending = m_helper->ending(kPatience))
+            abandon(*ending + " while idle");
+        else
+            abandon("spoke unasked while idle");
+    }
     if (!m_helper) {
         std::string error;
         m_helper = Platform::ChildProcess::start(m_program, error);
@@ -109,11 +115,14 @@ HelperHighlightingEngine::Started HelperHighlightingEngine::ensureRunning() {
             return Started::unavailable;
         }
         m_themeSent = false;
-        const std::optional<std::string> said = receive(kMaxShortAnswer, Clock::now() + m_deadlines.start);
+        const std::optional<std::string> said =
+            receive(kMaxShortAnswer, m_deadlines.start, "before it started", "did not start");
+        if (!said)
+            return Started::failed;
         const std::optional<HighlightingProtocol::Greeting> greeting =
-            said ? HighlightingProtocol::readGreeting(*said) : std::nullopt;
+            HighlightingProtocol::readGreeting(*said);
         if (!greeting) {
-            abandon("did not start in time or said nonsense");
+            abandon("said nonsense as it started");
             return Started::failed;
         }
         const std::string ours = HighlightingProtocol::stamp();
@@ -145,32 +154,57 @@ HelperHighlightingEngine::Started HelperHighlightingEngine::ensureRunning() {
 
 std::optional<std::string> HelperHighlightingEngine::exchange(const std::string& request,
                                                               std::size_t maxAnswer) {
-    const Clock::time_point deadline = Clock::now() + m_deadlines.answer;
     const std::string framed = HighlightingProtocol::frame(request);
-    std::optional<std::string> answer;
-    if (m_helper->write(std::as_bytes(std::span(framed)), deadline))
-        answer = receive(maxAnswer, deadline);
-    if (!answer)
-        abandon("ended, did not answer in time or answered too much");
-    return answer;
+    switch (m_helper->write(std::as_bytes(std::span(framed)), Clock::now() + m_deadlines.answer)) {
+    case Platform::ChildProcess::Io::done:
+        break;
+    case Platform::ChildProcess::Io::timedOut:
+        abandon("did not take a request within " + std::to_string(m_deadlines.answer.count()) + " ms");
+        return std::nullopt;
+    case Platform::ChildProcess::Io::closed:
+        abandon(m_helper->ending(kPatience).value_or("closed its end") + " before it took a request");
+        return std::nullopt;
+    }
+    return receive(maxAnswer, m_deadlines.answer, "before it answered", "did not answer");
 }
 
 std::optional<std::string> HelperHighlightingEngine::receive(std::size_t maxPayload,
-                                                             Clock::time_point deadline) {
+                                                             std::chrono::milliseconds deadline,
+                                                             const char* beforeWhat, const char* notDone) {
+    const Clock::time_point by = Clock::now() + deadline;
+    // Whether a read went through; otherwise the helper is let go of, saying why.
+    const auto heard = [&](Platform::ChildProcess::Io io) {
+        switch (io) {
+        case Platform::ChildProcess::Io::done:
+            return true;
+        case Platform::ChildProcess::Io::timedOut:
+            abandon(std::string(notDone) + " within " + std::to_string(deadline.count()) + " ms");
+            return false;
+        case Platform::ChildProcess::Io::closed:
+            abandon(m_helper->ending(kPatience).value_or("closed its end") + " " + beforeWhat);
+            return false;
+        }
+        return false;
+    };
     std::byte header[4];
-    if (!m_helper->read(header, deadline))
+    if (!heard(m_helper->read(header, by)))
         return std::nullopt;
     const std::uint32_t length = HighlightingProtocol::payloadLength(header);
-    if (length > maxPayload)
+    if (length > maxPayload) {
+        abandon("announced " + std::to_string(length) + " bytes where at most " + std::to_string(maxPayload) +
+                " could come");
         return std::nullopt;
+    }
     std::string payload(length, '\0');
-    if (!m_helper->read(std::as_writable_bytes(std::span(payload)), deadline))
+    if (!heard(m_helper->read(std::as_writable_bytes(std::span(payload)), by)))
         return std::nullopt;
     return payload;
 }
 
-void HelperHighlightingEngine::abandon(const char* why) {
-    qCWarning(lcHighlighting, "the highlighting helper %s; it was stopped", why);
+void HelperHighlightingEngine::abandon(const std::string& what) {
+    // One that has ended already is only reaped.
+    const bool ended = m_helper->ending(std::chrono::milliseconds(0)).has_value();
+    qCWarning(lcHighlighting, "the highlighting helper %s%s", what.c_str(), ended ? "" : "; it was stopped");
     stop();
 }
 

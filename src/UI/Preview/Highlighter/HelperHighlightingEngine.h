@@ -56,13 +56,17 @@ private:
     // A running helper that has the engine's theme, started when there is none.
     Started ensureRunning();
     // Sends `request` and gives the payload of the answer, no larger than `maxAnswer`; none, with
-    // the helper killed, when it did not come in time or the helper is gone.
+    // the helper let go of, when it did not come in time or the helper is gone.
     std::optional<std::string> exchange(const std::string& request, std::size_t maxAnswer);
-    // Reads one frame by `deadline`; none when it does not come or is larger than `maxPayload`.
-    std::optional<std::string> receive(std::size_t maxPayload,
-                                       std::chrono::steady_clock::time_point deadline);
-    // Kills the helper, saying why on standard error.
-    void abandon(const char* why);
+    // Reads one frame within `deadline`; none, with the helper let go of, when it does not come in
+    // time, the helper ends first or announces more than `maxPayload`. What did not happen is told
+    // as the helper ending `beforeWhat` ("before it answered") or `notDone` ("did not answer") in
+    // time.
+    std::optional<std::string> receive(std::size_t maxPayload, std::chrono::milliseconds deadline,
+                                       const char* beforeWhat, const char* notDone);
+    // Lets the helper go (killed unless it has ended), saying on standard error what happened:
+    // "the highlighting helper " and `what`.
+    void abandon(const std::string& what);
     void stop();
 
     std::filesystem::path m_program;

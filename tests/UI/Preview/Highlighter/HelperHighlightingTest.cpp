@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -76,6 +77,37 @@ QByteArray mapsOf(const QString& pid) {
     QFile maps(QStringLiteral("/proc/%1/maps").arg(pid));
     return maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
 }
+
+// What the program says of its helpers on standard error (the category quillstack.highlighting),
+// collected while this lives, whatever thread says it.
+class HelperReports {
+public:
+    HelperReports() {
+        std::lock_guard lock(s_mutex);
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&collect);
+    }
+    ~HelperReports() { qInstallMessageHandler(s_previous); }
+
+    // The lines said so far, each without the category.
+    QStringList lines() const {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+        if (context.category && std::strcmp(context.category, "quillstack.highlighting") == 0) {
+            std::lock_guard lock(s_mutex);
+            s_lines << message;
+        }
+        s_previous(type, context, message);
+    }
+
+    static inline std::mutex s_mutex;
+    static inline QStringList s_lines;
+    static inline QtMessageHandler s_previous = nullptr;
+};
 
 const std::filesystem::path kFake = QS_TEST_FAKE_HIGHLIGHTER;
 const QString kCode = QStringLiteral("int main() {\n    return 0;\n}\n");
@@ -218,8 +250,9 @@ TEST_F(HelperHighlightingTest, TheRealHelperHighlightsAndThisProcessNeverMapsThe
 }
 
 // Each way the real helper can fail: the request it was in gives no colours (or, for a helper gone
-// while idle, none is lost), the helper is gone and reaped, and the next request is highlighted
-// by a fresh one. The GUI thread goes on meanwhile: the service answers asynchronously.
+// while idle, none is lost), the helper is gone and reaped, what happened to it is said, and the
+// next request is highlighted by a fresh one. The GUI thread goes on meanwhile: the service
+// answers asynchronously.
 TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlighted) {
     const std::filesystem::path helper = HelperHighlightingEngine::installedHelper();
     const struct {
@@ -228,6 +261,8 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
         // Brings the helper `pid` to fail; gives the answer of the request it fails in.
         std::function<std::shared_ptr<Answer>(CodeHighlighting&, pid_t)> fail;
         bool coloured;
+        // What the program says of it.
+        QString said;
     } cases[] = {
         {"killed while idle", 5s,
          [this](CodeHighlighting& highlighting, pid_t pid) {
@@ -235,7 +270,7 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
              Settle::waitUntil([&] { return endedWhole(pid); });
              return answerTo(highlighting, kCode);
          },
-         true},
+         true, QStringLiteral("the highlighting helper was killed by signal 9 (Killed) while idle")},
         {"killed in the middle of a request", 120s,
          [this](CodeHighlighting& highlighting, pid_t pid) {
              const int before = log->begun;
@@ -246,12 +281,12 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
              Settle::waitUntil([&] { return answer->came; });
              return answer;
          },
-         false},
+         false, QStringLiteral("the highlighting helper was killed by signal 9 (Killed) before it answered")},
         {"held for minutes by hostile code", 2s,
          [this](CodeHighlighting& highlighting, pid_t) {
              return answerTo(highlighting, kHostileCode, std::nullopt);
          },
-         false},
+         false, QStringLiteral("the highlighting helper did not answer within 2000 ms; it was stopped")},
         {"stopped", 2s,
          [this](CodeHighlighting& highlighting, pid_t pid) {
              kill(pid, SIGSTOP);
@@ -264,7 +299,7 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
              Settle::waitUntil([&] { return answer->came; });
              return answer;
          },
-         false},
+         false, QStringLiteral("the highlighting helper did not answer within 2000 ms; it was stopped")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +310,7 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
         ASSERT_EQ(first.size(), 1u);
         const pid_t pid = *first.begin();
 
+        const HelperReports reports;
         const std::shared_ptr<Answer> failed = c.fail(*highlighting, pid);
         ASSERT_TRUE(failed->came);
         EXPECT_EQ(coloured(*failed, kCode), c.coloured);
@@ -285,6 +321,7 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
 
         const auto next = answerTo(*highlighting, kCode);
         EXPECT_TRUE(coloured(*next, kCode)) << "the next request is highlighted";
+        EXPECT_EQ(reports.lines(), QStringList{c.said});
         const std::set<pid_t> now = running(helper);
         EXPECT_EQ(now.size(), 1u);
         EXPECT_FALSE(now.count(pid));
@@ -293,27 +330,39 @@ TEST_F(HelperHighlightingTest, AFailedHelperIsReplacedAndTheNextRequestHighlight
 }
 
 // A helper that answers nonsense, or starts badly, is killed; nothing of a nonsense answer is used;
-// the next request gets a fresh helper, which answers properly.
+// what it did is said (a crash as a crash, not as nonsense); the next request gets a fresh helper,
+// which answers properly.
 TEST_F(HelperHighlightingTest, NonsenseFromTheHelperIsRefusedAndTheHelperReplaced) {
+    const QString nonsense = QStringLiteral("the highlighting helper answered nonsense; it was stopped");
+    const QString tooMuch =
+        QStringLiteral("the highlighting helper announced \\d+ bytes where at most \\d+ could "
+                       "come; it was stopped");
     const struct {
         const char* fault;
         // Whether the first request is highlighted all the same: a helper that fails to start is
         // started again by it.
         bool firstColoured;
+        // What the program says of it, as a pattern.
+        QString said;
     } cases[] = {
-        {"too long a frame", false},
-        {"runs past the text", false},
-        {"a style that does not exist", false},
-        {"another text", false},
-        {"the answer to another question", false},
-        {"random bytes", false},
-        {"half a frame, then silence", false},
-        {"a crash halfway through the answer", false},
-        {"a crash before a word", true},
-        {"silence at the start", true},
+        {"too long a frame", false, tooMuch},
+        {"runs past the text", false, nonsense},
+        {"a style that does not exist", false, nonsense},
+        {"another text", false, nonsense},
+        {"the answer to another question", false, nonsense},
+        {"random bytes", false, tooMuch},
+        {"half a frame, then silence", false,
+         QStringLiteral("the highlighting helper did not answer within 1000 ms; it was stopped")},
+        {"a crash halfway through the answer", false,
+         QStringLiteral("the highlighting helper was killed by signal 6 \\(Aborted\\) before it answered")},
+        {"a crash before a word", true,
+         QStringLiteral("the highlighting helper was killed by signal 6 \\(Aborted\\) before it started")},
+        {"silence at the start", true,
+         QStringLiteral("the highlighting helper did not start within 1000 ms; it was stopped")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
+        const HelperReports reports;
         QTemporaryDir state;
         qputenv("QS_TEST_FAKE_HIGHLIGHTER", c.fault);
         qputenv("QS_TEST_FAKE_HIGHLIGHTER_STATE", state.filePath(QStringLiteral("done")).toUtf8());
@@ -332,6 +381,10 @@ TEST_F(HelperHighlightingTest, NonsenseFromTheHelperIsRefusedAndTheHelperReplace
         ASSERT_TRUE(next->came && next->result);
         EXPECT_EQ(next->result->text(), kCode.toStdU16String());
         EXPECT_EQ(running(kFake).size(), 1u);
+        const QStringList said = reports.lines();
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.said)).match(said[0]).hasMatch())
+            << said[0].toStdString();
     }
 }
 
