@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless Wayland session of a real compositor with XWayland:
-#   with-wayland-session.sh sway|kwin COMMAND [ARG...]
+#   with-wayland-session.sh sway|kwin|gnome COMMAND [ARG...]
 # The command gets WAYLAND_DISPLAY (an absolute socket path) and DISPLAY (the compositor's XWayland),
 # plus QS_WAYLAND_COMPOSITOR (sway or kwin). Under sway it keeps its own session D-Bus when it has
 # one, and gets one otherwise, while sway has a bus of its own. Under KWin it is on KWin's session
@@ -19,15 +19,21 @@
 # identifies a client by its /proc/PID/exe, which a compositor run as another user than root may read
 # only with CAP_SYS_PTRACE: run by root, KWin gets that capability. KWin reads its configuration
 # (kxkbrc, say) from QS_WAYLAND_COMPOSITOR_CONFIG, which the command gets too.
+#
+# GNOME Shell (mutter) runs headless in a namespace of its own, with its settings daemon's shortcuts
+# and its own session bus: scripts/gnome-test-session.sh says how.
 # Everything started here is ended when the command returns; the command's exit status is returned.
 set -euo pipefail
 
-if [ $# -lt 2 ] || { [ "$1" != sway ] && [ "$1" != kwin ]; }; then
-  echo "usage: $0 sway|kwin COMMAND [ARG...]" >&2
+if [ $# -lt 2 ] || { [ "$1" != sway ] && [ "$1" != kwin ] && [ "$1" != gnome ]; }; then
+  echo "usage: $0 sway|kwin|gnome COMMAND [ARG...]" >&2
   exit 2
 fi
 compositor="$1"
 shift
+if [ "$compositor" = gnome ]; then
+  exec "$(dirname "$0")/gnome-test-session.sh" "$@"
+fi
 
 if [ "$compositor" = sway ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QS_IN_WAYLAND_DBUS:-}" ]; then
   export QS_IN_WAYLAND_DBUS=1
