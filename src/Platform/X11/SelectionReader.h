@@ -30,6 +30,8 @@ public:
     PasteboardClip readClip(ReadBounds& bounds);
 
     xcb_atom_t atom(const char* name);
+    // The window selections are converted to (none without a server).
+    xcb_window_t window() const { return m_window; }
 
 private:
     XcbPtr<xcb_generic_event_t> waitForEvent(const ReadBounds& bounds, const auto& matches);
