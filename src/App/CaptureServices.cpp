@@ -1,6 +1,7 @@
 #include "CaptureServices.h"
 
 #include "FrontWindow.h"
+#include "ResourceDirectory.h"
 
 #include <Analysis/OCRService.h>
 #include <Capture/DefaultSettings.h>
@@ -9,6 +10,10 @@
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
 #include <Capture/VeskIntegration.h>
+#include <Platform/Gnome/GnomeShellIntegration.h>
+#include <Platform/Gnome/ShellExtension.h>
+#include <Platform/Gnome/ShellKeyboard.h>
+#include <Platform/Gnome/ShellWorkspace.h>
 #include <Platform/Modules/ModuleTextRecognizer.h>
 #include <Platform/Relaunch/ProcessRelauncher.h>
 #include <Platform/SessionType.h>
@@ -30,6 +35,9 @@
 #include <Storage/ImageStore.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,20 +60,26 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     Platform::TextRecognizer::setStandard(m_recognizer.get());
     makePasteboard();
     m_workspace = std::make_unique<Platform::X11::X11Workspace>();
-    if (m_wayland && (m_activeWindows = Platform::Wayland::ActiveWindowWatcher::create(*m_wayland))) {
+    if (m_waylandPasteboard &&
+        (m_activeWindows = Platform::Wayland::ActiveWindowWatcher::create(*m_wayland))) {
         m_x11Workspace = std::move(m_workspace);
         m_workspace =
             std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_activeWindows);
     }
     // What the onboarding and the settings tell the user about this session.
     Platform::ClipboardSession session;
-    if (m_wayland)
+    if (m_waylandPasteboard)
         session.path = Platform::ClipboardPath::DataControl;
     else if (Platform::isWaylandSession())
         session.path = Platform::ClipboardPath::XWayland;
     session.namesWaylandApps = m_activeWindows != nullptr;
     Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
+    // GNOME offers what other compositors offer every program only to its Shell, and XWayland's
+    // clipboard holds every Wayland copy there.
+    if (!m_waylandPasteboard && Platform::isWaylandSession() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")))
+        useGnomeShell();
     // Where the compositor names the window in front and offers a keyboard for Wayland windows (a
     // virtual keyboard, or KWin's fake input), Wayland windows get their paste keys typed on it; X11
     // windows keep XTest.
@@ -88,9 +102,11 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     m_store = &HistoryStore::shared();
     m_paste = std::make_unique<PasteService>(*m_pasteboard, *m_keyboard, *m_workspace, m_scheduler,
                                              m_defaults, ImageStore::shared());
-    // The key monitor sees paste keys in X11 windows only; in a Wayland session with data control
-    // the reads of our clipboard show pastes in Wayland apps too.
-    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler, m_waylandReads);
+    // The key monitor sees paste keys in X11 windows only; in a Wayland session the reads of our
+    // clipboard by Wayland apps show their pastes: through data control, or in GNOME as mutter's
+    // bridge reads XWayland's clipboard for them.
+    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler,
+                                           m_waylandReads ? m_waylandReads : m_x11Reads);
     m_locator = std::make_unique<FocusedInputLocator>(*m_elementLocator, *m_trust);
     m_vesk = std::make_unique<VeskIntegration>(*m_workspace);
     m_plainTextPasting = std::make_unique<NewestItemPasting>(*m_store, *m_paste);
@@ -123,7 +139,7 @@ void CaptureServices::makePasteboard() {
     if (!wayland) {
         // Without data control (GNOME's mutter, weston) XWayland's clipboard is the one to watch:
         // these compositors hand it every Wayland copy.
-        m_wayland.reset();
+        m_x11Reads = x11.get();
         m_pasteboard = std::move(x11);
         return;
     }
@@ -132,6 +148,28 @@ void CaptureServices::makePasteboard() {
     m_x11Pasteboard = std::move(x11);
     m_waylandReads = wayland.get();
     m_waylandPasteboard = std::move(wayland);
+}
+
+void CaptureServices::useGnomeShell() {
+    m_shell = std::make_unique<Platform::Gnome::ShellExtension>(QDBusConnection::sessionBus());
+    m_shellIntegration = std::make_unique<Platform::Gnome::GnomeShellIntegration>(
+        *m_shell, Platform::Gnome::ShellExtensionSetup(
+                      QDir(resourceDirectory()).filePath(QStringLiteral("gnome-shell-extension"))));
+    m_x11Workspace = std::move(m_workspace);
+    m_workspace = std::make_unique<Platform::Gnome::ShellWorkspace>(*m_x11Workspace, *m_shell);
+    // The Shell types for Wayland windows, with the keys of the seat's keymap, which our own
+    // connection to mutter announces.
+    std::unique_ptr<Platform::WaylandKeys::SeatConnection> seat =
+        m_wayland ? Platform::WaylandKeys::SeatConnection::open(m_wayland->display()) : nullptr;
+    if (!seat)
+        return;
+    m_keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
+        std::move(m_keyboard), std::make_unique<Platform::Gnome::ShellKeyboard>(std::move(seat), *m_shell),
+        [this] {
+            // A Wayland window has no X11 window behind it.
+            const auto front = m_workspace->frontmostApplication();
+            return front && front->window == 0;
+        });
 }
 
 CaptureServices::~CaptureServices() {

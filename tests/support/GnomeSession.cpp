@@ -52,6 +52,30 @@ bool isGnome() {
     return qEnvironmentVariable("QS_WAYLAND_COMPOSITOR") == QLatin1String("gnome");
 }
 
+bool run(const QString& program, const QStringList& arguments, QString* output) {
+    QProcess process;
+    process.start(program, arguments);
+    const bool ran = process.waitForFinished(kCallTimeoutMs) &&
+                     process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (output)
+        *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    return ran;
+}
+
+bool bindCustomShortcut(const QString& command, const QString& binding) {
+    const QString path =
+        QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/test/");
+    const QString schema =
+        QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + path;
+    const QString gsettings = QStringLiteral("gsettings");
+    return run(gsettings, {QStringLiteral("set"), schema, QStringLiteral("name"), QStringLiteral("test")}) &&
+           run(gsettings, {QStringLiteral("set"), schema, QStringLiteral("command"), command}) &&
+           run(gsettings, {QStringLiteral("set"), schema, QStringLiteral("binding"), binding}) &&
+           run(gsettings,
+               {QStringLiteral("set"), QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
+                QStringLiteral("custom-keybindings"), QStringLiteral("['%1']").arg(path)});
+}
+
 UsersKeyboard& UsersKeyboard::instance() {
     // Kept to the end of the program, whose end closes the session with its bus connection.
     static auto* keyboard = new UsersKeyboard;
@@ -228,6 +252,10 @@ std::optional<Window> Application::window(int timeoutMs) {
     if (!m_window) {
         const qint64 pid = m_process->processId();
         m_window = waitForWindow([pid](const Window& window) { return window.pid == pid; }, timeoutMs);
+        // A terminal takes what is typed once its shell has started `cat`, which makes the file first.
+        if (m_window && (m_kind == Kind::console || m_kind == Kind::foot) &&
+            !QTest::qWaitFor([&] { return QFile::exists(m_output); }, timeoutMs))
+            m_window.reset();
     }
     return m_window;
 }

@@ -20,6 +20,13 @@ namespace GnomeSession {
 // Whether the test runs under GNOME Shell (QS_WAYLAND_COMPOSITOR, as the harness names it).
 bool isGnome();
 
+// Runs a command of the session (gsettings, gnome-extensions...) and waits for it; true when it
+// exited with 0. Its standard output goes to `output` when given.
+bool run(const QString& program, const QStringList& arguments, QString* output = nullptr);
+// Binds `binding` ("<Shift><Super>v") to `command` as the user does in GNOME's keyboard settings:
+// the settings daemon's one custom shortcut.
+bool bindCustomShortcut(const QString& command, const QString& binding);
+
 // The user's own keyboard: mutter's remote-desktop input, where keys go as a physical keyboard's do.
 // One session serves the whole test program: a device made per key makes XWayland drop the next
 // key. Keys are evdev codes. While it is open, GNOME shows its screen-sharing indicator.
@@ -96,7 +103,8 @@ public:
     Application& operator=(const Application&) = delete;
 
     Kind kind() const { return m_kind; }
-    // Its window, waited for; nothing when it did not show one (failure() says why).
+    // Its window, waited for (a terminal's, until the terminal runs its command); nothing when it did
+    // not show one (failure() says why).
     std::optional<Window> window(int timeoutMs = 30000);
     // Its window, brought to the front with the keyboard.
     bool focus();

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 
@@ -32,12 +31,6 @@ protected:
     }
 
     static GnomeSession::UsersKeyboard& keyboard() { return GnomeSession::UsersKeyboard::instance(); }
-
-    static bool gsettings(const QStringList& arguments) {
-        QProcess process;
-        process.start(QStringLiteral("gsettings"), arguments);
-        return process.waitForFinished(20000) && process.exitCode() == 0;
-    }
 
     QTemporaryDir folder;
 };
@@ -85,19 +78,9 @@ TEST_F(GnomeTestSession, AnX11WindowRunsOnXWaylandAndTakesTheUsersKeys) {
 
 // GNOME's custom shortcuts, carried out by the settings daemon, whatever window is in front.
 TEST_F(GnomeTestSession, ACustomShortcutFiresOverAWaylandWindow) {
-    const QString path =
-        QStringLiteral("/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/test/");
-    const QString schema =
-        QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:") + path;
     const QString fired = folder.filePath(QStringLiteral("fired"));
-    ASSERT_TRUE(gsettings({QStringLiteral("set"), schema, QStringLiteral("name"), QStringLiteral("test")}));
-    ASSERT_TRUE(gsettings(
-        {QStringLiteral("set"), schema, QStringLiteral("command"), QStringLiteral("touch %1").arg(fired)}));
-    ASSERT_TRUE(gsettings(
-        {QStringLiteral("set"), schema, QStringLiteral("binding"), QStringLiteral("<Shift><Super>v")}));
-    ASSERT_TRUE(
-        gsettings({QStringLiteral("set"), QStringLiteral("org.gnome.settings-daemon.plugins.media-keys"),
-                   QStringLiteral("custom-keybindings"), QStringLiteral("['%1']").arg(path)}));
+    ASSERT_TRUE(GnomeSession::bindCustomShortcut(QStringLiteral("touch %1").arg(fired),
+                                                 QStringLiteral("<Shift><Super>v")));
 
     Application editor(Application::Kind::textEditor);
     ASSERT_TRUE(editor.focus()) << qPrintable(editor.failure());
