@@ -38,6 +38,7 @@ std::unique_ptr<App::OnboardingWindow> makeOnboardingWindow(std::function<void()
     services.relaunch = [&capture] {
         return capture.reset().relaunch();
     };
+    services.shell = capture.shellIntegration();
     return std::make_unique<UI::OnboardingWindowController>(std::move(onFinish), std::move(services),
                                                             Platform::X11::isCompositingManagerRunning());
 }

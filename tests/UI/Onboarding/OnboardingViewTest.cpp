@@ -9,6 +9,7 @@
 #include <Hotkeys/Hotkeys.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeScheduler.h>
+#include <Platform/Fakes/FakeShellIntegration.h>
 #include <Platform/Fakes/FakeSingleInstance.h>
 #include <Platform/Fakes/FakeSystemTray.h>
 #include <Platform/UserDefaults.h>
@@ -73,6 +74,7 @@ protected:
             ++relaunches;
             return relaunchSucceeds;
         };
+        made.shell = shell;
         return made;
     }
 
@@ -135,6 +137,8 @@ protected:
     int relaunches = 0;
     bool relaunchSucceeds = true;
     int finished = 0;
+    // In a GNOME session, Quillstack's Shell extension.
+    Platform::FakeShellIntegration* shell = nullptr;
 };
 
 TEST_F(OnboardingTest, GoToIgnoresStepsOutsideTheFlowAndTheCurrentOne) {
@@ -720,6 +724,72 @@ TEST_F(OnboardingTest, WhereWaylandWindowsArePastedIntoThePastingNoteSaysSo) {
     Platform::setClipboardSession({});
 }
 
+// In GNOME the pasting step says what Quillstack's Shell extension brings, or what waits for it, and
+// offers once to enable it; enabling it leaves it waiting for the next login, as GNOME does.
+TEST_F(OnboardingTest, InGnomeThePastingStepTellsOfTheShellExtensionAndOffersToEnableIt) {
+    using Status = Platform::ShellIntegration::Status;
+    SessionVariables session("wayland", nullptr);
+    Platform::ClipboardSession found;
+    found.path = Platform::ClipboardPath::XWayland;
+    Platform::setClipboardSession(found);
+    trusted = true;
+    const QString waits =
+        "Quillstack's GNOME Shell extension is enabled and starts at your next login. Until then "
+        "Quillstack pastes automatically only into X11 apps (XWayland), and copies made in Wayland "
+        "apps show no app they come from.";
+    const struct {
+        Status status;
+        QString note;
+    } cases[] = {
+        {Status::running,
+         "In this GNOME session Quillstack keeps every app's copies with the app they come from, "
+         "and its GNOME Shell extension pastes automatically into Wayland and X11 apps alike."},
+        {Status::waitsForLogin, waits},
+        {Status::notEnabled,
+         "In GNOME only the Shell may paste into Wayland apps and tell which app is in front. "
+         "Quillstack's small GNOME Shell extension does both; GNOME starts it at your next "
+         "login. Without it, Quillstack pastes automatically only into X11 apps (XWayland)."},
+        {Status::unavailable,
+         "This GNOME cannot run Quillstack's Shell extension (it needs GNOME 43 or later): "
+         "Quillstack pastes automatically only into X11 apps (XWayland), and copies made in "
+         "Wayland apps show no app they come from."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        Platform::FakeShellIntegration gnome;
+        gnome.current = c.status;
+        shell = &gnome;
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(1);
+        EXPECT_TRUE(showsText(view, c.note)) << texts(view).join(" | ").toStdString();
+        EXPECT_EQ(button(view, "enableShellExtension")->isVisibleTo(&view), c.status == Status::notEnabled);
+        // The shell changes while the step is open: the extension starts (a login, the screen unlocked).
+        gnome.setStatus(Status::running);
+        EXPECT_TRUE(showsText(view, cases[0].note));
+        EXPECT_FALSE(button(view, "enableShellExtension")->isVisibleTo(&view));
+        shell = nullptr;
+    }
+
+    // Enabled from the step, which then says what waits for the next login; a refusal is said.
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "enabled" : "refused");
+        Platform::FakeShellIntegration gnome;
+        gnome.enableWorks = works;
+        shell = &gnome;
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(1);
+        button(view, "enableShellExtension")->click();
+        EXPECT_EQ(gnome.enableCalls, 1);
+        EXPECT_EQ(showsText(view, waits), works);
+        EXPECT_EQ(button(view, "enableShellExtension")->isVisibleTo(&view), !works);
+        EXPECT_EQ(showsText(view, "The extension could not be enabled."), !works);
+        shell = nullptr;
+    }
+    Platform::setClipboardSession({});
+}
+
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
     auto controller = makeController();
     OnboardingView& view = open(*controller);
@@ -927,6 +997,8 @@ TEST_F(OnboardingTest, Screenshots) {
         bool dataControl = false;
         bool desktopShortcuts = false;
         bool pastesIntoWaylandWindows = false;
+        // In GNOME: the Shell extension's status.
+        std::optional<Platform::ShellIntegration::Status> gnome{};
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -958,7 +1030,13 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"permission-wayland-data-control", 1, true, true, true, true},
                           {"ready-wayland", 2, true, true, true},
                           {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true},
-                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true}};
+                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true},
+                          {"permission-gnome-not-enabled", 1, true, true, true, false, false, false,
+                           Platform::ShellIntegration::Status::notEnabled},
+                          {"permission-gnome-waits-for-login", 1, true, true, true, false, false, false,
+                           Platform::ShellIntegration::Status::waitsForLogin},
+                          {"permission-gnome-running", 1, true, true, true, false, false, false,
+                           Platform::ShellIntegration::Status::running}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -977,11 +1055,16 @@ TEST_F(OnboardingTest, Screenshots) {
                          : shot.dataControl ? Platform::ClipboardPath::DataControl
                                             : Platform::ClipboardPath::XWayland;
             Platform::setClipboardSession(found);
+            Platform::FakeShellIntegration gnome;
+            if (shot.gnome)
+                gnome.current = *shot.gnome;
+            shell = shot.gnome ? &gnome : nullptr;
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
             save(controller->window(), QString::fromLatin1(shot.name), dark,
                  inPolish ? QStringLiteral("-pl") : QString());
+            shell = nullptr;
         }
         if (inPolish)
             QCoreApplication::removeTranslator(&polish);
