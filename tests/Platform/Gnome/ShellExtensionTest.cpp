@@ -21,6 +21,7 @@
 #include <QDBusMetaType>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,46 @@ TEST_F(ShellExtensionTest, TellsTheWindowInFrontAsTheShellNamesIt) {
     const std::optional<Platform::RunningApplication> front = workspace.frontmostApplication();
     ASSERT_TRUE(front.has_value());
     EXPECT_EQ(front->window, id->toUInt());
+}
+
+// The panel hands the focus back to the Wayland application it was shown over as it goes (which
+// only the Shell can do): until the Shell says where the focus went, that application is in front,
+// not the window of ours the Shell last named, so its paste key and keyboard are chosen.
+TEST_F(ShellExtensionTest, AnApplicationHandedTheFocusBackIsInFrontUntilTheShellSaysWhereTheFocusWent) {
+    Platform::X11::X11Workspace x11;
+    Platform::Gnome::ShellWorkspace workspace(x11, *extension);
+    Application terminal(Application::Kind::foot, folder.filePath(QStringLiteral("output")));
+    ASSERT_TRUE(terminal.focus()) << qPrintable(terminal.failure());
+    ASSERT_TRUE(waitForFocusOf(terminal.process().processId()));
+    const std::optional<Platform::RunningApplication> handedBack = workspace.frontmostApplication();
+    ASSERT_TRUE(handedBack && handedBack->desktopId == QStringLiteral("foot"));
+
+    // A window of ours (this program plays Quillstack) takes the focus, as the panel does.
+    QWidget panel;
+    panel.setWindowTitle(QStringLiteral("Quillstack"));
+    panel.resize(300, 200);
+    panel.show();
+    const qint64 self = QCoreApplication::applicationPid();
+    const auto ours =
+        GnomeSession::waitForWindow([self](const GnomeSession::Window& w) { return w.pid == self; });
+    ASSERT_TRUE(ours && GnomeSession::focus(*ours));
+    ASSERT_TRUE(waitForFocusOf(self));
+    EXPECT_FALSE(extension->focusedWindow()->wayland);
+
+    workspace.activate(*handedBack);
+    EXPECT_EQ(workspace.frontmostApplication(), handedBack) << "while the Shell still names our window";
+    panel.hide();
+    ASSERT_TRUE(waitForFocusOf(terminal.process().processId()));
+    EXPECT_EQ(workspace.frontmostApplication()->desktopId, QStringLiteral("foot"));
+
+    // The Shell has said where the focus went: a window of ours in front again is ours.
+    panel.show();
+    const auto again =
+        GnomeSession::waitForWindow([self](const GnomeSession::Window& w) { return w.pid == self; });
+    ASSERT_TRUE(again && GnomeSession::focus(*again));
+    ASSERT_TRUE(waitForFocusOf(self));
+    const std::optional<Platform::RunningApplication> front = workspace.frontmostApplication();
+    EXPECT_TRUE(!front || front->desktopId != QStringLiteral("foot"));
 }
 
 // The Shell types the chord once the modifiers the user holds (from the shortcut that led to the
