@@ -119,7 +119,7 @@ class QuillstackService {
                 Shell.WindowTracker.get_default().connect('notify::focus-app', () => this._tellFocus())],
         ];
         this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
-            Gio.BusNameOwnerFlags.REPLACE | Gio.BusNameOwnerFlags.ALLOW_REPLACEMENT, null, null);
+            Gio.BusNameOwnerFlags.NONE, null, null);
     }
 
     destroy() {
