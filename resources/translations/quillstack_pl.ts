@@ -190,12 +190,16 @@
         <translation>Rozszerzenie GNOME Shell dla Quillstack jest włączone i zacznie działać po następnym zalogowaniu. Do tego czasu Quillstack wkleja sam tylko w aplikacjach X11 (XWayland), a przy kopiach z aplikacji Wayland nie widać, z której aplikacji pochodzą.</translation>
     </message>
     <message>
-        <source>In GNOME only the Shell may paste into Wayland apps and tell which app is in front. Quillstack&apos;s small GNOME Shell extension does both; GNOME starts it at your next login. Without it, Quillstack pastes automatically only into X11 apps (XWayland).</source>
-        <translation>W GNOME tylko powłoka może wklejać w aplikacjach Wayland i wiedzieć, która aplikacja jest na wierzchu. Małe rozszerzenie GNOME Shell dla Quillstack robi jedno i drugie; GNOME uruchomi je po następnym zalogowaniu. Bez niego Quillstack wkleja sam tylko w aplikacjach X11 (XWayland).</translation>
+        <source>In GNOME only the Shell may paste into Wayland apps and name the app in front. Quillstack&apos;s small Shell extension does both from your next login; without it, pasting reaches X11 apps only.</source>
+        <translation>W GNOME tylko powłoka może wklejać w aplikacjach Wayland i wskazać aplikację na wierzchu. Małe rozszerzenie Quillstack robi jedno i drugie od następnego zalogowania; bez niego wklejanie działa tylko w aplikacjach X11.</translation>
     </message>
     <message>
         <source>This GNOME cannot run Quillstack&apos;s Shell extension (it needs GNOME 43 or later): Quillstack pastes automatically only into X11 apps (XWayland), and copies made in Wayland apps show no app they come from.</source>
         <translation>Ta wersja GNOME nie uruchomi rozszerzenia powłoki dla Quillstack (wymaga GNOME 43 lub nowszego): Quillstack wkleja sam tylko w aplikacjach X11 (XWayland), a przy kopiach z aplikacji Wayland nie widać, z której aplikacji pochodzą.</translation>
+    </message>
+    <message>
+        <source>Quillstack pastes items directly into other apps by pressing the paste keys for you.</source>
+        <translation>Quillstack wkleja elementy prosto do innych aplikacji, naciskając za ciebie klawisze wklejania.</translation>
     </message>
 </context>
 <context>

@@ -253,13 +253,18 @@ QWidget* OnboardingView::buildPermission() {
     m_pasteNote = new Onboarding::NoteCard(QStringLiteral("doc.on.clipboard"), kNoteWidth, page);
     m_pasteNote->setVisible(m_waylandSession);
     column->addWidget(m_pasteNote, 0, Qt::AlignHCenter);
-    addGap(*column, 10);
-    m_shellButton = new Onboarding::CapsuleButton(QStringLiteral("checkmark.circle.fill"), page);
+    // In GNOME, while the Shell extension is not enabled: the offer to enable it.
+    m_shellOffer = new QWidget(page);
+    QVBoxLayout* offer = centredColumn(m_shellOffer);
+    addGap(*offer, 6);
+    m_shellButton = new Onboarding::CapsuleButton(QStringLiteral("checkmark.circle.fill"), m_shellOffer);
     m_shellButton->setObjectName(QStringLiteral("enableShellExtension"));
-    column->addWidget(m_shellButton, 0, Qt::AlignHCenter);
-    m_shellFailed = makeLabel(11, QFont::DemiBold, 0.95, page);
+    offer->addWidget(m_shellButton, 0, Qt::AlignHCenter);
+    m_shellFailed = makeLabel(11, QFont::DemiBold, 0.95, m_shellOffer);
     m_shellFailed->hide();
-    column->addWidget(m_shellFailed, 0, Qt::AlignHCenter);
+    offer->addWidget(m_shellFailed, 0, Qt::AlignHCenter);
+    m_shellOffer->hide();
+    column->addWidget(m_shellOffer, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
 }
@@ -309,11 +314,14 @@ void OnboardingView::retranslate() {
 
     // There is no permission to grant on X11: automatic pasting works wherever XTest does.
     m_permissionTitle->setText(tr("Automatic pasting"));
+    // In GNOME the note below says what pasting there takes: the Shell's extension.
     setParagraph(
         *m_permissionText,
-        tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. This works "
-           "in an X11 session with the XTest extension. Without it, items are only copied to the "
-           "clipboard."));
+        m_services.shell
+            ? tr("Quillstack pastes items directly into other apps by pressing the paste keys for you.")
+            : tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. "
+                 "This works in an X11 session with the XTest extension. Without it, items are only "
+                 "copied to the clipboard."));
     m_grantedBadge->setText(tr("Automatic pasting is available"));
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
@@ -618,7 +626,7 @@ void OnboardingView::showPasteNote() {
     using Status = Platform::ShellIntegration::Status;
     const std::optional<Status> shell =
         m_services.shell ? std::optional(m_services.shell->status()) : std::nullopt;
-    m_shellButton->setVisible(shell == Status::notEnabled);
+    m_shellOffer->setVisible(shell == Status::notEnabled);
     if (shell != Status::notEnabled)
         m_shellFailed->hide();
     // In GNOME the Shell's extension decides where it pastes and whether copies have their source.
@@ -638,10 +646,9 @@ void OnboardingView::showPasteNote() {
             break;
         case Status::notEnabled:
             m_pasteNote->setText(
-                tr("In GNOME only the Shell may paste into Wayland apps and tell which app is in "
-                   "front. Quillstack's small GNOME Shell extension does both; GNOME starts it at "
-                   "your next login. Without it, Quillstack pastes automatically only into X11 "
-                   "apps (XWayland)."));
+                tr("In GNOME only the Shell may paste into Wayland apps and name the app in front. "
+                   "Quillstack's small Shell extension does both from your next login; without it, "
+                   "pasting reaches X11 apps only."));
             break;
         case Status::unavailable:
             m_pasteNote->setText(

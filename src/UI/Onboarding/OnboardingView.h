@@ -199,6 +199,7 @@ private:
     QLabel* m_restartFailed;
     Onboarding::NoteCard* m_pasteNote;
     // In GNOME, while the Shell extension is not enabled: the offer to enable it, and what came of it.
+    QWidget* m_shellOffer;
     Onboarding::CapsuleButton* m_shellButton;
     QLabel* m_shellFailed;
 

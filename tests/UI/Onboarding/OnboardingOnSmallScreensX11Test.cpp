@@ -1,8 +1,9 @@
 // The onboarding on screens that offer fewer coordinate units than its card asks for: this program
 // runs at twice the scale, as a laptop at 200% does, on a 1920 × 1080 server (960 × 540) and on a
 // 2048 × 1200 one (1024 × 600), each a session of its own whose window manager keeps the window at
-// its own size. On every step, in English and Polish, with and without the pasting available and in
-// a Wayland session (whose notes make two steps taller), the card lies within the screen's free
+// its own size. On every step, in English and Polish, with and without the pasting available, in an
+// X11 session, a Wayland one (whose notes make two steps taller) and GNOME's (whose pasting step
+// offers to enable Quillstack's Shell extension below its note), the card lies within the screen's free
 // area, the step's content within the card above the step dots, its texts whole, and every button
 // can be clicked. Screenshots of the whole screen for every step in light, dark and Polish.
 #include "LiveRestyle.h"
@@ -11,6 +12,7 @@
 #include <App/AppearanceManager.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeScheduler.h>
+#include <Platform/Fakes/FakeShellIntegration.h>
 #include <UI/Design/Motion.h>
 #include <UI/Onboarding/OnboardingWidgets.h>
 #include <UI/Onboarding/OnboardingWindowController.h>
@@ -52,13 +54,15 @@ protected:
         qunsetenv("XDG_SESSION_TYPE");
     }
 
+    enum class Session { x11, wayland, gnome };
+
     // A window as one session would see it, shown and in front.
-    OnboardingView& open(bool inPolish, bool wayland, bool translucent) {
+    OnboardingView& open(bool inPolish, Session session, bool translucent) {
         if (inPolish)
             QCoreApplication::installTranslator(&polish);
         else
             QCoreApplication::removeTranslator(&polish);
-        qputenv("XDG_SESSION_TYPE", wayland ? "wayland" : "x11");
+        qputenv("XDG_SESSION_TYPE", session == Session::x11 ? "x11" : "wayland");
         OnboardingServices services;
         services.scheduler = &scheduler;
         services.accessibilityTrusted = [this] {
@@ -70,6 +74,9 @@ protected:
         services.relaunch = [] {
             return false;
         };
+        // GNOME's Shell extension not enabled yet: the step offers it.
+        if (session == Session::gnome)
+            services.shell = &gnomeShell;
         controller.reset();
         controller = std::make_unique<UI::OnboardingWindowController>([] {}, services, translucent);
         controller->show();
@@ -131,6 +138,7 @@ protected:
 
     Platform::FakeScheduler scheduler;
     Platform::FakeAppearanceProvider appearance;
+    Platform::FakeShellIntegration gnomeShell;
     QTranslator polish;
     std::unique_ptr<UI::OnboardingWindowController> controller;
     QRect available;
@@ -139,13 +147,18 @@ protected:
 
 TEST_F(OnboardingOnSmallScreens, EveryStepFitsTheScreenWithItsContentAndButtonsInReach) {
     for (const bool inPolish : {false, true}) {
-        for (const bool wayland : {false, true}) {
+        for (const Session session : {Session::x11, Session::wayland, Session::gnome}) {
             for (const bool pasting : {false, true}) {
                 for (const bool translucent : {false, true}) {
+                    // GNOME's XWayland always has XTest.
+                    if (session == Session::gnome && !pasting)
+                        continue;
                     trusted = pasting;
-                    OnboardingView& view = open(inPolish, wayland, translucent);
+                    OnboardingView& view = open(inPolish, session, translucent);
                     expectUsable(view, std::string(inPolish ? "Polish" : "English") +
-                                           (wayland ? ", Wayland" : ", X11") +
+                                           (session == Session::x11       ? ", X11"
+                                            : session == Session::wayland ? ", Wayland"
+                                                                          : ", GNOME") +
                                            (pasting ? ", pasting" : ", no pasting") +
                                            (translucent ? ", translucent" : ", opaque"));
                 }
@@ -161,16 +174,19 @@ TEST_F(OnboardingOnSmallScreens, Screenshots) {
     struct Look {
         bool dark;
         bool inPolish;
-        bool wayland;
+        Session session;
         const char* suffix;
     };
-    for (const Look look : {Look{false, false, false, "light"}, Look{true, false, false, "dark"},
-                            Look{false, true, false, "light-pl"}, Look{false, false, true, "light-wayland"},
-                            Look{true, false, true, "dark-wayland"}}) {
+    for (const Look look :
+         {Look{false, false, Session::x11, "light"}, Look{true, false, Session::x11, "dark"},
+          Look{false, true, Session::x11, "light-pl"}, Look{false, false, Session::wayland, "light-wayland"},
+          Look{true, false, Session::wayland, "dark-wayland"},
+          Look{false, false, Session::gnome, "light-gnome"}, Look{true, false, Session::gnome, "dark-gnome"},
+          Look{false, true, Session::gnome, "light-gnome-pl"}}) {
         QApplication::setPalette(look.dark ? App::AppearanceManager::darkPalette()
                                            : App::AppearanceManager::lightPalette());
-        trusted = look.wayland;
-        OnboardingView& view = open(look.inPolish, look.wayland, false);
+        trusted = look.session != Session::x11;
+        OnboardingView& view = open(look.inPolish, look.session, false);
         for (int step = 0; step < OnboardingView::kStepCount; ++step) {
             view.goTo(step);
             ASSERT_TRUE(Settle::untilAtRest({controller->window()}));

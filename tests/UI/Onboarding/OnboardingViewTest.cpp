@@ -745,10 +745,9 @@ TEST_F(OnboardingTest, InGnomeThePastingStepTellsOfTheShellExtensionAndOffersToE
          "In this GNOME session Quillstack keeps every app's copies with the app they come from, "
          "and its GNOME Shell extension pastes automatically into Wayland and X11 apps alike."},
         {Status::waitsForLogin, waits},
-        {Status::notEnabled,
-         "In GNOME only the Shell may paste into Wayland apps and tell which app is in front. "
-         "Quillstack's small GNOME Shell extension does both; GNOME starts it at your next "
-         "login. Without it, Quillstack pastes automatically only into X11 apps (XWayland)."},
+        {Status::notEnabled, "In GNOME only the Shell may paste into Wayland apps and name the app in front. "
+                             "Quillstack's small Shell extension does both from your next login; without it, "
+                             "pasting reaches X11 apps only."},
         {Status::unavailable,
          "This GNOME cannot run Quillstack's Shell extension (it needs GNOME 43 or later): "
          "Quillstack pastes automatically only into X11 apps (XWayland), and copies made in "
