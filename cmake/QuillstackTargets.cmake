@@ -84,6 +84,25 @@ function(qs_add_gtest name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_script}")
 endfunction()
 
+# qs_add_wayland_session_test(TARGET COMPOSITORS sway|kwin|gnome ... [TIMEOUT seconds]
+#                             [ENVIRONMENT NAME=value ...])
+# Registers the test program TARGET once per compositor, as TARGET.<compositor>, each run whole
+# under scripts/with-wayland-session.sh (one session per program, not per case: a compositor takes
+# seconds to start), labelled `wayland` and with the compositor's name (ctest -L gnome).
+function(qs_add_wayland_session_test target)
+  cmake_parse_arguments(W "" "TIMEOUT" "COMPOSITORS;ENVIRONMENT" ${ARGN})
+  if(NOT W_TIMEOUT)
+    set(W_TIMEOUT 300)
+  endif()
+  foreach(compositor IN LISTS W_COMPOSITORS)
+    add_test(NAME ${target}.${compositor}
+      COMMAND ${CMAKE_SOURCE_DIR}/scripts/with-wayland-session.sh ${compositor} $<TARGET_FILE:${target}>)
+    set_tests_properties(${target}.${compositor} PROPERTIES
+      TIMEOUT ${W_TIMEOUT} LABELS "wayland;${compositor}"
+      ENVIRONMENT "QS_RESOURCE_DIR=${QS_RESOURCE_BUILD_DIR};${W_ENVIRONMENT}")
+  endforeach()
+endfunction()
+
 # qs_add_benchmark(NAME SOURCES ... LIBS ...): a Google Benchmark program under bench/.
 function(qs_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})

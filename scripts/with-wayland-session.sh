@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a command inside a headless Wayland session of a real compositor with XWayland:
-#   with-wayland-session.sh sway|kwin COMMAND [ARG...]
+#   with-wayland-session.sh sway|kwin|gnome COMMAND [ARG...]
 # The command gets WAYLAND_DISPLAY (an absolute socket path) and DISPLAY (the compositor's XWayland),
 # plus QS_WAYLAND_COMPOSITOR (sway or kwin), and under sway SWAYSOCK, as sway gives its programs. Under sway it keeps its own session D-Bus when it has
 # one, and gets one otherwise, while sway has a bus of its own. Under KWin it is on KWin's session
@@ -21,15 +21,21 @@
 # (kxkbrc, say) from QS_WAYLAND_COMPOSITOR_CONFIG, which the command gets too, and the compositor's
 # home is QS_WAYLAND_SESSION_HOME: KWin also reads the desktop entries of its .local/share, where a
 # user's install into ~/.local puts them (readable to the compositor's user, who is not root).
+#
+# GNOME Shell (mutter) runs headless in a namespace of its own, with its settings daemon's shortcuts
+# and its own session bus: scripts/gnome-test-session.sh says how.
 # Everything started here is ended when the command returns; the command's exit status is returned.
 set -euo pipefail
 
-if [ $# -lt 2 ] || { [ "$1" != sway ] && [ "$1" != kwin ]; }; then
-  echo "usage: $0 sway|kwin COMMAND [ARG...]" >&2
+if [ $# -lt 2 ] || { [ "$1" != sway ] && [ "$1" != kwin ] && [ "$1" != gnome ]; }; then
+  echo "usage: $0 sway|kwin|gnome COMMAND [ARG...]" >&2
   exit 2
 fi
 compositor="$1"
 shift
+if [ "$compositor" = gnome ]; then
+  exec "$(dirname "$0")/gnome-test-session.sh" "$@"
+fi
 
 if [ "$compositor" = sway ] && [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && [ -z "${QS_IN_WAYLAND_DBUS:-}" ]; then
   export QS_IN_WAYLAND_DBUS=1

@@ -200,6 +200,34 @@
         <source>In this Wayland session Quillstack sees copies only via XWayland&apos;s clipboard; it pastes automatically into Wayland and X11 apps alike.</source>
         <translation>W tej sesji Wayland Quillstack widzi kopie tylko przez schowek XWayland; sam wkleja zarówno w aplikacjach Wayland, jak i X11.</translation>
     </message>
+    <message>
+        <source>Enable GNOME Shell Extension</source>
+        <translation>Włącz rozszerzenie GNOME Shell</translation>
+    </message>
+    <message>
+        <source>The extension could not be enabled.</source>
+        <translation>Nie udało się włączyć rozszerzenia.</translation>
+    </message>
+    <message>
+        <source>In this GNOME session Quillstack keeps every app&apos;s copies with the app they come from, and its GNOME Shell extension pastes automatically into Wayland and X11 apps alike.</source>
+        <translation>W tej sesji GNOME Quillstack zapisuje kopie ze wszystkich aplikacji razem z aplikacją, z której pochodzą, a jego rozszerzenie GNOME Shell samo wkleja zarówno w aplikacjach Wayland, jak i X11.</translation>
+    </message>
+    <message>
+        <source>Quillstack&apos;s GNOME Shell extension is enabled and starts at your next login. Until then Quillstack pastes automatically only into X11 apps (XWayland), and copies made in Wayland apps show no app they come from.</source>
+        <translation>Rozszerzenie GNOME Shell dla Quillstack jest włączone i zacznie działać po następnym zalogowaniu. Do tego czasu Quillstack wkleja sam tylko w aplikacjach X11 (XWayland), a przy kopiach z aplikacji Wayland nie widać, z której aplikacji pochodzą.</translation>
+    </message>
+    <message>
+        <source>In GNOME only the Shell may paste into Wayland apps and name the app in front. Quillstack&apos;s small Shell extension does both from your next login; without it, pasting reaches X11 apps only.</source>
+        <translation>W GNOME tylko powłoka może wklejać w aplikacjach Wayland i wskazać aplikację na wierzchu. Małe rozszerzenie Quillstack robi jedno i drugie od następnego zalogowania; bez niego wklejanie działa tylko w aplikacjach X11.</translation>
+    </message>
+    <message>
+        <source>This GNOME cannot run Quillstack&apos;s Shell extension (it needs GNOME 43 or later): Quillstack pastes automatically only into X11 apps (XWayland), and copies made in Wayland apps show no app they come from.</source>
+        <translation>Ta wersja GNOME nie uruchomi rozszerzenia powłoki dla Quillstack (wymaga GNOME 43 lub nowszego): Quillstack wkleja sam tylko w aplikacjach X11 (XWayland), a przy kopiach z aplikacji Wayland nie widać, z której aplikacji pochodzą.</translation>
+    </message>
+    <message>
+        <source>Quillstack pastes items directly into other apps by pressing the paste keys for you.</source>
+        <translation>Quillstack wkleja elementy prosto do innych aplikacji, naciskając za ciebie klawisze wklejania.</translation>
+    </message>
 </context>
 <context>
     <name>SettingsWindowController</name>
@@ -797,6 +825,10 @@
         <source>Global shortcuts</source>
         <translation>Skróty globalne</translation>
     </message>
+    <message>
+        <source>GNOME Shell</source>
+        <translation>GNOME Shell</translation>
+    </message>
 </context>
 <context>
     <name>UI::SettingsView</name>
@@ -878,6 +910,46 @@
     <message>
         <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>
         <translation>W tej sesji Wayland automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland). W pozostałych element zostaje skopiowany, a wklejasz go samodzielnie.</translation>
+    </message>
+    <message>
+        <source>Quillstack extension</source>
+        <translation>Rozszerzenie Quillstack</translation>
+    </message>
+    <message>
+        <source>Enable</source>
+        <translation>Włącz</translation>
+    </message>
+    <message>
+        <source>The extension could not be enabled.</source>
+        <translation>Nie udało się włączyć rozszerzenia.</translation>
+    </message>
+    <message>
+        <source>On</source>
+        <translation>Włączone</translation>
+    </message>
+    <message>
+        <source>Tells Quillstack which app is in front, and pastes into Wayland apps for it.</source>
+        <translation>Mówi Quillstack, która aplikacja jest na wierzchu, i wkleja za niego w aplikacjach Wayland.</translation>
+    </message>
+    <message>
+        <source>Starts at next login</source>
+        <translation>Zacznie działać po następnym zalogowaniu</translation>
+    </message>
+    <message>
+        <source>GNOME starts the extension at your next login. Until then, automatic pasting reaches only apps that run on X11 (XWayland).</source>
+        <translation>GNOME uruchomi rozszerzenie po następnym zalogowaniu. Do tego czasu automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland).</translation>
+    </message>
+    <message>
+        <source>GNOME lets only its Shell paste into Wayland apps and tell which app is in front: Quillstack&apos;s small extension does both. Without it, automatic pasting reaches only apps that run on X11 (XWayland).</source>
+        <translation>GNOME pozwala tylko swojej powłoce wklejać w aplikacjach Wayland i wiedzieć, która aplikacja jest na wierzchu: małe rozszerzenie Quillstack robi jedno i drugie. Bez niego automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland).</translation>
+    </message>
+    <message>
+        <source>Not available</source>
+        <translation>Niedostępne</translation>
+    </message>
+    <message>
+        <source>The extension needs GNOME 43 or later. Automatic pasting reaches only apps that run on X11 (XWayland).</source>
+        <translation>Rozszerzenie wymaga GNOME 43 lub nowszego. Automatyczne wklejanie działa tylko w aplikacjach uruchomionych w X11 (XWayland).</translation>
     </message>
 </context>
 <context>
@@ -1070,6 +1142,10 @@
     <message>
         <source>In this Wayland session Quillstack reads the clipboard of X11 apps (XWayland) and cannot tell which Wayland app copied: the list applies to X11 apps only.</source>
         <translation>W tej sesji Wayland Quillstack odczytuje schowek aplikacji X11 (XWayland) i nie wie, która aplikacja Wayland skopiowała: lista dotyczy tylko aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>In this GNOME session Quillstack cannot tell which Wayland app copied until its GNOME Shell extension runs: the list applies to X11 apps only.</source>
+        <translation>W tej sesji GNOME Quillstack nie wie, która aplikacja Wayland skopiowała, dopóki nie działa jego rozszerzenie GNOME Shell: lista dotyczy tylko aplikacji X11.</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "FieldPastes.h"
 #include "FrontWindow.h"
+#include "ResourceDirectory.h"
 
 #include <Analysis/OCRService.h>
 #include <Capture/DefaultSettings.h>
@@ -10,6 +11,10 @@
 #include <Capture/PasteService.h>
 #include <Capture/PasteboardMonitor.h>
 #include <Capture/VeskIntegration.h>
+#include <Platform/Gnome/GnomeShellIntegration.h>
+#include <Platform/Gnome/ShellExtension.h>
+#include <Platform/Gnome/ShellKeyboard.h>
+#include <Platform/Gnome/ShellWorkspace.h>
 #include <Platform/Modules/ModuleTextRecognizer.h>
 #include <Platform/Relaunch/ProcessRelauncher.h>
 #include <Platform/SessionType.h>
@@ -32,6 +37,9 @@
 #include <Storage/ImageStore.h>
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -69,20 +77,26 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     Platform::TextRecognizer::setStandard(m_recognizer.get());
     makePasteboard();
     m_workspace = std::make_unique<Platform::X11::X11Workspace>();
-    if (m_wayland && (m_activeWindows = Platform::Wayland::ActiveWindowWatcher::create(*m_wayland))) {
+    if (m_waylandPasteboard &&
+        (m_activeWindows = Platform::Wayland::ActiveWindowWatcher::create(*m_wayland))) {
         m_x11Workspace = std::move(m_workspace);
         m_workspace =
             std::make_unique<Platform::Wayland::WaylandWorkspace>(*m_x11Workspace, *m_activeWindows);
     }
     // What the onboarding and the settings tell the user about this session.
     Platform::ClipboardSession session;
-    if (m_wayland)
+    if (m_waylandPasteboard)
         session.path = Platform::ClipboardPath::DataControl;
     else if (Platform::isWaylandSession())
         session.path = Platform::ClipboardPath::XWayland;
     session.namesWaylandApps = m_activeWindows != nullptr;
     Platform::setClipboardSession(session);
     m_keyboard = std::make_unique<Platform::X11::X11SyntheticKeyboard>();
+    // GNOME offers what other compositors offer every program only to its Shell, and XWayland's
+    // clipboard holds every Wayland copy there.
+    if (!m_waylandPasteboard && Platform::isWaylandSession() &&
+        QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.gnome.Shell")))
+        useGnomeShell();
     // Where the compositor names the window in front and offers a keyboard for Wayland windows (a
     // virtual keyboard, or KWin's fake input), Wayland windows get their paste keys typed on it; X11
     // windows keep XTest.
@@ -115,9 +129,11 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     m_store = &HistoryStore::shared();
     m_paste = std::make_unique<PasteService>(*m_pasteboard, *m_keyboard, *m_workspace, m_scheduler,
                                              m_defaults, ImageStore::shared());
-    // The key monitor sees paste keys in X11 windows only; in a Wayland session with data control
-    // the reads of our clipboard show pastes in Wayland apps too.
-    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler, m_waylandReads);
+    // The key monitor sees paste keys in X11 windows only; in a Wayland session the reads of our
+    // clipboard by Wayland apps show their pastes: through data control, or in GNOME as mutter's
+    // bridge reads XWayland's clipboard for them.
+    m_queue = std::make_unique<PasteQueue>(*m_paste, *m_keys, m_scheduler,
+                                           m_waylandReads ? m_waylandReads : m_x11Reads);
     m_textPastes = std::make_unique<Platform::X11::X11TextPasteReader>();
     m_fieldPastes = std::make_unique<FieldPastes>(*m_textPastes);
     m_locator = std::make_unique<FocusedInputLocator>(*m_elementLocator, *m_trust);
@@ -158,7 +174,7 @@ void CaptureServices::makePasteboard() {
     if (!wayland) {
         // Without data control (GNOME's mutter, weston) XWayland's clipboard is the one to watch:
         // these compositors hand it every Wayland copy.
-        m_wayland.reset();
+        m_x11Reads = x11.get();
         m_pasteboard = std::move(x11);
         return;
     }
@@ -171,6 +187,44 @@ void CaptureServices::makePasteboard() {
     m_x11Pasteboard = std::move(x11);
     m_waylandReads = wayland.get();
     m_waylandPasteboard = std::move(wayland);
+}
+
+void CaptureServices::useGnomeShell() {
+    m_shell = std::make_unique<Platform::Gnome::ShellExtension>(QDBusConnection::sessionBus());
+    m_shellIntegration = std::make_unique<Platform::Gnome::GnomeShellIntegration>(
+        *m_shell, Platform::Gnome::ShellExtensionSetup(
+                      QDir(resourceDirectory()).filePath(QStringLiteral("gnome-shell-extension"))));
+    m_x11Workspace = std::move(m_workspace);
+    m_workspace = std::make_unique<Platform::Gnome::ShellWorkspace>(*m_x11Workspace, *m_shell);
+    // The Shell types for Wayland windows, with the keys of the seat's keymap, which our own
+    // connection to mutter announces.
+    const auto shellKeyboard =
+        [shell = m_shell.get()](wl_display* display) -> std::unique_ptr<Platform::SyntheticKeyboard> {
+        std::unique_ptr<Platform::WaylandKeys::SeatConnection> seat =
+            Platform::WaylandKeys::SeatConnection::open(display);
+        if (!seat)
+            return nullptr;
+        return std::make_unique<Platform::Gnome::ShellKeyboard>(std::move(seat), *shell);
+    };
+    std::unique_ptr<Platform::SyntheticKeyboard> wayland =
+        m_wayland ? shellKeyboard(m_wayland->display()) : nullptr;
+    if (!wayland)
+        return;
+    auto keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
+        std::move(m_keyboard), std::move(wayland), [this] {
+            // A Wayland window has no X11 window behind it.
+            const auto front = m_workspace->frontmostApplication();
+            return front && front->window == 0;
+        });
+    // The seat's keymap comes on our connection to mutter: the keyboard is made again with it.
+    Platform::WaylandKeys::FrontWindowKeyboard* front = keyboard.get();
+    Platform::Wayland::WaylandConnection* connection = m_wayland.get();
+    QObject::connect(connection, &Platform::Wayland::WaylandConnection::lost, connection,
+                     [front] { front->setWayland(nullptr); });
+    QObject::connect(
+        connection, &Platform::Wayland::WaylandConnection::restored, connection,
+        [front, connection, shellKeyboard] { front->setWayland(shellKeyboard(connection->display())); });
+    m_keyboard = std::move(keyboard);
 }
 
 CaptureServices::~CaptureServices() {
@@ -223,7 +277,7 @@ void CaptureServices::install(AppServices& services) {
     }
     // A compositor that ended our connection and cannot be reached again is told once (the attempts
     // go on), and its return after that too.
-    if (Platform::SystemTray* tray = services.tray; tray && m_wayland) {
+    if (Platform::SystemTray* tray = services.tray; tray && m_waylandPasteboard) {
         Platform::Wayland::WaylandConnection* connection = m_wayland.get();
         auto told = std::make_shared<bool>(false);
         QObject::connect(connection, &Platform::Wayland::WaylandConnection::unreachable, connection,

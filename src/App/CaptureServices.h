@@ -25,11 +25,15 @@ class Pasteboard;
 class PasteboardReadMonitor;
 class Relauncher;
 class Scheduler;
+class ShellIntegration;
 class SyntheticKeyboard;
 class TextPasteReader;
 class TextRecognizer;
 class UserDefaults;
 class Workspace;
+namespace Gnome {
+class ShellExtension;
+} // namespace Gnome
 namespace Wayland {
 class ActiveWindowWatcher;
 class WaylandConnection;
@@ -55,10 +59,10 @@ private:
 
 // Capture and paste, put together for the running application: the clipboard (the X server's, and in
 // a Wayland session whose compositor offers data control the Wayland one too), the workspace and
-// keyboard of the X server, the history store, the monitor, the paste service and
-// queue, the pastes into the program's own fields (read from the X server's selections, which Qt's
-// fields use in a Wayland session too), the caret locator, the editor hand-off, the login item and
-// the reset.
+// keyboard of the X server (completed by the compositor's, or in GNOME by the Shell's through
+// Quillstack's extension), the history store, the monitor, the paste service and queue, the pastes
+// into the program's own fields (read from the X server's selections, which Qt's fields use in a
+// Wayland session too), the caret locator, the editor hand-off, the login item and the reset.
 class CaptureServices {
 public:
     // Opens the history store, so the application object must exist. `quit` ends the event loop.
@@ -80,6 +84,8 @@ public:
     FocusedInputLocator& focusedInputLocator() { return *m_locator; }
     Platform::Workspace& workspace() { return *m_workspace; }
     Platform::AccessibilityTrust& accessibilityTrust() { return *m_trust; }
+    // Quillstack's GNOME Shell extension, in a GNOME session; null elsewhere.
+    Platform::ShellIntegration* shellIntegration() { return m_shellIntegration.get(); }
     VeskIntegration& vesk() { return *m_vesk; }
     LoginItemManager& loginItem() { return m_loginItem; }
     ResetService& reset() { return *m_reset; }
@@ -90,21 +96,30 @@ private:
 
     // Chooses the clipboard by what the session offers.
     void makePasteboard();
+    // In GNOME's session: the window in front and the paste keys for Wayland windows through
+    // Quillstack's Shell extension, whenever it runs, and the queue following the reads of mutter's
+    // XWayland bridge.
+    void useGnomeShell();
 
     Platform::UserDefaults& m_defaults;
     Platform::Scheduler& m_scheduler;
     std::unique_ptr<Platform::TextRecognizer> m_recognizer;
-    // In a Wayland session with data control: our connection to the compositor and both clipboards
+    // In a Wayland session: our connection to the compositor; with data control, both clipboards
     // that m_pasteboard joins.
     std::unique_ptr<Platform::Wayland::WaylandConnection> m_wayland;
     std::unique_ptr<Platform::Pasteboard> m_waylandPasteboard;
-    // Reads of what we put on the Wayland clipboard: how the queue sees pastes in Wayland apps.
+    // Reads of what we put on the clipboard by Wayland apps: how the queue sees pastes in them.
     Platform::PasteboardReadMonitor* m_waylandReads = nullptr;
+    // Without data control, the X11 clipboard, which mutter's bridge reads for Wayland apps.
+    Platform::PasteboardReadMonitor* m_x11Reads = nullptr;
     std::unique_ptr<Platform::Pasteboard> m_x11Pasteboard;
     std::unique_ptr<Platform::Pasteboard> m_pasteboard;
     // Where the compositor names the window with the focus, the X11 workspace that m_workspace
     // completes with it.
     std::unique_ptr<Platform::Wayland::ActiveWindowWatcher> m_activeWindows;
+    // In GNOME's session, Quillstack's Shell extension.
+    std::unique_ptr<Platform::Gnome::ShellExtension> m_shell;
+    std::unique_ptr<Platform::ShellIntegration> m_shellIntegration;
     std::unique_ptr<Platform::Workspace> m_x11Workspace;
     std::unique_ptr<Platform::Workspace> m_workspace;
     std::unique_ptr<Platform::SyntheticKeyboard> m_keyboard;

@@ -137,9 +137,11 @@ void PasteQueue::handleRead(const Platform::PasteboardRead& read) {
         m_lastReadAt = now;
         return;
     }
-    // The compositor reads for X11 programs, whose paste keys the key monitor counts: counting the
-    // read as well would move the queue twice for one paste.
-    if (read.reader == PasteboardRead::Reader::compositor) {
+    // X11 programs' reads (the compositor's for them, or their own of the X11 clipboard) are pastes
+    // whose keys the key monitor counts: counting the read as well would move the queue twice for
+    // one paste.
+    if (read.reader == PasteboardRead::Reader::compositor ||
+        read.reader == PasteboardRead::Reader::x11Program) {
         m_lastCompositorReadAt = now;
         m_awaitingPasteRead = false;
         return;

@@ -24,7 +24,11 @@ struct PasteboardRead {
         program,
         // The compositor itself: it reads for X11 programs, whose clipboard it serves from ours.
         compositor,
-        // No program we may look into holds the other end.
+        // An X11 program reading the X11 clipboard we own itself. Like the compositor's reads for X11
+        // programs, these are pastes whose keys are seen.
+        x11Program,
+        // No program we may look into holds the other end (on the X11 clipboard: the compositor's
+        // bridge to it, reading for a Wayland program).
         unseen,
     };
 

@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -57,8 +59,19 @@ TEST_F(Install, PutsEverythingInThePrefixLayout) {
           "share/icons/hicolor/scalable/apps/quillstack.svg",
           "share/icons/hicolor/symbolic/apps/quillstack-status-symbolic.svg",
           "share/icons/hicolor/symbolic/apps/quillstack-status-paused-symbolic.svg",
-          "share/applications/quillstack.desktop", "share/applications/quillstack-program.desktop"})
+          "share/applications/quillstack.desktop", "share/applications/quillstack-program.desktop",
+          // The GNOME Shell extension where GNOME finds it, and both its forms for the program to
+          // install for the user.
+          "share/gnome-shell/extensions/quillstack@corvinel.dev/extension.js",
+          "share/gnome-shell/extensions/quillstack@corvinel.dev/metadata.json",
+          "share/quillstack/gnome-shell-extension/imports/quillstack@corvinel.dev/extension.js",
+          "share/quillstack/gnome-shell-extension/module/quillstack@corvinel.dev/extension.js"})
         EXPECT_TRUE(QFile::exists(root().filePath(file))) << file;
+    // The form this machine's GNOME Shell (43) loads.
+    QFile metadata(root().filePath("share/gnome-shell/extensions/quillstack@corvinel.dev/metadata.json"));
+    ASSERT_TRUE(metadata.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(metadata.readAll())["shell-version"].toArray().contains(
+        QStringLiteral("43")));
 }
 
 // The desktop entries name the installed files by their full paths: the menu's entry, its actions

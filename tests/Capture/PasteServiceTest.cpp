@@ -543,6 +543,7 @@ TEST_F(PasteQueueReadsTest, WhichReadIsAPaste) {
         {"a program reading before anyone could paste: a clipboard manager", Reader::program, 149ms, false},
         // X11 programs' pastes are their keys; the compositor reads our clipboard for them.
         {"the compositor, reading for an X11 program", Reader::compositor, 2s, false},
+        {"an X11 program reading the X11 clipboard itself", Reader::x11Program, 2s, false},
         {"a reader we may not look into, later", Reader::unseen, 300ms, true},
         {"a reader we may not look into, at once", Reader::unseen, 10ms, false},
     };

@@ -262,9 +262,8 @@ TEST_F(WaylandEndToEnd, ASecretCopiedWhileALargeX11CopyIsReadIsNeverStored) {
 
 // Shows the panel with the command a desktop binds to a key; true once it is shown with the keyboard.
 bool showPanelWithTheCommand(const RunningQuillstack& quillstack) {
-    return HistoryPanelDriver::showPanel(quillstack, [&] {
-        return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0;
-    });
+    return HistoryPanelDriver::showPanel(
+        quillstack, [&] { return quillstack.launchAgain({QStringLiteral("--show-history")}).exitCode == 0; });
 }
 
 // sway keeps a floating window centred as it grows. The multi-selection bar takes its room within

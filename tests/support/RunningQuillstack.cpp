@@ -97,6 +97,13 @@ bool RunningQuillstack::launch(const std::optional<QByteArray>& settingsJson, co
     }
     const QProcessEnvironment env = environment();
     QDir().mkpath(homePath("config/quillstack"));
+    // On the desktop's own bus the program belongs to the session's user, whose GNOME settings
+    // (dconf, read from the config folder, written through the bus) are the session's.
+    const QString desktopSettings =
+        QDir(qEnvironmentVariable("XDG_CONFIG_HOME")).filePath(QStringLiteral("dconf"));
+    if (m_onSessionBus && qEnvironmentVariable("QS_WAYLAND_COMPOSITOR") == QLatin1String("gnome") &&
+        !QFileInfo::exists(homePath("config/dconf")))
+        QFile::link(desktopSettings, homePath("config/dconf"));
     if (settingsJson) {
         QFile settings(homePath("config/quillstack/settings.json"));
         if (!settings.open(QIODevice::WriteOnly) || settings.write(*settingsJson) != settingsJson->size()) {

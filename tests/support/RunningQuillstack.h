@@ -30,6 +30,8 @@ public:
     // Another build of the command to run (an installed one): set before it starts, or later for
     // the later launches (launchAgain) alone.
     void setBinary(const QString& path) { m_binary = path; }
+    // The command run: what a desktop shortcut would run too.
+    const QString& binary() const { return m_binary; }
     // A command the binary is started through (the program and its arguments; the binary's path and
     // arguments follow), set before it starts: `setpriv` to run it without root's file access.
     void setLauncher(const QStringList& command) { m_launcher = command; }

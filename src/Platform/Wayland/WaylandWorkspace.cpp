@@ -6,28 +6,15 @@ namespace Platform::Wayland {
 
 std::optional<RunningApplication> WaylandWorkspace::frontmostApplication() {
     const std::optional<QString> appId = m_windows.activeAppId();
-    std::optional<RunningApplication> x11 = m_x11.frontmostApplication();
+    std::optional<RunningApplication> front = x11().frontmostApplication();
     if (!appId)
-        return x11;
+        return front;
     // An X11 window in front is listed with its WM_CLASS as application id.
-    if (x11 && (x11->windowClass.compare(*appId, Qt::CaseInsensitive) == 0 ||
-                x11->desktopId.compare(*appId, Qt::CaseInsensitive) == 0))
-        return x11;
-    // A Wayland window: its application id names its desktop file (by file name, or as the class
-    // an entry's StartupWMClass gives).
-    RunningApplication application;
-    std::optional<X11::DesktopEntry> entry = m_entries.byId(*appId);
-    if (!entry)
-        entry = m_entries.byWindowClass(*appId, *appId);
-    if (entry) {
-        application.desktopId = entry->id;
-        application.name = entry->name;
-        application.iconName = entry->icon;
-    } else {
-        application.desktopId = *appId;
-        application.name = *appId;
-    }
-    return application;
+    if (front && (front->windowClass.compare(*appId, Qt::CaseInsensitive) == 0 ||
+                  front->desktopId.compare(*appId, Qt::CaseInsensitive) == 0))
+        return front;
+    // A Wayland window: its application id names its desktop file.
+    return waylandApplication(*appId, *appId);
 }
 
 } // namespace Platform::Wayland

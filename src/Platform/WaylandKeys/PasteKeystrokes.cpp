@@ -184,4 +184,18 @@ std::optional<std::vector<KeyboardEvent>> sharedStatePasteKeystrokes(const QByte
     return events;
 }
 
+std::optional<std::vector<KeyboardEvent>> chordKeystrokes(const QByteArray& keymapText, PasteKey key) {
+    const std::optional<Chord> chord = chordIn(keymapText, key);
+    if (!chord)
+        return std::nullopt;
+    std::vector<KeyboardEvent> events;
+    for (const ChordKey& modifier : chord->modifiers)
+        events.push_back(keyEvent(modifier.keycode, true));
+    events.push_back(keyEvent(chord->finalKey.keycode, true));
+    events.push_back(keyEvent(chord->finalKey.keycode, false));
+    for (std::size_t i = chord->modifiers.size(); i-- > 0;)
+        events.push_back(keyEvent(chord->modifiers[i].keycode, false));
+    return events;
+}
+
 } // namespace Platform::WaylandKeys

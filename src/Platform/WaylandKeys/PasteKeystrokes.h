@@ -43,4 +43,12 @@ std::optional<std::vector<KeyboardEvent>> pasteKeystrokes(const QByteArray& keym
 // the keys.
 std::optional<std::vector<KeyboardEvent>> sharedStatePasteKeystrokes(const QByteArray& keymap, PasteKey key);
 
+// The chord alone, for a keyboard whose keys go through the seat's own keyboard state but that can
+// neither release nor press again a key another keyboard holds (mutter counts each key's presses over
+// all the seat's keyboards): the chord's modifiers pressed, the key that types V (or Insert) at level
+// 0, in the first layout that has it, pressed and released, the modifiers released. Whoever types
+// them waits until the user holds no modifier. None when the keymap cannot be read or lacks one of
+// the keys.
+std::optional<std::vector<KeyboardEvent>> chordKeystrokes(const QByteArray& keymap, PasteKey key);
+
 } // namespace Platform::WaylandKeys

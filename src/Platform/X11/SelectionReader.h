@@ -34,6 +34,8 @@ public:
     PasteboardClip readText(TextPasteReader::Selection selection, ReadBounds& bounds);
 
     xcb_atom_t atom(const char* name);
+    // The window selections are converted to (none without a server).
+    xcb_window_t window() const { return m_window; }
 
 private:
     // The owner's targets, then the representations of those `wanted` keeps that `reading` takes.

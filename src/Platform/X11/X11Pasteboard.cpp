@@ -3,6 +3,7 @@
 #include "Platform/X11/SelectionReader.h"
 
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QSocketNotifier>
@@ -24,7 +25,12 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
     if (!version)
         return;
     m_xfixesFirstEvent = xfixes->first_event;
-    xcb_xfixes_select_selection_input(c, m_watch.root(), m_watch.atom("CLIPBOARD"),
+    m_resourceIdMask = xcb_get_setup(c)->resource_id_mask;
+    m_clipboard = m_watch.atom("CLIPBOARD");
+    m_targets = m_watch.atom("TARGETS");
+    m_timestamp = m_watch.atom("TIMESTAMP");
+    m_multiple = m_watch.atom("MULTIPLE");
+    xcb_xfixes_select_selection_input(c, m_watch.root(), m_clipboard,
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                           XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
@@ -36,6 +42,7 @@ X11Pasteboard::X11Pasteboard(QObject* parent) : Pasteboard(parent) {
 }
 
 X11Pasteboard::~X11Pasteboard() {
+    stop();
     m_reads.stop();
 }
 
@@ -45,15 +52,14 @@ void X11Pasteboard::ignoreWindowManagerOwner() {
 }
 
 void X11Pasteboard::findWindowManager() {
-    if (!m_valid || !m_ignoresWindowManager || m_windowManagerClient)
+    if (!m_valid || m_windowManagerClient)
         return;
     const std::optional<quint32> check =
         m_watch.cardinalProperty(m_watch.root(), m_watch.atom("_NET_SUPPORTING_WM_CHECK"));
     if (!check || *check == XCB_WINDOW_NONE)
         return;
     // Every resource a client makes carries that client's id in the bits outside the mask.
-    const uint32_t mask = xcb_get_setup(m_watch.get())->resource_id_mask;
-    m_windowManagerClient = *check & ~mask;
+    m_windowManagerClient = *check & ~m_resourceIdMask;
 }
 
 void X11Pasteboard::refreshChangeCount() {
@@ -80,8 +86,8 @@ void X11Pasteboard::takeOwnerEvents(bool roundTrip) {
         const auto* notify = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(event.get());
         // XWayland may have started its window manager after we looked.
         findWindowManager();
-        if (m_windowManagerClient && notify->owner != XCB_WINDOW_NONE &&
-            (notify->owner & ~xcb_get_setup(c)->resource_id_mask) == *m_windowManagerClient)
+        if (m_ignoresWindowManager && m_windowManagerClient && notify->owner != XCB_WINDOW_NONE &&
+            (notify->owner & ~m_resourceIdMask) == *m_windowManagerClient)
             continue;
         ++changes;
     }
@@ -95,8 +101,10 @@ QFuture<PasteboardClip> X11Pasteboard::read() {
     if (!m_valid)
         return ClipReadQueue::nothing(m_changeCount);
     return m_reads.read(m_changeCount, [this](ReadBounds& bounds) {
-        if (!m_selectionReader)
+        if (!m_selectionReader) {
             m_selectionReader = std::make_unique<SelectionReader>();
+            m_ownReaderClient = m_selectionReader->window() & ~m_resourceIdMask;
+        }
         return m_selectionReader->readClip(bounds);
     });
 }
@@ -116,6 +124,10 @@ bool X11Pasteboard::write(const std::function<QMimeData*()>& makeData) {
         takeOwnerEvents(true);
         if (m_changeCount != before) {
             m_ownWriteChangeCount = m_changeCount;
+            if (data) {
+                ++m_latestWrite;
+                m_latestWriteAt = std::chrono::steady_clock::now();
+            }
             return true;
         }
         // The server refuses an owner change stamped earlier than the last one. Qt stamps with the
@@ -189,6 +201,65 @@ bool X11Pasteboard::writePrimaryText(const QString& text) {
     data->setText(text);
     clipboard->setMimeData(data, QClipboard::Selection);
     return clipboard->ownsSelection();
+}
+
+bool X11Pasteboard::start(Handler handler) {
+    if (!m_valid || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    if (!m_readHandler)
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    m_readHandler = std::move(handler);
+    return true;
+}
+
+void X11Pasteboard::stop() {
+    if (!m_readHandler)
+        return;
+    if (QCoreApplication* application = QCoreApplication::instance())
+        application->removeNativeEventFilter(this);
+    m_readHandler = nullptr;
+}
+
+// Seen before Qt answers the request; the read is told on the next turn of the event loop, by when
+// Qt has handed the data over (a large one in increments still going on, from a copy of its own).
+bool X11Pasteboard::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_SELECTION_REQUEST)
+        return false;
+    const auto* request = reinterpret_cast<const xcb_selection_request_event_t*>(event);
+    if (request->selection != m_clipboard || m_latestWrite == 0 || request->target == m_targets ||
+        request->target == m_timestamp || request->target == m_multiple)
+        return false;
+    const uint32_t client = request->requestor & ~m_resourceIdMask;
+    if (client == m_ownReaderClient)
+        return false;
+    findWindowManager();
+    PasteboardRead read;
+    read.id = ++m_lastReadId;
+    read.write = m_latestWrite;
+    read.sinceWrite = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            m_latestWriteAt);
+    postRead(read);
+    read.stage = PasteboardRead::Stage::identified;
+    read.reader = m_windowManagerClient && client == *m_windowManagerClient
+                      ? PasteboardRead::Reader::unseen
+                      : PasteboardRead::Reader::x11Program;
+    postRead(read);
+    read.stage = PasteboardRead::Stage::ended;
+    postRead(read);
+    return false;
+}
+
+void X11Pasteboard::postRead(const PasteboardRead& read) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, read] {
+            if (const Handler handler = m_readHandler)
+                handler(read);
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace Platform::X11

@@ -2,8 +2,12 @@
 
 #include "Platform/ClipReadQueue.h"
 #include "Platform/Pasteboard.h"
+#include "Platform/PasteboardReadMonitor.h"
 #include "Platform/X11/Xcb.h"
 
+#include <QAbstractNativeEventFilter>
+
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -22,7 +26,12 @@ class SelectionReader;
 // GUI thread's event loop. Reads run on a thread of their own (ClipReadQueue) with yet another
 // connection, within the bounds of each read, so an owner that never answers delays only that read.
 // Writes go through Qt, which then owns and serves the selection.
-class X11Pasteboard : public Pasteboard {
+//
+// It also tells who reads what we wrote (the requests Qt's connection gets for our CLIPBOARD data):
+// where the compositor bridges the Wayland clipboard to the X11 one from a client of its own (GNOME's
+// mutter, the XWayland window manager), each paste into a Wayland program is one request of that
+// client's; any other client is an X11 program reading for itself.
+class X11Pasteboard : public Pasteboard, public PasteboardReadMonitor, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
     explicit X11Pasteboard(QObject* parent = nullptr);
@@ -55,7 +64,16 @@ public:
     bool writeRichText(const RichText& richText, const QString& text) override;
     bool writePrimaryText(const QString& text) override;
 
+    // Reads of our CLIPBOARD data by other clients, as Qt's connection gets them (only where Qt
+    // runs on this X server). A request for the data's types or time is no read.
+    bool start(Handler handler) override;
+    void stop() override;
+    bool isRunning() const override { return m_readHandler != nullptr; }
+    quint64 latestWrite() const override { return m_latestWrite; }
+
 private:
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
+    void postRead(const PasteboardRead& read);
     // Hands Qt the data `makeData` builds (nothing clears the clipboard) until the owner changed;
     // false when the server would not make us the owner.
     bool write(const std::function<QMimeData*()>& makeData);
@@ -71,12 +89,24 @@ private:
     // once found.
     bool m_ignoresWindowManager = false;
     std::optional<uint32_t> m_windowManagerClient;
+    uint32_t m_resourceIdMask = 0;
     QSocketNotifier* m_notifier = nullptr;
     qint64 m_changeCount = 0;
     qint64 m_ownWriteChangeCount = 0;
 
-    // Made on the reader thread by its first read, and used there alone.
+    // Made on the reader thread by its first read, and used there alone; the client bits of its
+    // window, whose requests are our own reads.
     std::unique_ptr<SelectionReader> m_selectionReader;
+    std::atomic<uint32_t> m_ownReaderClient{0};
+
+    Handler m_readHandler;
+    quint64 m_latestWrite = 0;
+    std::chrono::steady_clock::time_point m_latestWriteAt;
+    quint64 m_lastReadId = 0;
+    xcb_atom_t m_clipboard = XCB_ATOM_NONE;
+    xcb_atom_t m_targets = XCB_ATOM_NONE;
+    xcb_atom_t m_timestamp = XCB_ATOM_NONE;
+    xcb_atom_t m_multiple = XCB_ATOM_NONE;
     ClipReadQueue m_reads;
 };
 

@@ -39,6 +39,7 @@ std::unique_ptr<App::OnboardingWindow> makeOnboardingWindow(std::function<void()
         return capture.reset().relaunch();
     };
     services.session = OnboardingSession::current();
+    services.shell = capture.shellIntegration();
     return std::make_unique<UI::OnboardingWindowController>(std::move(onFinish), std::move(services),
                                                             Platform::X11::isCompositingManagerRunning());
 }

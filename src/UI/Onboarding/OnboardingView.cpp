@@ -5,6 +5,8 @@
 #include "OnboardingWidgets.h"
 
 #include <Platform/Scheduler.h>
+#include <Platform/SessionType.h>
+#include <Platform/ShellIntegration.h>
 #include <UI/Design/Color.h>
 #include <UI/Design/Font.h>
 #include <UI/Design/KeyNotation.h>
@@ -155,6 +157,10 @@ OnboardingView::OnboardingView(std::function<void()> onFinish, OnboardingService
     connect(m_skipButton, &QAbstractButton::clicked, this, [this] { goTo(m_step + 1); });
     connect(m_primaryButton, &QAbstractButton::clicked, this, [this] { primaryAction(); });
     connect(m_restartButton, &QAbstractButton::clicked, this, [this] { restart(); });
+    connect(m_shellButton, &QAbstractButton::clicked, this, [this] { enableShellExtension(); });
+    if (m_services.shell)
+        connect(m_services.shell, &Platform::ShellIntegration::statusChanged, this,
+                [this] { showPasteNote(); });
     // The primary button is the default action: Return and Enter press it wherever the focus is.
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* shortcut = new QShortcut(QKeySequence(key), this);
@@ -255,6 +261,18 @@ QWidget* OnboardingView::buildPermission() {
     m_pasteNote = new Onboarding::NoteCard(QStringLiteral("doc.on.clipboard"), kNoteWidth, page);
     m_pasteNote->setVisible(m_services.session.wayland);
     column->addWidget(m_pasteNote, 0, Qt::AlignHCenter);
+    // In GNOME, while the Shell extension is not enabled: the offer to enable it.
+    m_shellOffer = new QWidget(page);
+    QVBoxLayout* offer = centredColumn(m_shellOffer);
+    addGap(*offer, 6);
+    m_shellButton = new Onboarding::CapsuleButton(QStringLiteral("checkmark.circle.fill"), m_shellOffer);
+    m_shellButton->setObjectName(QStringLiteral("enableShellExtension"));
+    offer->addWidget(m_shellButton, 0, Qt::AlignHCenter);
+    m_shellFailed = makeLabel(11, QFont::DemiBold, 0.95, m_shellOffer);
+    m_shellFailed->hide();
+    offer->addWidget(m_shellFailed, 0, Qt::AlignHCenter);
+    m_shellOffer->hide();
+    column->addWidget(m_shellOffer, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
 }
@@ -320,9 +338,12 @@ void OnboardingView::retranslate() {
     // in a Wayland session the note below says which apps it reaches.
     const OnboardingSession& session = m_services.session;
     m_permissionTitle->setText(tr("Automatic pasting"));
+    // In GNOME the note below says what pasting there takes: the Shell's extension.
     setParagraph(
         *m_permissionText,
-        session.wayland
+        m_services.shell
+            ? tr("Quillstack pastes items directly into other apps by pressing the paste keys for you.")
+        : session.wayland
             ? tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. "
                  "Where it cannot, items are only copied to the clipboard.")
             : tr("Quillstack pastes items directly into other apps by pressing the paste keys for you. "
@@ -332,22 +353,9 @@ void OnboardingView::retranslate() {
     m_unavailableNote->setText(tr("Automatic pasting is not available in this session."));
     m_restartButton->setText(tr("Restart Quillstack to check again"));
     m_restartFailed->setText(tr("Quillstack could not be restarted."));
-    // What it sees of the clipboard depends on whether the compositor offers data control, and where
-    // it pastes on whether the compositor offers a keyboard for Wayland windows.
-    const bool dataControl = session.clipboard == Platform::ClipboardPath::DataControl;
-    if (session.pastesIntoWaylandWindows)
-        m_pasteNote->setText(
-            dataControl ? tr("In this Wayland session Quillstack keeps every app's copies and pastes "
-                             "automatically into Wayland and X11 apps alike.")
-                        : tr("In this Wayland session Quillstack sees copies only via XWayland's "
-                             "clipboard; it pastes automatically into Wayland and X11 apps alike."));
-    else
-        m_pasteNote->setText(dataControl ? tr("In this Wayland session Quillstack keeps every app's copies "
-                                              "but pastes automatically only "
-                                              "into X11 apps (XWayland); elsewhere, you paste.")
-                                         : tr("In this Wayland session Quillstack sees copies only via "
-                                              "XWayland's clipboard and pastes "
-                                              "automatically only into X11 apps; elsewhere, you paste."));
+    m_shellButton->setText(tr("Enable GNOME Shell Extension"));
+    m_shellFailed->setText(tr("The extension could not be enabled."));
+    showPasteNote();
 
     m_keyCard->setKeys(keys);
     m_keyCard->setVisible(!keys.isEmpty());
@@ -655,6 +663,68 @@ void OnboardingView::restart() {
     // On success this process is on its way out; otherwise the user is told, and it goes on.
     if (!m_services.relaunch || !m_services.relaunch())
         m_restartFailed->show();
+}
+
+void OnboardingView::showPasteNote() {
+    using Status = Platform::ShellIntegration::Status;
+    const std::optional<Status> shell =
+        m_services.shell ? std::optional(m_services.shell->status()) : std::nullopt;
+    m_shellOffer->setVisible(shell == Status::notEnabled);
+    if (shell != Status::notEnabled)
+        m_shellFailed->hide();
+    // In GNOME the Shell's extension decides where it pastes and whether copies have their source.
+    if (shell) {
+        switch (*shell) {
+        case Status::running:
+            m_pasteNote->setText(
+                tr("In this GNOME session Quillstack keeps every app's copies with the app they "
+                   "come from, and its GNOME Shell extension pastes automatically into Wayland "
+                   "and X11 apps alike."));
+            break;
+        case Status::waitsForLogin:
+            m_pasteNote->setText(
+                tr("Quillstack's GNOME Shell extension is enabled and starts at your next login. "
+                   "Until then Quillstack pastes automatically only into X11 apps (XWayland), "
+                   "and copies made in Wayland apps show no app they come from."));
+            break;
+        case Status::notEnabled:
+            m_pasteNote->setText(
+                tr("In GNOME only the Shell may paste into Wayland apps and name the app in front. "
+                   "Quillstack's small Shell extension does both from your next login; without it, "
+                   "pasting reaches X11 apps only."));
+            break;
+        case Status::unavailable:
+            m_pasteNote->setText(
+                tr("This GNOME cannot run Quillstack's Shell extension (it needs GNOME 43 or "
+                   "later): Quillstack pastes automatically only into X11 apps (XWayland), and "
+                   "copies made in Wayland apps show no app they come from."));
+            break;
+        }
+        return;
+    }
+    // What it sees of the clipboard depends on whether the compositor offers data control, and where
+    // it pastes on whether the compositor offers a keyboard for Wayland windows.
+    const OnboardingSession& session = m_services.session;
+    const bool dataControl = session.clipboard == Platform::ClipboardPath::DataControl;
+    if (session.pastesIntoWaylandWindows)
+        m_pasteNote->setText(
+            dataControl ? tr("In this Wayland session Quillstack keeps every app's copies and pastes "
+                             "automatically into Wayland and X11 apps alike.")
+                        : tr("In this Wayland session Quillstack sees copies only via XWayland's "
+                             "clipboard; it pastes automatically into Wayland and X11 apps alike."));
+    else
+        m_pasteNote->setText(dataControl ? tr("In this Wayland session Quillstack keeps every app's copies "
+                                              "but pastes automatically only "
+                                              "into X11 apps (XWayland); elsewhere, you paste.")
+                                         : tr("In this Wayland session Quillstack sees copies only via "
+                                              "XWayland's clipboard and pastes "
+                                              "automatically only into X11 apps; elsewhere, you paste."));
+}
+
+void OnboardingView::enableShellExtension() {
+    // Asked once: the user's answer is GNOME's setting from now on, and the onboarding does not
+    // come back.
+    m_shellFailed->setVisible(!m_services.shell || !m_services.shell->enable());
 }
 
 void OnboardingView::changeEvent(QEvent* event) {

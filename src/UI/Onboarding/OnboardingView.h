@@ -27,6 +27,7 @@ class QVBoxLayout;
 namespace Platform {
 class RepeatingTimer;
 class Scheduler;
+class ShellIntegration;
 } // namespace Platform
 
 namespace Onboarding {
@@ -80,6 +81,9 @@ struct OnboardingServices {
     // Starts a new instance in place of this one; false when it could not be started.
     std::function<bool()> relaunch;
     OnboardingSession session;
+    // Quillstack's GNOME Shell extension, in a GNOME session (which the pasting step offers to
+    // enable while it is not); null elsewhere.
+    Platform::ShellIntegration* shell = nullptr;
 };
 
 // The first-run onboarding: three steps (welcome, automatic pasting, ready) on the brand gradient,
@@ -151,6 +155,9 @@ private:
     void permissionTick();
     void primaryAction();
     void restart();
+    // The pasting step's note for a Wayland session, and in GNOME the offer to enable the extension.
+    void showPasteNote();
+    void enableShellExtension();
     // The motions that run for ever rest while the window cannot be seen.
     bool isOnScreen() const;
     void updateOnScreen();
@@ -210,6 +217,10 @@ private:
     Onboarding::CapsuleButton* m_restartButton;
     QLabel* m_restartFailed;
     Onboarding::NoteCard* m_pasteNote;
+    // In GNOME, while the Shell extension is not enabled: the offer to enable it, and what came of it.
+    QWidget* m_shellOffer;
+    Onboarding::CapsuleButton* m_shellButton;
+    QLabel* m_shellFailed;
 
     Onboarding::KeyGlyphCard* m_keyCard;
     QLabel* m_readyTitle;

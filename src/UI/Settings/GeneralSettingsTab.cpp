@@ -1,6 +1,7 @@
 #include "GeneralSettingsTab.h"
 
 #include <Platform/SessionType.h>
+#include <Platform/ShellIntegration.h>
 
 #include <App/LanguageManager.h>
 #include <Capture/DefaultSettings.h>
@@ -147,6 +148,33 @@ GeneralSettingsTab::GeneralSettingsTab(const SettingsServices& services, QWidget
     });
     behaviour->addRow(radios);
 
+    // GNOME lets only its Shell paste into Wayland apps and name the app in front: Quillstack's
+    // extension does it there.
+    if (m_services.shell) {
+        m_shellSection = addSection(QT_TRANSLATE_NOOP("QSSectionHeader", "GNOME Shell"));
+        m_shellSection->setObjectName(QStringLiteral("gnomeShell"));
+        m_shellLabel = rowLabel(this);
+        auto* control = new QWidget(this);
+        auto* controlRow = new QHBoxLayout(control);
+        controlRow->setContentsMargins(0, 0, 0, 0);
+        controlRow->setSpacing(8);
+        m_shellState = new TextLabel(Tone::Secondary, bodyFont(), control);
+        m_shellState->setObjectName(QStringLiteral("shellExtensionState"));
+        controlRow->addWidget(m_shellState);
+        m_enableShell = new TonedButton(Tone::Primary, control);
+        m_enableShell->setObjectName(QStringLiteral("enableShellExtension"));
+        controlRow->addWidget(m_enableShell);
+        m_shellError = new TextLabel(Tone::Orange, captionFont(), this);
+        m_shellError->setObjectName(QStringLiteral("shellExtensionError"));
+        m_shellError->setWordWrap(true);
+        m_shellError->hide();
+        m_shellSection->addRow(formRow(m_shellLabel, control, this, m_shellError));
+        connect(m_enableShell, &QPushButton::clicked, this,
+                [this] { m_shellError->setVisible(!m_services.shell->enable()); });
+        connect(m_services.shell, &Platform::ShellIntegration::statusChanged, this,
+                [this] { showShellExtension(); });
+    }
+
     // Why automatic pasting cannot work in this session.
     m_trustWarning = addSection();
     m_trustWarning->setObjectName(QStringLiteral("accessibilityWarning"));
@@ -193,8 +221,44 @@ void GeneralSettingsTab::refreshTrustWarning() {
     m_trustWarning->setVisible(!trusted);
 }
 
+void GeneralSettingsTab::showShellExtension() {
+    using Status = Platform::ShellIntegration::Status;
+    const Status status = m_services.shell->status();
+    m_enableShell->setVisible(status == Status::notEnabled);
+    m_shellState->setVisible(status != Status::notEnabled);
+    if (status != Status::notEnabled)
+        m_shellError->hide();
+    switch (status) {
+    case Status::running:
+        m_shellState->setText(tr("On"));
+        m_shellSection->footer()->setText(
+            tr("Tells Quillstack which app is in front, and pastes into Wayland apps for it."));
+        break;
+    case Status::waitsForLogin:
+        m_shellState->setText(tr("Starts at next login"));
+        m_shellSection->footer()->setText(
+            tr("GNOME starts the extension at your next login. Until then, "
+               "automatic pasting reaches only apps that run on X11 (XWayland)."));
+        break;
+    case Status::notEnabled:
+        m_shellSection->footer()->setText(tr(
+            "GNOME lets only its Shell paste into Wayland apps and tell which app is in front: Quillstack's "
+            "small extension does both. Without it, automatic pasting reaches only apps that run on X11 "
+            "(XWayland)."));
+        break;
+    case Status::unavailable:
+        m_shellState->setText(tr("Not available"));
+        m_shellSection->footer()->setText(
+            tr("The extension needs GNOME 43 or later. Automatic pasting reaches "
+               "only apps that run on X11 (XWayland)."));
+        break;
+    }
+}
+
 void GeneralSettingsTab::showEvent(QShowEvent* event) {
     refreshTrustWarning();
+    if (m_shellSection)
+        showShellExtension();
     SettingsForm::showEvent(event);
 }
 
@@ -223,11 +287,17 @@ void GeneralSettingsTab::retranslate() {
     m_paste->setText(tr("Paste automatically"));
     m_copyOnly->setText(tr("Only copy to clipboard"));
     // In a Wayland session whose compositor offers no keyboard for Wayland windows, XTest reaches X11
-    // windows only.
-    if (Platform::isWaylandSession() && !Platform::pastesIntoWaylandWindows()) {
+    // windows only (in GNOME, the Shell's section says what its extension does).
+    if (Platform::isWaylandSession() && !Platform::pastesIntoWaylandWindows() && !m_services.shell) {
         m_behaviourSection->footer()->setText(
             tr("In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In "
                "other apps the item is copied, and you paste it yourself."));
+    }
+    if (m_shellSection) {
+        m_shellLabel->setText(tr("Quillstack extension"));
+        m_enableShell->setText(tr("Enable"));
+        m_shellError->setText(tr("The extension could not be enabled."));
+        showShellExtension();
     }
     m_trustTitle->setText(tr("Automatic pasting is unavailable in this session."));
     m_trustDetail->setText(

@@ -4,6 +4,7 @@
 
 #include <Capture/DefaultSettings.h>
 #include <Platform/SessionType.h>
+#include <Platform/ShellIntegration.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/HistoryStore.h>
 #include <UI/Design/AppIconCache.h>
@@ -72,6 +73,9 @@ PrivacySettingsTab::PrivacySettingsTab(const SettingsServices& services, QWidget
     m_dangerSection->addRow(buttonRow(m_erase, this));
     connect(m_erase, &QPushButton::clicked, this, &PrivacySettingsTab::confirmErase);
 
+    if (m_services.shell)
+        connect(m_services.shell, &Platform::ShellIntegration::statusChanged, this,
+                [this] { retranslate(); });
     retranslate();
 }
 
@@ -174,7 +178,13 @@ void PrivacySettingsTab::retranslate() {
     // In a Wayland session the list can only name the apps the session tells copies apart by.
     QString apps = tr("Clipboard changes from these apps are never stored.");
     const Platform::ClipboardSession session = Platform::clipboardSession();
-    if (session.path == Platform::ClipboardPath::DataControl && session.namesWaylandApps)
+    // In GNOME, Quillstack's Shell extension names the app that copied, once it runs.
+    if (m_services.shell) {
+        if (m_services.shell->status() != Platform::ShellIntegration::Status::running)
+            apps +=
+                u' ' + tr("In this GNOME session Quillstack cannot tell which Wayland app copied until its "
+                          "GNOME Shell extension runs: the list applies to X11 apps only.");
+    } else if (session.path == Platform::ClipboardPath::DataControl && session.namesWaylandApps)
         apps += u' ' + tr("In this Wayland session Quillstack reads the clipboard through the desktop's data "
                           "control, and the desktop tells which app copied.");
     else if (session.path == Platform::ClipboardPath::DataControl)

@@ -12,6 +12,7 @@ class LanguageManager;
 }
 namespace Platform {
 class Scheduler;
+class ShellIntegration;
 class UserDefaults;
 } // namespace Platform
 
@@ -37,6 +38,8 @@ struct SettingsServices {
     std::function<void()> applyAppearance;
     // Whether synthetic input works in this session, so that picks can be pasted automatically.
     std::function<bool()> accessibilityTrusted;
+    // Quillstack's GNOME Shell extension, in a GNOME session; null elsewhere.
+    Platform::ShellIntegration* shell = nullptr;
 };
 
 } // namespace UI

@@ -1,6 +1,6 @@
 // The keystrokes a virtual keyboard, or a keyboard that shares the seat's state (KWin's fake
-// input), types for a paste, from keymaps compiled from layout names as a compositor compiles its
-// seat's keymap.
+// input; GNOME Shell's own, which types the chord alone), types for a paste, from keymaps compiled
+// from layout names as a compositor compiles its seat's keymap.
 #include <Platform/WaylandKeys/PasteKeystrokes.h>
 
 #include <xkbcommon/xkbcommon.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 using Platform::PasteKey;
+using Platform::WaylandKeys::chordKeystrokes;
 using Platform::WaylandKeys::KeyboardEvent;
 using Platform::WaylandKeys::pasteKeystrokes;
 using Platform::WaylandKeys::sharedStatePasteKeystrokes;
@@ -177,6 +178,52 @@ TEST(PasteKeystrokes, OnTheSharedStateTheUsersModifiersAreReleasedUnderTheFirstO
     }
 }
 
+// The chord alone: its modifiers down in order, the key of the layout that has V (or Insert) tapped,
+// the modifiers up in reverse order.
+TEST(PasteKeystrokes, TheChordAloneIsTypedWithTheKeysOfTheLayoutThatHasV) {
+    struct Case {
+        const char* what;
+        const char* layout;
+        const char* variant;
+        PasteKey paste;
+        std::vector<KeyboardEvent> expected;
+    };
+    const Case cases[] = {
+        {"Ctrl+V, US",
+         "us",
+         "",
+         PasteKey::controlV,
+         {key(kLeftCtrl, true), key(kV, true), key(kV, false), key(kLeftCtrl, false)}},
+        {"Ctrl+Shift+V, German",
+         "de",
+         "",
+         PasteKey::controlShiftV,
+         {key(kLeftCtrl, true), key(kLeftShift, true), key(kV, true), key(kV, false), key(kLeftShift, false),
+          key(kLeftCtrl, false)}},
+        {"Shift+Insert",
+         "us",
+         "",
+         PasteKey::shiftInsert,
+         {key(kLeftShift, true), key(kInsert, true), key(kInsert, false), key(kLeftShift, false)}},
+        {"Dvorak types V on the key US calls the full stop",
+         "us",
+         "dvorak",
+         PasteKey::controlV,
+         {key(kLeftCtrl, true), key(kDot, true), key(kDot, false), key(kLeftCtrl, false)}},
+        {"Russian first: the key of the Latin layout's V",
+         "ru,us",
+         "",
+         PasteKey::controlV,
+         {key(kLeftCtrl, true), key(kV, true), key(kV, false), key(kLeftCtrl, false)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto events = chordKeystrokes(keymapText(c.layout, c.variant), c.paste);
+        ASSERT_TRUE(events.has_value());
+        EXPECT_EQ(*events, c.expected);
+    }
+}
+
 TEST(PasteKeystrokes, NoneWithoutAKeymapThatTypesTheKey) {
     struct Case {
         const char* what;
@@ -192,6 +239,7 @@ TEST(PasteKeystrokes, NoneWithoutAKeymapThatTypesTheKey) {
         SCOPED_TRACE(c.what);
         EXPECT_FALSE(pasteKeystrokes(c.keymap, PasteKey::controlV).has_value());
         EXPECT_FALSE(sharedStatePasteKeystrokes(c.keymap, PasteKey::controlV).has_value());
+        EXPECT_FALSE(chordKeystrokes(c.keymap, PasteKey::controlV).has_value());
     }
 }
 

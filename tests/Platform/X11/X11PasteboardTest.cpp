@@ -554,6 +554,47 @@ TEST_F(X11PasteboardTest, WrittenTextIsServedInEveryTextTarget) {
     }
 }
 
+// Who reads what we wrote: each request of another client for the data (not for its types), told
+// in order as begun, identified and ended, of our latest write; our own reads and the data another
+// program put there are no reads of ours. On a plain X server every reader is an X11 program; the
+// bridge of GNOME's compositor is checked in the GNOME session (EndToEndGnomeTest).
+TEST_F(X11PasteboardTest, TellsTheReadsOfWhatWeWroteByOtherClients) {
+    QList<Platform::PasteboardRead> reads;
+    ASSERT_TRUE(pasteboard.start([&](const Platform::PasteboardRead& read) { reads << read; }));
+    EXPECT_TRUE(pasteboard.isRunning());
+    const auto xclipReads = [](const char* target) {
+        Child xclip(QStringLiteral("xclip"), {"-o", "-selection", "clipboard", "-t", target});
+        return xclip.waitForExit();
+    };
+
+    copyWithXclip(QStringLiteral("UTF8_STRING"), "another program's");
+    ASSERT_TRUE(xclipReads("UTF8_STRING"));
+    pasteboard.writeString(QStringLiteral("ours"));
+    const quint64 write = pasteboard.latestWrite();
+    EXPECT_GT(write, 0u);
+    // Ours, read back by the monitor's reader.
+    EXPECT_EQ(read().string, QStringLiteral("ours"));
+    ASSERT_TRUE(xclipReads("TARGETS"));
+    ASSERT_TRUE(xclipReads("UTF8_STRING"));
+    ASSERT_TRUE(TestSession::waitUntil([&] { return reads.size() >= 3; }));
+    QTest::qWait(200);
+    ASSERT_EQ(reads.size(), 3) << "one read: the data xclip asked for";
+    using Stage = Platform::PasteboardRead::Stage;
+    const Stage stages[] = {Stage::begun, Stage::identified, Stage::ended};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(reads[i].stage, stages[i]);
+        EXPECT_EQ(reads[i].id, reads[0].id);
+        EXPECT_EQ(reads[i].write, write);
+    }
+    EXPECT_EQ(reads[1].reader, Platform::PasteboardRead::Reader::x11Program);
+
+    pasteboard.stop();
+    EXPECT_FALSE(pasteboard.isRunning());
+    ASSERT_TRUE(xclipReads("UTF8_STRING"));
+    QTest::qWait(200);
+    EXPECT_EQ(reads.size(), 3) << "nothing told once stopped";
+}
+
 TEST_F(X11PasteboardTest, WrittenImageIsServedAsTheExactPngBytes) {
     // Large enough that Qt serves it incrementally (INCR).
     const QByteArray png = pngOf(noiseImage(400, 300));

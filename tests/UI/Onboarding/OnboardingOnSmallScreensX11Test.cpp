@@ -2,17 +2,18 @@
 // runs at twice the scale, as a laptop at 200% does, on a 1920 × 1080 server (960 × 540) and on a
 // 2048 × 1200 one (1024 × 600), each a session of its own whose window manager keeps the window at
 // its own size. On every step, in English and Polish, with and without the pasting available, in an
-// X11 session and in Wayland sessions (whose notes make two steps taller: the longest pasting note
-// where only XWayland's clipboard is seen, the longest shortcut note under sway), the card lies
-// within the screen's free area, the step's content within the card above the step dots, its texts
-// whole, and every button can be clicked. Screenshots of the whole screen for every step in light,
-// dark and Polish.
+// X11 session, Wayland ones (whose notes make two steps taller: the longest pasting note where only
+// XWayland's clipboard is seen, the longest shortcut note under sway) and GNOME's (whose pasting step
+// offers to enable Quillstack's Shell extension below its note), the card lies within the screen's
+// free area, the step's content within the card above the step dots, its texts whole, and every
+// button can be clicked. Screenshots of the whole screen for every step in light, dark and Polish.
 #include "LiveRestyle.h"
 #include "Settle.h"
 
 #include <App/AppearanceManager.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeScheduler.h>
+#include <Platform/Fakes/FakeShellIntegration.h>
 #include <UI/Design/Motion.h>
 #include <UI/Onboarding/OnboardingWidgets.h>
 #include <UI/Onboarding/OnboardingWindowController.h>
@@ -54,7 +55,9 @@ protected:
     }
 
     // A window as one session would see it, shown and in front.
-    OnboardingView& open(bool inPolish, const OnboardingSession& session, bool translucent) {
+    // `gnome`: in GNOME, whose Shell extension is not enabled yet: the step offers it.
+    OnboardingView& open(bool inPolish, const OnboardingSession& session, bool translucent,
+                         bool gnome = false) {
         if (inPolish)
             QCoreApplication::installTranslator(&polish);
         else
@@ -71,6 +74,8 @@ protected:
         services.relaunch = [] {
             return false;
         };
+        if (gnome)
+            services.shell = &gnomeShell;
         controller.reset();
         controller = std::make_unique<UI::OnboardingWindowController>([] {}, services, translucent);
         controller->show();
@@ -132,6 +137,7 @@ protected:
 
     Platform::FakeScheduler scheduler;
     Platform::FakeAppearanceProvider appearance;
+    Platform::FakeShellIntegration gnomeShell;
     QTranslator polish;
     std::unique_ptr<UI::OnboardingWindowController> controller;
     QRect available;
@@ -146,14 +152,23 @@ const OnboardingSession kSway{true, Platform::ClipboardPath::DataControl, true,
                               Platform::CommandKeys::swayConfiguration};
 
 TEST_F(OnboardingOnSmallScreens, EveryStepFitsTheScreenWithItsContentAndButtonsInReach) {
-    const std::pair<const char*, OnboardingSession> sessions[] = {
-        {"X11", kX11}, {"XWayland only", kXWaylandOnly}, {"sway", kSway}};
+    const struct {
+        const char* name;
+        OnboardingSession session;
+        bool gnome;
+    } sessions[] = {{"X11", kX11, false},
+                    {"XWayland only", kXWaylandOnly, false},
+                    {"sway", kSway, false},
+                    {"GNOME", kXWaylandOnly, true}};
     for (const bool inPolish : {false, true}) {
-        for (const auto& [name, session] : sessions) {
+        for (const auto& [name, session, gnome] : sessions) {
             for (const bool pasting : {false, true}) {
                 for (const bool translucent : {false, true}) {
+                    // GNOME's XWayland always has XTest.
+                    if (gnome && !pasting)
+                        continue;
                     trusted = pasting;
-                    OnboardingView& view = open(inPolish, session, translucent);
+                    OnboardingView& view = open(inPolish, session, translucent, gnome);
                     expectUsable(view, std::string(inPolish ? "Polish, " : "English, ") + name +
                                            (pasting ? ", pasting" : ", no pasting") +
                                            (translucent ? ", translucent" : ", opaque"));
@@ -172,16 +187,20 @@ TEST_F(OnboardingOnSmallScreens, Screenshots) {
         bool inPolish;
         OnboardingSession session;
         const char* suffix;
+        bool gnome = false;
     };
     for (const Look& look :
          {Look{false, false, kX11, "light"}, Look{true, false, kX11, "dark"},
           Look{false, true, kX11, "light-pl"}, Look{false, false, kXWaylandOnly, "light-wayland"},
           Look{true, false, kXWaylandOnly, "dark-wayland"}, Look{false, false, kSway, "light-sway"},
-          Look{true, false, kSway, "dark-sway"}, Look{false, true, kSway, "light-sway-pl"}}) {
+          Look{true, false, kSway, "dark-sway"}, Look{false, true, kSway, "light-sway-pl"},
+          Look{false, false, kXWaylandOnly, "light-gnome", true},
+          Look{true, false, kXWaylandOnly, "dark-gnome", true},
+          Look{false, true, kXWaylandOnly, "light-gnome-pl", true}}) {
         QApplication::setPalette(look.dark ? App::AppearanceManager::darkPalette()
                                            : App::AppearanceManager::lightPalette());
         trusted = look.session.wayland;
-        OnboardingView& view = open(look.inPolish, look.session, false);
+        OnboardingView& view = open(look.inPolish, look.session, false, look.gnome);
         for (int step = 0; step < OnboardingView::kStepCount; ++step) {
             view.goTo(step);
             ASSERT_TRUE(Settle::untilAtRest({controller->window()}));

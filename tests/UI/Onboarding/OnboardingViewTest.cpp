@@ -9,6 +9,7 @@
 #include <Hotkeys/Hotkeys.h>
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeScheduler.h>
+#include <Platform/Fakes/FakeShellIntegration.h>
 #include <Platform/Fakes/FakeSingleInstance.h>
 #include <Platform/Fakes/FakeSystemTray.h>
 #include <Platform/UserDefaults.h>
@@ -74,6 +75,7 @@ protected:
             return relaunchSucceeds;
         };
         made.session = session;
+        made.shell = shell;
         return made;
     }
 
@@ -137,6 +139,8 @@ protected:
     int relaunches = 0;
     bool relaunchSucceeds = true;
     int finished = 0;
+    // In a GNOME session, Quillstack's Shell extension.
+    Platform::FakeShellIntegration* shell = nullptr;
 };
 
 TEST_F(OnboardingTest, GoToIgnoresStepsOutsideTheFlowAndTheCurrentOne) {
@@ -726,6 +730,68 @@ TEST_F(OnboardingTest, EachSessionIsToldWhatPastingAndTheShortcutReach) {
     session = {};
 }
 
+// In GNOME the pasting step says what Quillstack's Shell extension brings, or what waits for it, and
+// offers once to enable it; enabling it leaves it waiting for the next login, as GNOME does.
+TEST_F(OnboardingTest, InGnomeThePastingStepTellsOfTheShellExtensionAndOffersToEnableIt) {
+    using Status = Platform::ShellIntegration::Status;
+    session = xwaylandOnlySession();
+    trusted = true;
+    const QString waits =
+        "Quillstack's GNOME Shell extension is enabled and starts at your next login. Until then "
+        "Quillstack pastes automatically only into X11 apps (XWayland), and copies made in Wayland "
+        "apps show no app they come from.";
+    const struct {
+        Status status;
+        QString note;
+    } cases[] = {
+        {Status::running,
+         "In this GNOME session Quillstack keeps every app's copies with the app they come from, "
+         "and its GNOME Shell extension pastes automatically into Wayland and X11 apps alike."},
+        {Status::waitsForLogin, waits},
+        {Status::notEnabled, "In GNOME only the Shell may paste into Wayland apps and name the app in front. "
+                             "Quillstack's small Shell extension does both from your next login; without it, "
+                             "pasting reaches X11 apps only."},
+        {Status::unavailable,
+         "This GNOME cannot run Quillstack's Shell extension (it needs GNOME 43 or later): "
+         "Quillstack pastes automatically only into X11 apps (XWayland), and copies made in "
+         "Wayland apps show no app they come from."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.note.toStdString());
+        Platform::FakeShellIntegration gnome;
+        gnome.current = c.status;
+        shell = &gnome;
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(1);
+        EXPECT_TRUE(showsText(view, c.note)) << texts(view).join(" | ").toStdString();
+        EXPECT_EQ(button(view, "enableShellExtension")->isVisibleTo(&view), c.status == Status::notEnabled);
+        // The shell changes while the step is open: the extension starts (a login, the screen unlocked).
+        gnome.setStatus(Status::running);
+        EXPECT_TRUE(showsText(view, cases[0].note));
+        EXPECT_FALSE(button(view, "enableShellExtension")->isVisibleTo(&view));
+        shell = nullptr;
+    }
+
+    // Enabled from the step, which then says what waits for the next login; a refusal is said.
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "enabled" : "refused");
+        Platform::FakeShellIntegration gnome;
+        gnome.enableWorks = works;
+        shell = &gnome;
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(1);
+        button(view, "enableShellExtension")->click();
+        EXPECT_EQ(gnome.enableCalls, 1);
+        EXPECT_EQ(showsText(view, waits), works);
+        EXPECT_EQ(button(view, "enableShellExtension")->isVisibleTo(&view), !works);
+        EXPECT_EQ(showsText(view, "The extension could not be enabled."), !works);
+        shell = nullptr;
+    }
+    session = {};
+}
+
 TEST_F(OnboardingTest, TheTextsFollowTheLanguageWhileTheWindowIsOpen) {
     auto controller = makeController();
     OnboardingView& view = open(*controller);
@@ -932,6 +998,8 @@ TEST_F(OnboardingTest, Screenshots) {
         bool tray = true;
         OnboardingSession session = x11Session();
         bool desktopShortcuts = false;
+        // In GNOME: the Shell extension's status.
+        std::optional<Platform::ShellIntegration::Status> gnome{};
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -967,7 +1035,13 @@ TEST_F(OnboardingTest, Screenshots) {
                           {"ready-wayland", 2, true, true, xwaylandOnlySession()},
                           {"ready-wayland-desktop-shortcuts", 2, true, true, kwinSession(), true},
                           {"permission-wayland-virtual-keyboard", 1, true, true, swaySession()},
-                          {"ready-wayland-sway", 2, true, true, swaySession()}};
+                          {"ready-wayland-sway", 2, true, true, swaySession()},
+                          {"permission-gnome-not-enabled", 1, true, true, xwaylandOnlySession(), false,
+                           Platform::ShellIntegration::Status::notEnabled},
+                          {"permission-gnome-waits-for-login", 1, true, true, xwaylandOnlySession(), false,
+                           Platform::ShellIntegration::Status::waitsForLogin},
+                          {"permission-gnome-running", 1, true, true, xwaylandOnlySession(), false,
+                           Platform::ShellIntegration::Status::running}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -980,11 +1054,16 @@ TEST_F(OnboardingTest, Screenshots) {
             trayAvailable = shot.tray;
             desktopShortcuts = shot.desktopShortcuts;
             session = shot.session;
+            Platform::FakeShellIntegration gnome;
+            if (shot.gnome)
+                gnome.current = *shot.gnome;
+            shell = shot.gnome ? &gnome : nullptr;
             auto controller = makeController();
             OnboardingView& view = open(*controller);
             view.goTo(shot.step);
             save(controller->window(), QString::fromLatin1(shot.name), dark,
                  inPolish ? QStringLiteral("-pl") : QString());
+            shell = nullptr;
         }
         if (inPolish)
             QCoreApplication::removeTranslator(&polish);

@@ -18,6 +18,7 @@
 #include <Platform/Fakes/FakeAppearanceProvider.h>
 #include <Platform/Fakes/FakeRelauncher.h>
 #include <Platform/Fakes/FakeScheduler.h>
+#include <Platform/Fakes/FakeShellIntegration.h>
 #include <Platform/UserDefaults.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
@@ -98,6 +99,7 @@ public:
         services.accessibilityTrusted = [this] {
             return trusted;
         };
+        services.shell = shell;
         return services;
     }
 
@@ -186,5 +188,7 @@ public:
     QList<bool> loginCalls;
     bool loginSucceeds = true;
     bool trusted = true;
+    // In a GNOME session, Quillstack's Shell extension; set before the window is made.
+    Platform::FakeShellIntegration* shell = nullptr;
     std::unique_ptr<UI::SettingsWindowController> controller;
 };

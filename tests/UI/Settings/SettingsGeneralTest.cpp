@@ -167,6 +167,83 @@ TEST_F(SettingsGeneral, TheWaylandNoteShowsWhereOnlyX11AppsArePastedInto) {
         qputenv("WAYLAND_DISPLAY", savedDisplay);
 }
 
+// In GNOME a section says whether Quillstack's Shell extension runs, or what waits for it, and offers
+// to enable it while it is not enabled; the page follows the extension as it starts or goes. The
+// Wayland note under the paste choice is the section's to say there.
+TEST_F(SettingsGeneral, InGnomeTheShellSectionTellsOfTheExtensionAndOffersToEnableIt) {
+    using Status = Platform::ShellIntegration::Status;
+    const QString waylandNote =
+        "In this Wayland session, automatic pasting reaches only apps that run on X11 "
+        "(XWayland). In other apps the item is copied, and you paste it yourself.";
+    const QString notEnabled =
+        "GNOME lets only its Shell paste into Wayland apps and tell which app is in front: "
+        "Quillstack's small extension does both. Without it, automatic pasting reaches "
+        "only apps that run on X11 (XWayland).";
+    const QString waits =
+        "GNOME starts the extension at your next login. Until then, automatic pasting reaches "
+        "only apps that run on X11 (XWayland).";
+    const struct {
+        Status status;
+        QString state;
+        QString footer;
+    } cases[] = {
+        {Status::running, "On",
+         "Tells Quillstack which app is in front, and pastes into Wayland apps for it."},
+        {Status::waitsForLogin, "Starts at next login", waits},
+        {Status::notEnabled, {}, notEnabled},
+        {Status::unavailable, "Not available",
+         "The extension needs GNOME 43 or later. Automatic pasting reaches only apps that run on X11 "
+         "(XWayland)."},
+    };
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    qputenv("XDG_SESSION_TYPE", "wayland");
+    const auto labelShows = [this](const QString& text) {
+        const QList<QLabel*> labels = controller->window()->findChildren<QLabel*>();
+        return std::any_of(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->isVisibleTo(controller->window()) && label->text() == text;
+        });
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.footer.toStdString());
+        Platform::FakeShellIntegration gnome;
+        gnome.current = c.status;
+        shell = &gnome;
+        controller.reset();
+        open(SettingsTab::General);
+        auto* enable = find(QStringLiteral("enableShellExtension"));
+        EXPECT_EQ(enable->isVisibleTo(controller->window()), c.status == Status::notEnabled);
+        if (!c.state.isEmpty())
+            EXPECT_TRUE(labelShows(c.state));
+        EXPECT_TRUE(labelShows(c.footer));
+        EXPECT_FALSE(labelShows(waylandNote));
+        gnome.setStatus(Status::running);
+        EXPECT_TRUE(labelShows(cases[0].footer));
+        EXPECT_FALSE(enable->isVisibleTo(controller->window()));
+        controller.reset();
+        shell = nullptr;
+    }
+
+    for (const bool works : {true, false}) {
+        SCOPED_TRACE(works ? "enabled" : "refused");
+        Platform::FakeShellIntegration gnome;
+        gnome.enableWorks = works;
+        shell = &gnome;
+        controller.reset();
+        open(SettingsTab::General);
+        find(QStringLiteral("enableShellExtension"))->click();
+        EXPECT_EQ(gnome.enableCalls, 1);
+        EXPECT_EQ(labelShows(waits), works);
+        EXPECT_EQ(labelShows("The extension could not be enabled."), !works);
+        controller.reset();
+        shell = nullptr;
+    }
+
+    // Elsewhere there is no such section.
+    open(SettingsTab::General);
+    EXPECT_EQ(controller->window()->findChild<QWidget*>(QStringLiteral("gnomeShell")), nullptr);
+    qputenv("XDG_SESSION_TYPE", savedType);
+}
+
 TEST_F(SettingsGeneral, PositionCardsShowAndStoreTheStoredChoice) {
     struct Case {
         const char* stored;

@@ -11,6 +11,7 @@
 #include <Platform/Fakes/FakeSingleInstance.h>
 #include <Platform/Fakes/FakeSystemTray.h>
 #include <Platform/SessionType.h>
+#include <Platform/ShellIntegration.h>
 #include <UI/Settings/ApplicationPicker.h>
 #include <UI/Settings/PrivacySettingsTab.h>
 #include <UI/Settings/SettingsTabButton.h>
@@ -23,6 +24,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -270,6 +273,29 @@ TEST_F(SettingsWindow, PrivacySaysWhatTheIgnoreListSeesInThisSession) {
         }
     }
     Platform::setClipboardSession({});
+
+    // In GNOME, the extension names the app that copied once it runs.
+    const QString gnome = always +
+                          " In this GNOME session Quillstack cannot tell which Wayland app copied until "
+                          "its GNOME Shell extension runs: the list applies to X11 apps only.";
+    Platform::setClipboardSession({Platform::ClipboardPath::XWayland, false});
+    for (const auto& [status, footer] : {std::pair{Platform::ShellIntegration::Status::running, always},
+                                         std::pair{Platform::ShellIntegration::Status::waitsForLogin, gnome},
+                                         std::pair{Platform::ShellIntegration::Status::notEnabled, gnome}}) {
+        Platform::FakeShellIntegration extension;
+        extension.current = status;
+        shell = &extension;
+        language.setSelection(QStringLiteral("en"));
+        controller.reset();
+        open(SettingsTab::Privacy);
+        QStringList texts;
+        for (const QLabel* label : controller->window()->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(footer)) << texts.join(u'|').toStdString();
+        controller.reset();
+        shell = nullptr;
+    }
+    Platform::setClipboardSession({});
 }
 
 // Every page in light and dark, for a person to look at.
@@ -381,6 +407,38 @@ TEST_F(SettingsWindow, Screenshots) {
             EXPECT_TRUE(controller->window()->grab().save(wayland)) << wayland.toStdString();
         }
         Platform::setClipboardSession({});
+
+        // The General and Privacy pages of a GNOME session, as they tell of Quillstack's Shell
+        // extension: not yet enabled (with the offer), waiting for the next login, running.
+        {
+            const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+            qputenv("XDG_SESSION_TYPE", "wayland");
+            Platform::setClipboardSession({Platform::ClipboardPath::XWayland, false});
+            for (const auto& [name, status] :
+                 {std::pair{"not-enabled", Platform::ShellIntegration::Status::notEnabled},
+                  std::pair{"waits-for-login", Platform::ShellIntegration::Status::waitsForLogin},
+                  std::pair{"running", Platform::ShellIntegration::Status::running}}) {
+                Platform::FakeShellIntegration extension;
+                extension.current = status;
+                shell = &extension;
+                controller.reset();
+                for (const SettingsTab tab : {SettingsTab::General, SettingsTab::Privacy}) {
+                    open(tab);
+                    // The General page's GNOME section is at its end.
+                    if (auto* form = qobject_cast<QScrollArea*>(controller->view()->page()))
+                        form->verticalScrollBar()->setValue(form->verticalScrollBar()->maximum());
+                    const QString shot =
+                        QStringLiteral("%1/settings-%2-gnome-%3-%4.png")
+                            .arg(directory, SettingsView::rawValue(tab), QLatin1String(name), suffix);
+                    EXPECT_TRUE(controller->window()->grab().save(shot)) << shot.toStdString();
+                }
+                controller.reset();
+                shell = nullptr;
+            }
+            Platform::setClipboardSession({});
+            qputenv("XDG_SESSION_TYPE", savedType);
+            open(SettingsTab::General);
+        }
 
         // The General page of a Wayland session whose compositor offers no keyboard for Wayland
         // windows, which says that automatic pasting reaches X11 apps only.
