@@ -56,6 +56,8 @@ Delivery handOver(Platform::SingleInstance& instance, const LaunchRequest& reque
         note(instance.sendUrls(request.urls));
     if (request.showHistory)
         note(instance.sendShowHistory());
+    if (request.shortcut)
+        note(instance.sendShortcutPress(*request.shortcut));
     for (const Platform::InstanceCommand command : request.commands) {
         const Platform::SingleInstance::CommandDelivery answer = instance.sendCommand(command);
         note(answer.delivery);

@@ -31,6 +31,8 @@ constexpr std::array texts = {
          "  --toggle-monitoring    pause watching the clipboard, or resume it, and say which\n"
          "  --clear-history        clear the history, after asking (pinned items and snippets stay)\n"
          "  --quit                 quit Quillstack\n"
+         "  --shortcut NAME      * press the global shortcut NAME (showHistory, pastePlainText), as\n"
+         "                         GNOME's custom shortcuts of Quillstack do\n"
          "  --help                 show this help\n"
          "\n"
          "The same requests are the actions of Quillstack's desktop entry: right-click Quillstack\n"
@@ -47,6 +49,8 @@ constexpr std::array texts = {
          "  --clear-history        wyczyść historię po potwierdzeniu (przypięte elementy i fragmenty\n"
          "                         zostaną zachowane)\n"
          "  --quit                 zakończ Quillstack\n"
+         "  --shortcut NAZWA     * naciśnij globalny skrót NAZWA (showHistory, pastePlainText), tak\n"
+         "                         jak robią to niestandardowe skróty GNOME należące do Quillstack\n"
          "  --help                 pokaż tę pomoc\n"
          "\n"
          "Te same polecenia znajdziesz, klikając prawym przyciskiem Quillstack w menu aplikacji.\n"},
@@ -84,6 +88,11 @@ constexpr std::array texts = {
          "when it responds.\n",
          "Quillstack: działająca instancja nie odpowiedziała na czas; może jeszcze wykonać żądanie, gdy "
          "zacznie odpowiadać.\n"},
+    Text{Message::ShortcutNameMissing,
+         "quillstack: --shortcut needs the name of a shortcut\n"
+         "Try 'quillstack --help' for the options.\n",
+         "quillstack: opcja --shortcut wymaga nazwy skrótu\n"
+         "Wpisz „quillstack --help”, aby zobaczyć dostępne opcje.\n"},
 };
 
 constexpr bool inMessageOrder() {
@@ -93,7 +102,7 @@ constexpr bool inMessageOrder() {
     }
     return true;
 }
-static_assert(inMessageOrder() && texts.size() == size_t(Message::RequestNotAnswered) + 1,
+static_assert(inMessageOrder() && texts.size() == size_t(Message::ShortcutNameMissing) + 1,
               "one text per message, in the order of Message");
 
 } // namespace

@@ -32,6 +32,8 @@ enum class Message {
     RequestNotTaken,
     // The running instance owns its name but did not answer in time.
     RequestNotAnswered,
+    // "--shortcut" without the name of a shortcut after it.
+    ShortcutNameMissing,
 };
 
 // The text of `message` in `language`, each "%1", "%2"... replaced by the argument of that number.
