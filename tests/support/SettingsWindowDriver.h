@@ -53,15 +53,18 @@ inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings
             .captured(1)
             .toInt();
     };
-    const QPoint origin(value("X"), value("Y"));
+    // Clicks at a point of the window, in its own coordinates: where a window manager's frame puts
+    // the window on the screen is the X server's to say (mutter's frames are not where the window's
+    // geometry reads them).
+    const auto clickAt = [settings](const QPoint& point) {
+        xdotool({"mousemove", "--window", QString::number(settings), QString::number(point.x()),
+                 QString::number(point.y()), "click", "1"});
+    };
 
     // The Shortcuts card, second in the bar, which is centred across the window (a window manager
     // that makes every window fill the screen widens it).
     const int barLeft = (value("WIDTH") - (6 * kCardWidth + 5 * kCardSpacing)) / 2;
-    const QPoint shortcutsTab =
-        origin + QPoint(barLeft + kCardWidth + kCardSpacing + kCardWidth / 2, kCardCentreY);
-    xdotool(
-        {"mousemove", QString::number(shortcutsTab.x()), QString::number(shortcutsTab.y()), "click", "1"});
+    clickAt(QPoint(barLeft + kCardWidth + kCardSpacing + kCardWidth / 2, kCardCentreY));
     // Where the page settled and where the field is on it, from the program's log.
     QRegularExpressionMatch page;
     QRegularExpressionMatch recorder;
@@ -78,10 +81,10 @@ inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings
             5000))
         return false;
 
-    const QPoint field = origin + QPoint(page.captured(1).toInt(), page.captured(2).toInt()) +
+    const QPoint field = QPoint(page.captured(1).toInt(), page.captured(2).toInt()) +
                          QPoint(recorder.captured(1).toInt(), recorder.captured(2).toInt());
     const qsizetype recordingBefore = quillstack.log().count(QStringLiteral("shortcut recording on"));
-    xdotool({"mousemove", QString::number(field.x()), QString::number(field.y()), "click", "1"});
+    clickAt(field);
     return QTest::qWaitFor(
         [&] { return quillstack.log().count(QStringLiteral("shortcut recording on")) > recordingBefore; },
         30000);
