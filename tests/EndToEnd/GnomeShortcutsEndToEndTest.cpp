@@ -488,6 +488,49 @@ TEST_F(GnomeShortcutsEndToEnd, QuittingLeavesOnlyTheUsersOwnCustomShortcut) {
     }
 }
 
+// A relaunch (a restart, or erasing all data) starts the new instance first, and it waits for the old
+// one to go: the old one's custom shortcuts are gone before the new one writes its own, which stay.
+TEST_F(GnomeShortcutsEndToEnd, ARelaunchLeavesTheShortcutsWithTheNewInstance) {
+    RunningQuillstack old;
+    ASSERT_TRUE(start(old)) << qPrintable(old.log());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* folder : {"config", "data", "cache"})
+        environment.insert(QStringLiteral("XDG_%1_HOME").arg(QString::fromLatin1(folder).toUpper()),
+                           old.homePath(QLatin1String(folder)));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("quillstack.*.debug=true"));
+    QProcess replacement;
+    replacement.setProcessEnvironment(environment);
+    replacement.setProcessChannelMode(QProcess::MergedChannels);
+    replacement.start(QStringLiteral(QS_TEST_BINARY_DIR "/libexec/quillstack"),
+                      {QStringLiteral("--relaunched")});
+    ASSERT_TRUE(replacement.waitForStarted(kDeadlineMs));
+
+    ASSERT_EQ(old.launchAgain({QStringLiteral("--quit")}).exitCode, 0);
+    QString log;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(replacement.readAll());
+            return log.contains(QStringLiteral("launch finished"));
+        },
+        kDeadlineMs))
+        << qPrintable(log);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return old.process().state() == QProcess::NotRunning; }, kDeadlineMs));
+    ASSERT_TRUE(settingsDaemonCaughtUp());
+    EXPECT_EQ(customFolders(), (QStringList{kUsersFolder, kShowHistoryFolder, kPastePlainTextFolder}));
+    typeChord(kShowHistoryKeys);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += QString::fromUtf8(replacement.readAll());
+            return log.contains(QStringLiteral("show the history panel"));
+        },
+        kDeadlineMs))
+        << qPrintable(log);
+
+    ASSERT_EQ(old.launchAgain({QStringLiteral("--quit")}).exitCode, 0);
+    ASSERT_TRUE(replacement.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(customFolders(), QStringList{kUsersFolder});
+}
+
 // A crash leaves the custom shortcuts behind: their keys start Quillstack again (the settings daemon
 // runs the command, and nothing runs to take it), which takes them over, one of each, and removes
 // them when it quits.
