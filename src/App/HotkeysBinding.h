@@ -54,7 +54,7 @@ struct ShortcutSession {
     ShortcutService service = ShortcutService::x11Grabs;
     bool wayland = false;
     // Set in a GNOME session (the Shell on the bus) whose shortcuts are X11 grabs.
-    std::optional<GnomeShortcutsLack> gnomeLacks;
+    std::optional<GnomeShortcutsLack> gnomeLacks = std::nullopt;
 };
 // What start-up chose, for what the windows say about the shortcuts.
 ShortcutSession shortcutSession();

@@ -269,8 +269,9 @@ QWidget* OnboardingView::buildReady() {
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
     addGap(*column, 14);
     m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
-    m_shortcutNote->setVisible(m_waylandSession && !(m_services.shortcutsFireInEveryWindow &&
-                                                     m_services.shortcutsFireInEveryWindow()));
+    // KDE's shortcut service needs no word; GNOME's custom shortcuts and X11 grabs do.
+    m_shortcutNote->setVisible(m_waylandSession &&
+                               shortcutSession().service != App::ShortcutService::kdeService);
     column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -278,6 +279,10 @@ QWidget* OnboardingView::buildReady() {
 
 QStringList OnboardingView::shortcutKeys() const {
     return m_services.showHistoryKeys ? m_services.showHistoryKeys() : QStringList();
+}
+
+App::ShortcutSession OnboardingView::shortcutSession() const {
+    return m_services.shortcutSession ? m_services.shortcutSession() : App::ShortcutSession{};
 }
 
 bool OnboardingView::hasSystemTray() const {
@@ -351,18 +356,42 @@ void OnboardingView::retranslate() {
         m_trayHint->setText(tr("In a terminal: quillstack --settings, --quit, --help"));
     }
 
-    // And, unless the desktop's shortcut service carries the shortcuts, its key grab fires only while
-    // an X11 window has the focus; the desktop's own shortcut settings can run the command from
-    // anywhere.
-    m_shortcutNote->setText(
-        shortcut.isEmpty()
-            ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has "
-                 "the focus. To open your history from anywhere, bind the command quillstack --show-history "
-                 "to a shortcut in your desktop's keyboard settings.")
-            : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus. To open "
-                 "your history from anywhere, bind the command quillstack --show-history to a shortcut in "
-                 "your desktop's keyboard settings.")
-                  .arg(shortcut));
+    // And where the shortcuts work: GNOME's custom shortcuts everywhere; X11 key grabs only while an
+    // X11 window has the focus, where GNOME says what it lacks, and other desktops' own shortcut
+    // settings can run the command from anywhere.
+    const App::ShortcutSession session = shortcutSession();
+    if (session.service == App::ShortcutService::gnomeCustomShortcuts) {
+        m_shortcutNote->setText(
+            tr("In this GNOME session, Quillstack's shortcuts are GNOME custom shortcuts: they "
+               "work whichever app is in front, and GNOME Settings, Keyboard shows them too."));
+    } else if (session.gnomeLacks) {
+        const QString where =
+            shortcut.isEmpty()
+                ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app "
+                     "has "
+                     "the focus.")
+                : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus.")
+                      .arg(shortcut);
+        const QString lacking =
+            *session.gnomeLacks == App::GnomeShortcutsLack::customShortcuts
+                ? tr("This GNOME has no custom shortcuts, which would make them work in every app.")
+                : tr("GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys is "
+                     "not "
+                     "running), which would make them work in every app.");
+        m_shortcutNote->setText(where + u' ' + lacking);
+    } else {
+        m_shortcutNote->setText(shortcut.isEmpty() ? tr("In this Wayland session, Quillstack's shortcuts "
+                                                        "work only while a window of an X11 app has "
+                                                        "the focus. To open your history from anywhere, bind "
+                                                        "the command quillstack --show-history "
+                                                        "to a shortcut in your desktop's keyboard settings.")
+                                                   : tr("In this Wayland session, %1 works only while a "
+                                                        "window of an X11 app has the focus. To open "
+                                                        "your history from anywhere, bind the command "
+                                                        "quillstack --show-history to a shortcut in "
+                                                        "your desktop's keyboard settings.")
+                                                         .arg(shortcut));
+    }
 
     m_backButton->setText(tr("Back"));
     m_skipButton->setText(tr("Skip"));

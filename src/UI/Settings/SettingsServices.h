@@ -1,5 +1,6 @@
 #pragma once
 
+#include <App/HotkeysBinding.h>
 #include <App/ResetService.h>
 
 #include <QLoggingCategory>
@@ -37,6 +38,9 @@ struct SettingsServices {
     std::function<void()> applyAppearance;
     // Whether synthetic input works in this session, so that picks can be pasted automatically.
     std::function<bool()> accessibilityTrusted;
+    // Where this session carries out the global shortcuts; absent counts as X11 key grabs in an X11
+    // session.
+    std::function<App::ShortcutSession()> shortcutSession;
 };
 
 } // namespace UI

@@ -34,6 +34,7 @@ std::unique_ptr<App::SettingsWindow> makeSettingsWindow(App::CaptureServices& ca
     services.accessibilityTrusted = [&capture] {
         return capture.accessibilityTrust().isTrusted();
     };
+    services.shortcutSession = &App::shortcutSession;
     return std::make_unique<SettingsWindowController>(std::move(services));
 }
 

@@ -66,8 +66,8 @@ protected:
         made.systemTrayAvailable = [this] {
             return trayAvailable;
         };
-        made.shortcutsFireInEveryWindow = [this] {
-            return desktopShortcuts;
+        made.shortcutSession = [this] {
+            return shortcutSession;
         };
         made.relaunch = [this] {
             ++relaunches;
@@ -130,7 +130,7 @@ protected:
     Platform::FakeAppearanceProvider appearance;
     bool trusted = false;
     bool trayAvailable = true;
-    bool desktopShortcuts = false;
+    App::ShortcutSession shortcutSession;
     QStringList keys{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     int relaunches = 0;
     bool relaunchSucceeds = true;
@@ -641,6 +641,7 @@ private:
 // it watches and that automatic pasting reaches X11 apps only, and the last step that the shortcut
 // fires only while an X11 window has the focus, with the command to bind in the desktop's own
 // settings, unless the desktop's shortcut service carries the shortcuts. Elsewhere neither shows.
+// (GNOME's words are the next test's.)
 TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
     const QString throughXWayland =
         "In this Wayland session Quillstack sees copies only via XWayland's "
@@ -668,7 +669,8 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
                          Case{"wayland", nullptr, true, true}, Case{"x11", nullptr, false, false},
                          Case{nullptr, nullptr, false, false}}) {
         SessionVariables session(c.sessionType, c.waylandDisplay);
-        desktopShortcuts = c.desktopShortcuts;
+        shortcutSession.service =
+            c.desktopShortcuts ? App::ShortcutService::kdeService : App::ShortcutService::x11Grabs;
         for (const bool withShortcut : {true, false}) {
             // Start-up found data control in the Wayland session with a shortcut, none in the other.
             Platform::ClipboardSession found;
@@ -698,8 +700,52 @@ TEST_F(OnboardingTest, AWaylandSessionIsToldWhatTheShortcutAndPastingReach) {
         }
     }
     keys = shortcut;
-    desktopShortcuts = false;
+    shortcutSession = {};
     Platform::setClipboardSession({});
+}
+
+// In GNOME's Wayland session the last step says that the shortcuts are GNOME custom shortcuts, shown in
+// GNOME Settings too; where GNOME lacks what they need, that they work in X11 windows only, and what is
+// missing (binding the command by hand would need the same).
+TEST_F(OnboardingTest, GnomesSessionIsToldWhereItsShortcutsWork) {
+    SessionVariables session("wayland", nullptr);
+    const struct {
+        const char* what;
+        App::ShortcutService service;
+        std::optional<App::GnomeShortcutsLack> lacks;
+        bool withShortcut;
+        QString note;
+    } cases[] = {
+        {"custom shortcuts", App::ShortcutService::gnomeCustomShortcuts, std::nullopt, true,
+         "In this GNOME session, Quillstack's shortcuts are GNOME custom shortcuts: they work whichever app "
+         "is in "
+         "front, and GNOME Settings, Keyboard shows them too."},
+        {"no custom shortcuts in the schemas", App::ShortcutService::x11Grabs,
+         App::GnomeShortcutsLack::customShortcuts, true,
+         "In this Wayland session, Shift+Super+V works only while a window of an X11 app has the focus. This "
+         "GNOME "
+         "has no custom shortcuts, which would make them work in every app."},
+        {"no settings daemon, no shortcut set", App::ShortcutService::x11Grabs,
+         App::GnomeShortcutsLack::settingsDaemon, false,
+         "In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has the "
+         "focus. "
+         "GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys is not running), "
+         "which "
+         "would make them work in every app."},
+    };
+    const QStringList shortcut = keys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shortcutSession = {c.service, true, c.lacks};
+        keys = c.withShortcut ? shortcut : QStringList();
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(2);
+        EXPECT_TRUE(showsText(view, c.note)) << texts(view).join(u'|').toStdString();
+        EXPECT_FALSE(texts(view).join(u' ').contains(QStringLiteral("bind the command")));
+    }
+    keys = shortcut;
+    shortcutSession = {};
 }
 
 // Where the compositor offers a keyboard for Wayland windows, the pasting step says that automatic
@@ -775,13 +821,15 @@ TEST_F(OnboardingTest, TheLastStepWithoutATrayFollowsTheLanguage) {
         const QStringList translated = texts(view);
         ASSERT_EQ(translated.size(), english.size());
         for (qsizetype i = 0; i < english.size(); ++i) {
-            if (!english[i].isEmpty())
+            if (!english[i].isEmpty()) {
                 EXPECT_NE(translated[i], english[i]) << english[i].toStdString();
+            }
         }
         for (const QLabel* label : view.findChildren<QLabel*>()) {
-            if (label->wordWrap() && label->isVisible())
+            if (label->wordWrap() && label->isVisible()) {
                 EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                     << label->text().toStdString();
+            }
         }
         QCoreApplication::removeTranslator(&polish);
     }
@@ -925,8 +973,9 @@ TEST_F(OnboardingTest, Screenshots) {
         bool wayland = false;
         // What start-up found of the Wayland clipboard.
         bool dataControl = false;
-        bool desktopShortcuts = false;
+        App::ShortcutService shortcuts = App::ShortcutService::x11Grabs;
         bool pastesIntoWaylandWindows = false;
+        std::optional<App::GnomeShortcutsLack> gnomeLacks = std::nullopt;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -949,16 +998,22 @@ TEST_F(OnboardingTest, Screenshots) {
     keys = KeyNotation::keyCaps(
         Hotkeys::Shortcut(Hotkeys::Key::v, Hotkeys::ModifierFlag::Shift | Hotkeys::ModifierFlag::Command),
         *us);
-    const Shot shots[] = {{"welcome", 0, false},
-                          {"permission", 1, false},
-                          {"permission-granted", 1, true},
-                          {"ready", 2, true},
-                          {"ready-no-tray", 2, true, false},
-                          {"permission-wayland", 1, true, true, true},
-                          {"permission-wayland-data-control", 1, true, true, true, true},
-                          {"ready-wayland", 2, true, true, true},
-                          {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, true},
-                          {"permission-wayland-virtual-keyboard", 1, true, true, true, true, false, true}};
+    const Shot shots[] = {
+        {"welcome", 0, false},
+        {"permission", 1, false},
+        {"permission-granted", 1, true},
+        {"ready", 2, true},
+        {"ready-no-tray", 2, true, false},
+        {"permission-wayland", 1, true, true, true},
+        {"permission-wayland-data-control", 1, true, true, true, true},
+        {"ready-wayland", 2, true, true, true},
+        {"ready-wayland-desktop-shortcuts", 2, true, true, true, true, App::ShortcutService::kdeService},
+        {"permission-wayland-virtual-keyboard", 1, true, true, true, true, App::ShortcutService::x11Grabs,
+         true},
+        {"ready-gnome-custom-shortcuts", 2, true, false, true, false,
+         App::ShortcutService::gnomeCustomShortcuts},
+        {"ready-gnome-without-settings-daemon", 2, true, false, true, false, App::ShortcutService::x11Grabs,
+         false, App::GnomeShortcutsLack::settingsDaemon}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -969,7 +1024,7 @@ TEST_F(OnboardingTest, Screenshots) {
         for (const Shot& shot : shots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
-            desktopShortcuts = shot.desktopShortcuts;
+            shortcutSession = {shot.shortcuts, shot.wayland, shot.gnomeLacks};
             Platform::setPastesIntoWaylandWindows(shot.pastesIntoWaylandWindows);
             SessionVariables session(shot.wayland ? "wayland" : "x11", nullptr);
             Platform::ClipboardSession found;
@@ -987,7 +1042,7 @@ TEST_F(OnboardingTest, Screenshots) {
             QCoreApplication::removeTranslator(&polish);
     }
     trayAvailable = true;
-    desktopShortcuts = false;
+    shortcutSession = {};
     Platform::setClipboardSession({});
     Platform::setPastesIntoWaylandWindows(false);
 

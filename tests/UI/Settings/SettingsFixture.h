@@ -98,6 +98,9 @@ public:
         services.accessibilityTrusted = [this] {
             return trusted;
         };
+        services.shortcutSession = [this] {
+            return shortcutSession;
+        };
         return services;
     }
 
@@ -186,5 +189,6 @@ public:
     QList<bool> loginCalls;
     bool loginSucceeds = true;
     bool trusted = true;
+    App::ShortcutSession shortcutSession;
     std::unique_ptr<UI::SettingsWindowController> controller;
 };
