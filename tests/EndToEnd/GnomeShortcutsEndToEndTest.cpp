@@ -562,6 +562,31 @@ TEST_F(GnomeShortcutsEndToEnd, ShortcutsACrashLeftStartQuillstackWhichTakesThemO
     EXPECT_EQ(customFolders(), QStringList{kUsersFolder});
 }
 
+// Started in an X11 session (GNOME on X11) after a crash in a Wayland one, Quillstack grabs its keys
+// on X11, and removes the custom shortcuts the crash left: they would start it again, and GNOME holds
+// the keys they bind, which the X11 grabs want.
+TEST_F(GnomeShortcutsEndToEnd, AnX11SessionRemovesTheCustomShortcutsACrashLeft) {
+    for (const auto& [folder, binding] : {std::pair{kShowHistoryFolder, "<Shift><Super>v"},
+                                          std::pair{kPastePlainTextFolder, "<Shift><Alt><Super>v"}}) {
+        gsettings({QStringLiteral("set"), customSchema(folder), QStringLiteral("command"),
+                   QStringLiteral(QS_TEST_BINARY_DIR "/bin/quillstack --shortcut x")});
+        gsettings(
+            {QStringLiteral("set"), customSchema(folder), QStringLiteral("binding"), QLatin1String(binding)});
+    }
+    gsettings(
+        {QStringLiteral("set"), kMediaKeys, QStringLiteral("custom-keybindings"),
+         QStringLiteral("['%1', '%2', '%3']").arg(kUsersFolder, kShowHistoryFolder, kPastePlainTextFolder)});
+
+    RunningQuillstack quillstack;
+    quillstack.setEnvironment(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("x11"));
+    quillstack.setEnvironment(QStringLiteral("WAYLAND_DISPLAY"), QString());
+    ASSERT_TRUE(start(quillstack)) << qPrintable(quillstack.log());
+    EXPECT_TRUE(quillstack.log().contains(QStringLiteral("global shortcuts at start: X11 key grabs\n")))
+        << qPrintable(quillstack.log());
+    EXPECT_EQ(customFolders(), QStringList{kUsersFolder});
+    EXPECT_EQ(storedFolders(), QStringList{QStringLiteral("custom0/")});
+}
+
 // A settings daemon that starts after Quillstack (both start with the session): until it runs the
 // shortcuts are X11 grabs, and Quillstack says what GNOME lacks; once it runs they are its custom
 // shortcuts.
