@@ -180,6 +180,18 @@ protected:
         return QTest::qWaitFor([&] { return quillstack.log().count(what) > before; }, kDeadlineMs);
     }
 
+    // The test's X11 window with a text field (on XWayland), brought to the front; none when it did not
+    // come there.
+    static std::unique_ptr<Child> x11FieldInFront() {
+        auto field = std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW), QStringList{});
+        if (!field->waitForLine(QStringLiteral("window ")))
+            return nullptr;
+        const qint64 pid = field->process().processId();
+        const auto window =
+            GnomeSession::waitForWindow([pid](const GnomeSession::Window& w) { return w.pid == pid; });
+        return window && GnomeSession::focus(*window) ? std::move(field) : nullptr;
+    }
+
     static QJsonValue storedSetting(const RunningQuillstack& quillstack, const QString& key) {
         QFile file(quillstack.homePath(QStringLiteral("config/quillstack/settings.json")));
         if (!file.open(QIODevice::ReadOnly))
@@ -208,8 +220,8 @@ TEST_F(GnomeShortcutsEndToEnd, FromTheFirstStartTheShortcutsAreGnomeCustomShortc
 }
 
 // Shift+Super+V typed on the user's keyboard shows the panel over GNOME's own apps on Wayland, a
-// terminal and an X11 window alike, and typed again hides it: each press fires once, and the keys
-// never reach the window in front.
+// terminal and an X11 window alike, and typed again toggles it again: each press fires once, and the
+// keys never reach the window in front.
 TEST_F(GnomeShortcutsEndToEnd, TheShortcutFiresOncePerPressWhateverWindowIsInFront) {
     RunningQuillstack quillstack;
     ASSERT_TRUE(start(quillstack)) << qPrintable(quillstack.log());
@@ -233,26 +245,24 @@ TEST_F(GnomeShortcutsEndToEnd, TheShortcutFiresOncePerPressWhateverWindowIsInFro
                 *c.kind, folder.filePath(QStringLiteral("out-%1").arg(int(&c - cases))));
             ASSERT_TRUE(app->focus()) << qPrintable(app->failure());
         } else {
-            x11 = std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW), QStringList{});
-            ASSERT_TRUE(x11->waitForLine(QStringLiteral("window ")).has_value()) << qPrintable(x11->lines());
-            const qint64 pid = x11->process().processId();
-            const auto window =
-                GnomeSession::waitForWindow([pid](const GnomeSession::Window& w) { return w.pid == pid; });
-            ASSERT_TRUE(window.has_value());
-            ASSERT_TRUE(GnomeSession::focus(*window)) << qPrintable(GnomeSession::shellKeyFocus());
+            x11 = x11FieldInFront();
+            ASSERT_TRUE(x11) << qPrintable(GnomeSession::shellKeyFocus());
         }
         const std::optional<QString> before = app ? app->text() : std::nullopt;
-        const qsizetype toggles = quillstack.log().count(QStringLiteral("toggle the history panel"));
-        ASSERT_TRUE(logSaysAfter(quillstack, QStringLiteral("show the history panel"), [] {
-            typeChord(kShowHistoryKeys);
-        })) << qPrintable(quillstack.log());
-        ASSERT_TRUE(logSaysAfter(quillstack, QStringLiteral("hide the history panel"), [] {
-            typeChord(kShowHistoryKeys);
-        })) << qPrintable(quillstack.log());
+        // Two presses: each toggles the panel once, and one of them shows it (the other hides it, unless
+        // the panel went meanwhile, as it does when another window takes the focus).
+        const QString toggled = QStringLiteral("toggle the history panel");
+        const QString shown = QStringLiteral("show the history panel");
+        const qsizetype toggles = quillstack.log().count(toggled);
+        const qsizetype shows = quillstack.log().count(shown);
+        ASSERT_TRUE(logSaysAfter(quillstack, toggled, [] { typeChord(kShowHistoryKeys); }))
+            << qPrintable(quillstack.log());
+        ASSERT_TRUE(logSaysAfter(quillstack, toggled, [] { typeChord(kShowHistoryKeys); }))
+            << qPrintable(quillstack.log());
         // That no third toggle follows within a while is what is checked.
         QTest::qWait(500);
-        EXPECT_EQ(quillstack.log().count(QStringLiteral("toggle the history panel")), toggles + 2)
-            << qPrintable(quillstack.log());
+        EXPECT_EQ(quillstack.log().count(toggled), toggles + 2) << qPrintable(quillstack.log());
+        EXPECT_GT(quillstack.log().count(shown), shows) << qPrintable(quillstack.log());
         if (app && c.kind != Application::Kind::console && c.kind != Application::Kind::foot) {
             EXPECT_EQ(app->text(), before) << "the keys went to the window in front";
         }
@@ -290,12 +300,8 @@ TEST_F(GnomeShortcutsEndToEnd, PastePlainTextTakesTheNewestItemWithoutItsFormatt
         std::unique_ptr<Application> wayland;
         std::unique_ptr<Child> x11;
         if (c.x11InFront) {
-            x11 = std::make_unique<Child>(QStringLiteral(QS_TEST_WINDOW), QStringList{});
-            ASSERT_TRUE(x11->waitForLine(QStringLiteral("window ")).has_value());
-            const qint64 pid = x11->process().processId();
-            const auto window =
-                GnomeSession::waitForWindow([pid](const GnomeSession::Window& w) { return w.pid == pid; });
-            ASSERT_TRUE(window && GnomeSession::focus(*window)) << qPrintable(GnomeSession::shellKeyFocus());
+            x11 = x11FieldInFront();
+            ASSERT_TRUE(x11) << qPrintable(GnomeSession::shellKeyFocus());
         } else {
             wayland = std::make_unique<Application>(Application::Kind::gtk3Field);
             ASSERT_TRUE(wayland->focus()) << qPrintable(wayland->failure());
@@ -506,25 +512,22 @@ TEST_F(GnomeShortcutsEndToEnd, ARelaunchLeavesTheShortcutsWithTheNewInstance) {
     ASSERT_TRUE(replacement.waitForStarted(kDeadlineMs));
 
     ASSERT_EQ(old.launchAgain({QStringLiteral("--quit")}).exitCode, 0);
+    // Waits for the replacement's log to say `what`.
     QString log;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            log += QString::fromUtf8(replacement.readAll());
-            return log.contains(QStringLiteral("launch finished"));
-        },
-        kDeadlineMs))
-        << qPrintable(log);
+    const auto replacementSays = [&](const QString& what) {
+        return QTest::qWaitFor(
+            [&] {
+                log += QString::fromUtf8(replacement.readAll());
+                return log.contains(what);
+            },
+            kDeadlineMs);
+    };
+    ASSERT_TRUE(replacementSays(QStringLiteral("launch finished"))) << qPrintable(log);
     ASSERT_TRUE(QTest::qWaitFor([&] { return old.process().state() == QProcess::NotRunning; }, kDeadlineMs));
     ASSERT_TRUE(settingsDaemonCaughtUp());
     EXPECT_EQ(customFolders(), (QStringList{kUsersFolder, kShowHistoryFolder, kPastePlainTextFolder}));
     typeChord(kShowHistoryKeys);
-    EXPECT_TRUE(QTest::qWaitFor(
-        [&] {
-            log += QString::fromUtf8(replacement.readAll());
-            return log.contains(QStringLiteral("show the history panel"));
-        },
-        kDeadlineMs))
-        << qPrintable(log);
+    EXPECT_TRUE(replacementSays(QStringLiteral("show the history panel"))) << qPrintable(log);
 
     ASSERT_EQ(old.launchAgain({QStringLiteral("--quit")}).exitCode, 0);
     ASSERT_TRUE(replacement.waitForFinished(kDeadlineMs));
