@@ -192,6 +192,33 @@ protected:
         return window && GnomeSession::focus(*window) ? std::move(field) : nullptr;
     }
 
+    // Opens the settings on the Shortcuts page and types `typed` into the show-history field, as a user
+    // does; the windows the program had open before the keys.
+    static QSet<quint64> typeIntoShortcutsField(RunningQuillstack& quillstack, const char* typed) {
+        QSet<quint64> windowsBefore;
+        EXPECT_EQ(quillstack.launchAgain({QStringLiteral("--settings")}).exitCode, 0);
+        // GNOME leaves a window opened without a click of the user's behind the one in front.
+        const auto window = GnomeSession::waitForWindow(
+            [](const GnomeSession::Window& w) { return w.title == SettingsWindowDriver::kSettingsTitle; });
+        if (!window || !GnomeSession::focus(*window)) {
+            ADD_FAILURE() << "the settings did not come to the front: "
+                          << qPrintable(GnomeSession::shellKeyFocus());
+            return windowsBefore;
+        }
+        const quint32 settings = SettingsWindowDriver::settingsInFront();
+        if (settings == 0 ||
+            !SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory"))) {
+            ADD_FAILURE() << "the field does not record: " << qPrintable(quillstack.log());
+            return windowsBefore;
+        }
+        for (const GnomeSession::Window& open : GnomeSession::windows()) {
+            if (open.pid == quillstack.process().processId())
+                windowsBefore.insert(open.id);
+        }
+        SettingsWindowDriver::xdotool({"key", "--clearmodifiers", QLatin1String(typed)});
+        return windowsBefore;
+    }
+
     static QJsonValue storedSetting(const RunningQuillstack& quillstack, const QString& key) {
         QFile file(quillstack.homePath(QStringLiteral("config/quillstack/settings.json")));
         if (!file.open(QIODevice::ReadOnly))
@@ -335,31 +362,8 @@ TEST_F(GnomeShortcutsEndToEnd, PastePlainTextTakesTheNewestItemWithoutItsFormatt
 TEST_F(GnomeShortcutsEndToEnd, TheShortcutsSettingsChangeTheCustomShortcutsAtOnce) {
     RunningQuillstack quillstack;
     ASSERT_TRUE(start(quillstack)) << qPrintable(quillstack.log());
-    // Opens the settings on the Shortcuts page and types `typed` into the show-history field; the
-    // windows the program had open before the keys.
     const auto recordInSettings = [&](const char* typed) {
-        QSet<quint64> windowsBefore;
-        EXPECT_EQ(quillstack.launchAgain({QStringLiteral("--settings")}).exitCode, 0);
-        // GNOME leaves a window opened without a click of the user's behind the one in front.
-        const auto window = GnomeSession::waitForWindow(
-            [](const GnomeSession::Window& w) { return w.title == SettingsWindowDriver::kSettingsTitle; });
-        if (!window || !GnomeSession::focus(*window)) {
-            ADD_FAILURE() << "the settings did not come to the front: "
-                          << qPrintable(GnomeSession::shellKeyFocus());
-            return windowsBefore;
-        }
-        const quint32 settings = SettingsWindowDriver::settingsInFront();
-        if (settings == 0 ||
-            !SettingsWindowDriver::startRecording(quillstack, settings, QStringLiteral("showHistory"))) {
-            ADD_FAILURE() << "the field does not record: " << qPrintable(quillstack.log());
-            return windowsBefore;
-        }
-        for (const GnomeSession::Window& open : GnomeSession::windows()) {
-            if (open.pid == quillstack.process().processId())
-                windowsBefore.insert(open.id);
-        }
-        SettingsWindowDriver::xdotool({"key", "--clearmodifiers", QLatin1String(typed)});
-        return windowsBefore;
+        return typeIntoShortcutsField(quillstack, typed);
     };
 
     recordInSettings("ctrl+alt+k");
@@ -434,8 +438,20 @@ TEST_F(GnomeShortcutsEndToEnd, AStoredCombinationGnomeHoldsIsRefused) {
 TEST_F(GnomeShortcutsEndToEnd, AChangeMadeInGnomesSettingsIsFollowed) {
     RunningQuillstack quillstack;
     ASSERT_TRUE(start(quillstack)) << qPrintable(quillstack.log());
+    // The Shortcuts settings open (their field left with Escape), to show the change.
+    typeIntoShortcutsField(quillstack, "Escape");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return quillstack.log().endsWith(QStringLiteral("shortcut recording off\n")); }, kDeadlineMs))
+        << qPrintable(quillstack.log());
     gsettings({QStringLiteral("set"), customSchema(kShowHistoryFolder), QStringLiteral("binding"),
                QStringLiteral("<Control><Alt>k")});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return quillstack.log().contains(QStringLiteral(
+                R"(shortcut showHistory is now {"carbonKeyCode":40,"carbonModifiers":6144} (live))"));
+        },
+        kDeadlineMs))
+        << qPrintable(quillstack.log());
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return storedSetting(quillstack, QStringLiteral("Hotkeys_showHistory")).toString() ==
