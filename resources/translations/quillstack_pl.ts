@@ -11,6 +11,14 @@
         <source>Paste Last Item as Plain Text</source>
         <translation>Wklej ostatni element jako zwykły tekst</translation>
     </message>
+    <message>
+        <source>Quillstack: Show History</source>
+        <translation>Quillstack: Pokaż historię</translation>
+    </message>
+    <message>
+        <source>Quillstack: Paste Last Item as Plain Text</source>
+        <translation>Quillstack: Wklej ostatni element jako zwykły tekst</translation>
+    </message>
 </context>
 <context>
     <name>App::AppDelegate</name>
@@ -227,6 +235,26 @@
     <message>
         <source>Quillstack pastes items directly into other apps by pressing the paste keys for you.</source>
         <translation>Quillstack wkleja elementy prosto do innych aplikacji, naciskając za ciebie klawisze wklejania.</translation>
+    </message>
+    <message>
+        <source>In this GNOME session, Quillstack&apos;s shortcuts are GNOME custom shortcuts: they work whichever app is in front, and GNOME Settings, Keyboard shows them too.</source>
+        <translation>W tej sesji GNOME skróty Quillstack są niestandardowymi skrótami GNOME: działają bez względu na to, która aplikacja jest na wierzchu, a pokazują je też Ustawienia GNOME, Klawiatura.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, Quillstack&apos;s shortcuts work only while a window of an X11 app has the focus.</source>
+        <translation>W tej sesji Wayland skróty Quillstack działają tylko wtedy, gdy aktywne jest okno aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session, %1 works only while a window of an X11 app has the focus.</source>
+        <translation>W tej sesji Wayland skrót %1 działa tylko wtedy, gdy aktywne jest okno aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>This GNOME has no custom shortcuts, which would make them work in every app.</source>
+        <translation>To środowisko GNOME nie ma niestandardowych skrótów, dzięki którym działałyby w każdej aplikacji.</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s settings daemon does not carry out custom shortcuts here (gsd-media-keys is not running), which would make them work in every app.</source>
+        <translation>Demon ustawień GNOME nie obsługuje tu niestandardowych skrótów (gsd-media-keys nie działa), dzięki którym działałyby w każdej aplikacji.</translation>
     </message>
 </context>
 <context>
@@ -969,6 +997,22 @@
     <message>
         <source>Click a field and press the new key combination.</source>
         <translation>Kliknij pole i naciśnij nową kombinację klawiszy.</translation>
+    </message>
+    <message>
+        <source>They are GNOME custom shortcuts and work whichever app is in front. GNOME Settings lists them too (Keyboard, View and Customize Shortcuts, Custom Shortcuts), and a change made there shows here.</source>
+        <translation>To niestandardowe skróty GNOME, działające bez względu na to, która aplikacja jest na wierzchu. Wymieniają je też Ustawienia GNOME (Klawiatura, Wyświetlanie i dostosowywanie skrótów, Niestandardowe skróty), a zmiana wprowadzona tam pojawia się tutaj.</translation>
+    </message>
+    <message>
+        <source>In this Wayland session they work only while a window of an X11 app has the focus.</source>
+        <translation>W tej sesji Wayland działają tylko wtedy, gdy aktywne jest okno aplikacji X11.</translation>
+    </message>
+    <message>
+        <source>This GNOME has no custom shortcuts, which would make them work in every app.</source>
+        <translation>To środowisko GNOME nie ma niestandardowych skrótów, dzięki którym działałyby w każdej aplikacji.</translation>
+    </message>
+    <message>
+        <source>GNOME&apos;s settings daemon does not carry out custom shortcuts here (gsd-media-keys is not running), which would make them work in every app.</source>
+        <translation>Demon ustawień GNOME nie obsługuje tu niestandardowych skrótów (gsd-media-keys nie działa), dzięki którym działałyby w każdej aplikacji.</translation>
     </message>
 </context>
 <context>

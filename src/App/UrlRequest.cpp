@@ -43,6 +43,12 @@ LaunchRequest parseCommandLine(const QStringList& arguments) {
             given.append(*command);
         } else if (argument == QLatin1String("--show-history")) {
             request.showHistory = true;
+        } else if (argument.toStdString() == Platform::shortcutFlag) {
+            // The name that follows is no option, whatever it looks like (the command refuses an empty
+            // one, or one that starts with "-").
+            if (i + 1 < arguments.size() && !arguments.at(i + 1).isEmpty() &&
+                !arguments.at(i + 1).startsWith(QLatin1Char('-')))
+                request.shortcut = arguments.at(++i);
         } else if (argument == QLatin1String(Platform::Relauncher::relaunchFlag)) {
             request.relaunched = true;
         } else if (!argument.startsWith(QLatin1Char('-'))) {

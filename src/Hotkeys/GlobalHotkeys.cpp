@@ -36,6 +36,7 @@ struct State {
     std::unique_ptr<LocalEventMonitor> keyEventMonitor;
     QHash<quint32, quint64> menuPressesByScanCode;
     Conditions conditions;
+    DesktopChange desktopChange;
 };
 
 State& state() {
@@ -122,6 +123,17 @@ void handleLateRefusal(quint64 id, int status) {
     reportRefusal(it->shortcut, status);
 }
 
+// The user changed or cleared a live hot key in the desktop's settings.
+void handleDesktopChange(quint64 id, const std::optional<Shortcut>& shortcut) {
+    const auto it = state().hotKeys.constFind(id);
+    if (it == state().hotKeys.cend() || it->grab != Grab::live || !state().desktopChange)
+        return;
+    // Copies: the handler registers the new shortcut and withdraws this one.
+    const QString name = it->name;
+    const DesktopChange change = state().desktopChange;
+    change(name, shortcut);
+}
+
 void connectBackend(HotkeyBackend* service) {
     State& s = state();
     if (!s.releaseRoutineAdded) {
@@ -134,6 +146,10 @@ void connectBackend(HotkeyBackend* service) {
                      [](quint64 id) { deliver(id, &HotKey::onKeyUp); });
     QObject::connect(service, &HotkeyBackend::mappingChanged, service, &handleMappingChange);
     QObject::connect(service, &HotkeyBackend::grabRefused, service, &handleLateRefusal);
+    QObject::connect(service, &HotkeyBackend::changedByDesktop, service,
+                     [](quint64 id, const Shortcut& shortcut) { handleDesktopChange(id, shortcut); });
+    QObject::connect(service, &HotkeyBackend::clearedByDesktop, service,
+                     [](quint64 id) { handleDesktopChange(id, std::nullopt); });
 }
 
 bool handleMenuKeyEvent(QEvent* event) {
@@ -182,6 +198,10 @@ void setMenuKeyMonitoring(bool on) {
 
 void setConditions(Conditions conditions) {
     state().conditions = std::move(conditions);
+}
+
+void setDesktopChangeHandler(DesktopChange handler) {
+    state().desktopChange = std::move(handler);
 }
 
 void setBackend(std::unique_ptr<HotkeyBackend> service) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Hotkeys::GlobalHotkeys {
 
@@ -37,6 +38,11 @@ struct Conditions {
     std::function<bool()> menuOpen;
 };
 void setConditions(Conditions conditions);
+
+// Where a shortcut the user changed or cleared in the desktop's own settings goes (the registry
+// stores it under the hot key's name); none drops such changes.
+using DesktopChange = std::function<void(const QString& name, const std::optional<Shortcut>& shortcut)>;
+void setDesktopChangeHandler(DesktopChange handler);
 
 // Applies the global switch and the menu state: hot keys are grabbed only while shortcuts are
 // enabled and no menu is open; while a menu is open, key presses reaching the application that

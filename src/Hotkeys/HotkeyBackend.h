@@ -8,7 +8,8 @@ namespace Hotkeys {
 
 // The desktop's system-wide hot-key service, as the library uses it. The X11 backend grabs keys on
 // the root window; the desktop-service backend hands them to the desktop's own shortcut service
-// (KDE's kglobalaccel on the session bus); tests use a fake.
+// (KDE's kglobalaccel on the session bus), or makes them the desktop's own custom shortcuts (GNOME's);
+// tests use a fake.
 class HotkeyBackend : public QObject {
     Q_OBJECT
 public:
@@ -31,6 +32,10 @@ signals:
     // The keyboard mapping changed: refused grabs may now succeed, and when the modifier keys moved
     // (`grabsStale`) live grabs no longer cover the lock combinations and must be made again.
     void mappingChanged(bool grabsStale);
+    // The user gave the live hot key another shortcut, or none, in the desktop's own settings, where
+    // the desktop lists it (GNOME's custom shortcuts): the application follows rather than fights.
+    void changedByDesktop(quint64 id, const Hotkeys::Shortcut& shortcut);
+    void clearedByDesktop(quint64 id);
 };
 
 } // namespace Hotkeys

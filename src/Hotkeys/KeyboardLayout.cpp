@@ -46,18 +46,32 @@ char32_t deadKeyAccent(xkb_keysym_t sym) {
     }
 }
 
-std::optional<char32_t> characterAtFirstLevel(xkb_keymap* keymap, unsigned group, xkb_keycode_t keycode) {
+// The one keysym the key types at `level` of the group, or none.
+std::optional<xkb_keysym_t> keysymAt(xkb_keymap* keymap, unsigned group, xkb_keycode_t keycode,
+                                     xkb_level_index_t level) {
     const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
     if (layouts == 0)
         return std::nullopt;
     // A key with fewer groups than the keymap repeats its first one.
     const xkb_layout_index_t layout = group < layouts ? group : 0;
     const xkb_keysym_t* syms = nullptr;
-    if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &syms) != 1)
+    if (xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, level, &syms) != 1)
         return std::nullopt;
-    if (const char32_t accent = deadKeyAccent(syms[0]))
+    return syms[0];
+}
+
+xkb_level_index_t levelCount(xkb_keymap* keymap, unsigned group, xkb_keycode_t keycode) {
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts_for_key(keymap, keycode);
+    return layouts == 0 ? 0 : xkb_keymap_num_levels_for_key(keymap, keycode, group < layouts ? group : 0);
+}
+
+std::optional<char32_t> characterAtFirstLevel(xkb_keymap* keymap, unsigned group, xkb_keycode_t keycode) {
+    const std::optional<xkb_keysym_t> sym = keysymAt(keymap, group, keycode, 0);
+    if (!sym)
+        return std::nullopt;
+    if (const char32_t accent = deadKeyAccent(*sym))
         return accent;
-    const char32_t character = xkb_keysym_to_utf32(syms[0]);
+    const char32_t character = xkb_keysym_to_utf32(*sym);
     if (character < 0x20 || character == 0x7F)
         return std::nullopt;
     return character;
@@ -137,6 +151,48 @@ std::optional<QString> KeyboardLayout::character(Key key) const {
         return std::nullopt;
     const char32_t units[] = {*character};
     return QString::fromUcs4(units, 1);
+}
+
+std::optional<quint32> KeyboardLayout::keysym(Key key) const {
+    const auto evdev = evdevCodeForKey(key);
+    if (!evdev)
+        return std::nullopt;
+    return keysymAt(m_keymap, m_namingGroup, xkb_keycode_t(*evdev) + kXkbKeycodeOffset, 0);
+}
+
+bool KeyboardLayout::types(Key key, quint32 keysym) const {
+    const auto evdev = evdevCodeForKey(key);
+    if (!evdev)
+        return false;
+    const xkb_keycode_t keycode = xkb_keycode_t(*evdev) + kXkbKeycodeOffset;
+    const xkb_level_index_t levels = levelCount(m_keymap, m_namingGroup, keycode);
+    for (xkb_level_index_t level = 0; level < levels; ++level) {
+        if (keysymAt(m_keymap, m_namingGroup, keycode, level) == keysym)
+            return true;
+    }
+    return false;
+}
+
+std::optional<Key> KeyboardLayout::keyTyping(quint32 keysym) const {
+    std::optional<std::pair<xkb_level_index_t, Key>> best;
+    const xkb_keycode_t last = xkb_keymap_max_keycode(m_keymap);
+    for (xkb_keycode_t keycode = xkb_keymap_min_keycode(m_keymap); keycode <= last; ++keycode) {
+        if (keycode < kXkbKeycodeOffset)
+            continue;
+        const std::optional<Key> key = keyForEvdevCode(int(keycode - kXkbKeycodeOffset));
+        if (!key)
+            continue;
+        const xkb_level_index_t levels = levelCount(m_keymap, m_namingGroup, keycode);
+        for (xkb_level_index_t level = 0; level < levels && (!best || level < best->first); ++level) {
+            if (keysymAt(m_keymap, m_namingGroup, keycode, level) == keysym) {
+                best = {level, *key};
+                break;
+            }
+        }
+    }
+    if (!best)
+        return std::nullopt;
+    return best->second;
 }
 
 } // namespace Hotkeys

@@ -36,6 +36,15 @@ public:
     // character, or a keysym without a character). Dead keys give their spacing accent.
     std::optional<QString> character(Key key) const;
 
+    // The keysym the key types at the first shift level of the naming group (what character()
+    // reads), as it is; none when the key types nothing there.
+    std::optional<quint32> keysym(Key key) const;
+    // Whether the key types `keysym` at any shift level of the naming group.
+    bool types(Key key, quint32 keysym) const;
+    // The key that types `keysym` in the naming group: one at the first shift level when there is
+    // one, else at the lowest level that has it; none when no key with a stored number does.
+    std::optional<Key> keyTyping(quint32 keysym) const;
+
 private:
     bool isAsciiCapable(unsigned group) const;
 

@@ -42,6 +42,8 @@ struct State {
     quint64 lastStreamId = 0;
 };
 
+void applyDesktopChange(const QString& rawValue, const std::optional<Shortcut>& shortcut);
+
 State& state() {
     static State instance;
     // The hot-key layer obeys the switch and the open menus kept here; it never calls back into the
@@ -51,6 +53,7 @@ State& state() {
                                       [] {
                                           return isMenuOpen();
                                       }});
+        GlobalHotkeys::setDesktopChangeHandler(&applyDesktopChange);
         return true;
     }();
     (void)conditionsGiven;
@@ -129,6 +132,23 @@ void withdraw(const QString& rawValue, const Shortcut& shortcut) {
         return;
     s.registeredShortcuts.erase(it);
     GlobalHotkeys::unregisterHotkey(shortcut);
+}
+
+// The user changed or cleared the shortcut in the desktop's own settings: stored as a recorded one
+// is, a cleared one as false, so that the default does not come back at the next start.
+void applyDesktopChange(const QString& rawValue, const std::optional<Shortcut>& shortcut) {
+    const std::optional<Shortcut> previous = storedShortcut(rawValue);
+    if (shortcut == previous)
+        return;
+    const Name name(rawValue);
+    if (shortcut) {
+        userDefaultsSet(name, *shortcut);
+        return;
+    }
+    state().storage->setValue(storageKey(rawValue), false);
+    if (previous)
+        withdraw(rawValue, *previous);
+    userDefaultsDidChange(name);
 }
 
 bool hasLegacyHandlers(const QString& rawValue) {

@@ -57,6 +57,8 @@ Delivery handOver(Platform::SingleInstance& instance, const LaunchRequest& reque
         note(instance.sendUrls(request.urls));
     if (request.showHistory)
         note(instance.sendShowHistory());
+    if (request.shortcut)
+        note(instance.sendShortcutPress(*request.shortcut));
     for (const Platform::InstanceCommand command : request.commands) {
         const Platform::SingleInstance::CommandDelivery answer = instance.sendCommand(command);
         note(answer.delivery);
@@ -72,12 +74,14 @@ Delivery handOver(Platform::SingleInstance& instance, const LaunchRequest& reque
 Application::Application(WindowFactories windows) : m_windows(std::move(windows)) {}
 
 Application::~Application() {
-    // The window and tray go first, then the hot keys; the bus name is released last, when nothing
-    // can act any more.
+    // The window and tray go first, then the hot keys (GNOME's custom shortcuts of ours are gone once
+    // the settings store has it, before another instance can take the name over); the bus name is
+    // released last, when nothing can act any more.
     m_delegate.reset();
     m_capture.reset();
     m_tray.reset();
     m_hotkeys.reset();
+    releaseDesktopShortcuts();
     LanguageManager::setShared(nullptr);
     Platform::UserDefaults::setStandard(nullptr);
 }
@@ -205,6 +209,11 @@ std::optional<int> Application::start(const QStringList& arguments) {
     // URLs given on this command line count as opened before launch finished.
     m_delegate->openUrls(request.urls);
     m_delegate->applicationDidFinishLaunching(arguments);
+    // GNOME's custom shortcuts hand their presses over as a later launch's request; one that started
+    // this instance (none ran) is pressed once the shortcuts are registered.
+    m_instance->observeShortcutPresses([](const QString& name) { pressShortcutFromDesktop(name); });
+    if (request.shortcut)
+        pressShortcutFromDesktop(*request.shortcut);
     return std::nullopt;
 }
 

@@ -39,6 +39,10 @@ constexpr std::string_view flagOf(InstanceCommand command) {
     return {};
 }
 
+// A press of the global shortcut of the name that follows the flag ("--shortcut showHistory"), as
+// GNOME's custom shortcuts hand their keys to the running instance.
+inline constexpr std::string_view shortcutFlag = "--shortcut";
+
 // The running instance's answer to a command. The commands are answered before they are carried out
 // (clearing asks the user first, quitting would leave the caller without an answer), so the answer
 // says nothing, except for the toggle of monitoring: it is instant, and its answer is the state

@@ -13,8 +13,8 @@
 namespace Platform {
 
 // One running Quillstack per desktop session, and the requests other programs send to it: the
-// broadcast "show history" request, URLs of the quillstack: scheme and the status menu's commands
-// handed over by a second launch.
+// broadcast "show history" request, URLs of the quillstack: scheme, the status menu's commands and
+// presses of global shortcuts handed over by a second launch.
 class SingleInstance {
 public:
     enum class Claim {
@@ -53,6 +53,9 @@ public:
     virtual Delivery sendUrls(const QList<QUrl>& urls) = 0;
     // Hands a status-menu command to the running instance, as sendShowHistory does.
     virtual CommandDelivery sendCommand(InstanceCommand command) = 0;
+    // Hands the press of the global shortcut of that name to the running instance, as sendShowHistory
+    // does.
+    virtual Delivery sendShortcutPress(const QString& name) = 0;
 
     // Handlers run on the GUI thread for each request the running instance receives.
     virtual void observeShowHistory(std::function<void()> handler) = 0;
@@ -61,6 +64,8 @@ public:
     // toggle of monitoring, which is instant, runs first and is answered with what the handler
     // returns.
     virtual void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) = 0;
+    // Run once the request has been answered, with the shortcut's name.
+    virtual void observeShortcutPresses(std::function<void(const QString&)> handler) = 0;
 };
 
 } // namespace Platform

@@ -281,6 +281,7 @@ TEST_F(DBusCallersEndToEnd, EveryMethodAnswersWrongArgumentsWithInvalidArgsAndTh
          kInstance.toStdString(),
          {{"ShowHistory", ""},
           {"OpenURLs", "as"},
+          {"PressShortcut", "s"},
           {"OpenSettings", ""},
           {"ToggleMonitoring", ""},
           {"ClearHistory", ""},

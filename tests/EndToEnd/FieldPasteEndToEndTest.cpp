@@ -98,7 +98,7 @@ std::optional<QPoint> snippetTitle(RunningQuillstack& quillstack) {
                                        QStringLiteral(R"(snippet add button at (\d+),(\d+) in the page)"));
     if (!add)
         return std::nullopt;
-    click(*add, QStringLiteral("1"));
+    SettingsWindowDriver::clickAt(settings, *add);
     // The new snippet is in the history once added, with the focus in its title.
     if (!QTest::qWaitFor(
             [&] {

@@ -162,6 +162,51 @@ TEST(LauncherCommandLine, AnOptionNeitherOursNorQtsIsUnknown) {
     }
 }
 
+// "--shortcut" takes the name after it, whatever it looks like, unless it is an option; both readings
+// agree, and only the command refuses the flag without a name.
+TEST(LauncherCommandLine, TheShortcutFlagTakesTheNameAfterIt) {
+    struct Case {
+        std::vector<const char*> argv;
+        const char* shortcut;
+        bool nameMissing;
+        size_t urls;
+        size_t commands;
+    };
+    const std::vector<Case> cases = {
+        {{"quillstack", "--shortcut", "showHistory"}, "showHistory", false, 0, 0},
+        {{"quillstack", "--shortcut", "showHistory", "--shortcut", "pastePlainText"},
+         "pastePlainText",
+         false,
+         0,
+         0},
+        {{"quillstack", "--shortcut", "quillstack://show"}, "quillstack://show", false, 0, 0},
+        {{"quillstack", "--quit", "--shortcut", "showHistory"}, "showHistory", false, 0, 1},
+        {{"quillstack", "--shortcut"}, nullptr, true, 0, 0},
+        {{"quillstack", "--shortcut", ""}, nullptr, true, 0, 0},
+        {{"quillstack", "--shortcut", "--quit"}, nullptr, true, 0, 1},
+    };
+    for (const Case& c : cases) {
+        QStringList arguments;
+        for (const char* argument : c.argv)
+            arguments << QString::fromUtf8(argument);
+        SCOPED_TRACE(arguments.join(u' ').toStdString());
+        const Launcher::Request ours = Launcher::readCommandLine(int(c.argv.size()), c.argv.data());
+        EXPECT_STREQ(ours.shortcut, c.shortcut);
+        EXPECT_EQ(ours.shortcutNameMissing, c.nameMissing);
+        EXPECT_EQ(ours.unknownOption, nullptr);
+        EXPECT_EQ(ours.urls.size(), c.urls);
+        EXPECT_EQ(ours.commands.size(), c.commands);
+        EXPECT_EQ(ours.canHandOver(), c.shortcut || c.commands > 0);
+        const App::LaunchRequest program = App::parseCommandLine(arguments);
+        if (c.shortcut)
+            EXPECT_EQ(program.shortcut, QString::fromUtf8(c.shortcut));
+        else
+            EXPECT_FALSE(program.shortcut.has_value());
+        EXPECT_EQ(size_t(program.urls.size()), c.urls);
+        EXPECT_EQ(program.asksForSomething(), c.shortcut || c.commands > 0);
+    }
+}
+
 // What is left for the full program once a running instance has taken parts of a request.
 TEST(LauncherCommandLine, WhatTheInstanceTookIsNotAskedForAgain) {
     char* argv[] = {const_cast<char*>("quillstack"),
@@ -192,6 +237,14 @@ TEST(LauncherCommandLine, WhatTheInstanceTookIsNotAskedForAgain) {
     // Qt's option keeps its value, though the value reads like the command taken.
     EXPECT_EQ(rest(partly), (std::vector<std::string>{"quillstack", "-name", "--quit", "quillstack://show",
                                                       "--toggle-monitoring"}));
+
+    Platform::HandOverReport shortcut;
+    shortcut.shortcutTaken = true;
+    char* pressed[] = {const_cast<char*>("quillstack"), const_cast<char*>("--shortcut"),
+                       const_cast<char*>("showHistory"), const_cast<char*>("--show-history"), nullptr};
+    const std::vector<char*> left = Launcher::argumentsNotTaken(4, pressed, shortcut);
+    EXPECT_EQ(std::vector<std::string>(left.begin(), left.end() - 1),
+              (std::vector<std::string>{"quillstack", "--show-history"}));
 
     Platform::HandOverReport urlsAndToggle;
     urlsAndToggle.urlsTaken = true;
@@ -367,6 +420,29 @@ TEST_F(LauncherHandOver, AnUnknownOptionIsRefusedBeforeAnythingIsAskedOrStarted)
         EXPECT_EQ(stderrText, refusal);
     }
     EXPECT_FALSE(instanceRuns());
+}
+
+// A GNOME custom shortcut of ours runs the command with the shortcut's name: the press reaches the
+// running instance after the request to show the history, whether the command or the full program
+// hands it over. Without a name, nothing is asked for.
+TEST_F(LauncherHandOver, AShortcutsPressIsHandedOverByName) {
+    instance->observeShortcutPresses(
+        [this](const QString& name) { journal << QStringLiteral("press ") + name; });
+    for (const QString& program : {launcher, fullProgram}) {
+        SCOPED_TRACE(program.toStdString());
+        journal.clear();
+        EXPECT_EQ(run(program, {"--shortcut", "pastePlainText", "--show-history"}), 0)
+            << qPrintable(stderrText);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return journal.size() == 2; }, 10000));
+        EXPECT_EQ(journal, (QStringList{"show", "press pastePlainText"}));
+
+        EXPECT_EQ(run(program, {"--show-history", "--shortcut"}), 2);
+        EXPECT_EQ(stderrText, QStringLiteral("quillstack: --shortcut needs the name of a shortcut\n"
+                                             "Try 'quillstack --help' for the options.\n"));
+    }
+    // That nothing more reaches the instance within a while is what is checked.
+    QTest::qWait(200);
+    EXPECT_EQ(journal.size(), 2);
 }
 
 // Without a tray the command's answer is the only place the new state shows.

@@ -44,26 +44,26 @@ inline quint32 settingsInFront() {
     return TestSession::hasInputFocus(id) ? id : 0;
 }
 
+// Clicks at a point of the window `window`, in its own coordinates: where a window manager's frame
+// puts the window on the screen is the X server's to say (mutter's frames are not where the window's
+// geometry reads them).
+inline void clickAt(quint32 window, const QPoint& point) {
+    xdotool({"mousemove", "--window", QString::number(window), QString::number(point.x()),
+             QString::number(point.y()), "click", "1"});
+}
+
 // Opens the page `page`, the card `card` of the bar (counted from 0), of the settings window
-// `settings`, and finds where a place on it is on the screen: `place` matches the line the page logs
+// `settings`, and finds where a place on it is in the window: `place` matches the line the page logs
 // of it, capturing its point in the page. Nothing when the page or the place was not logged in time.
 inline std::optional<QPoint> openPage(const RunningQuillstack& quillstack, quint32 settings, int card,
                                       const QString& page, const QString& place) {
     const QString geometry = xdotool({"getwindowgeometry", "--shell", QString::number(settings)});
-    const auto value = [&](const char* key) {
-        return QRegularExpression(QStringLiteral("%1=(-?\\d+)").arg(QLatin1String(key)))
-            .match(geometry)
-            .captured(1)
-            .toInt();
-    };
-    const QPoint origin(value("X"), value("Y"));
-
+    const int width =
+        QRegularExpression(QStringLiteral("WIDTH=(-?\\d+)")).match(geometry).captured(1).toInt();
     // The bar is centred across the window (a window manager that makes every window fill the
     // screen widens it).
-    const int barLeft = (value("WIDTH") - (6 * kCardWidth + 5 * kCardSpacing)) / 2;
-    const QPoint tab =
-        origin + QPoint(barLeft + card * (kCardWidth + kCardSpacing) + kCardWidth / 2, kCardCentreY);
-    xdotool({"mousemove", QString::number(tab.x()), QString::number(tab.y()), "click", "1"});
+    const int barLeft = (width - (6 * kCardWidth + 5 * kCardSpacing)) / 2;
+    clickAt(settings, QPoint(barLeft + card * (kCardWidth + kCardSpacing) + kCardWidth / 2, kCardCentreY));
     // Where the page settled and where the place is on it, from the program's log.
     QRegularExpressionMatch settled;
     QRegularExpressionMatch found;
@@ -77,7 +77,7 @@ inline std::optional<QPoint> openPage(const RunningQuillstack& quillstack, quint
             },
             5000))
         return std::nullopt;
-    return origin + QPoint(settled.captured(1).toInt(), settled.captured(2).toInt()) +
+    return QPoint(settled.captured(1).toInt(), settled.captured(2).toInt()) +
            QPoint(found.captured(1).toInt(), found.captured(2).toInt());
 }
 
@@ -92,7 +92,7 @@ inline bool startRecording(const RunningQuillstack& quillstack, quint32 settings
     if (!field)
         return false;
     const qsizetype recordingBefore = quillstack.log().count(QStringLiteral("shortcut recording on"));
-    xdotool({"mousemove", QString::number(field->x()), QString::number(field->y()), "click", "1"});
+    clickAt(settings, *field);
     return QTest::qWaitFor(
         [&] { return quillstack.log().count(QStringLiteral("shortcut recording on")) > recordingBefore; },
         30000);

@@ -50,6 +50,9 @@ constexpr std::string_view qtJoinedOptions[] = {"-style=", "-stylesheet="};
 enum class Role {
     ShowHistory,
     Command,
+    Shortcut,
+    ShortcutName,
+    ShortcutNameMissing,
     Help,
     Relaunched,
     Url,
@@ -67,6 +70,12 @@ template <typename Visit> void readArguments(int argc, const char* const* argv, 
             visit(i, Role::Command);
         } else if (argument == "--show-history") {
             visit(i, Role::ShowHistory);
+        } else if (argument == Platform::shortcutFlag) {
+            // The name that follows is no option, whatever it looks like.
+            const bool named = i + 1 < argc && *argv[i + 1] && *argv[i + 1] != '-';
+            visit(i, named ? Role::Shortcut : Role::ShortcutNameMissing);
+            if (named)
+                visit(++i, Role::ShortcutName);
         } else if (argument == "--help") {
             visit(i, Role::Help);
         } else if (argument == Platform::Relauncher::relaunchFlag) {
@@ -119,6 +128,12 @@ Request readCommandLine(int argc, const char* const* argv) {
         case Role::ShowHistory:
             request.showHistory = true;
             break;
+        case Role::ShortcutName:
+            request.shortcut = argv[i];
+            break;
+        case Role::ShortcutNameMissing:
+            request.shortcutNameMissing = true;
+            break;
         case Role::Help:
             request.help = true;
             break;
@@ -132,6 +147,7 @@ Request readCommandLine(int argc, const char* const* argv) {
             if (!request.unknownOption)
                 request.unknownOption = argv[i];
             break;
+        case Role::Shortcut:
         case Role::QtOption:
         case Role::QtOptionValue:
         case Role::Other:
@@ -152,6 +168,7 @@ std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform
         const bool done =
             (role == Role::Url && report.urlsTaken) ||
             (role == Role::ShowHistory && report.showHistoryTaken) ||
+            ((role == Role::Shortcut || role == Role::ShortcutName) && report.shortcutTaken) ||
             (role == Role::Command &&
              std::find(taken.begin(), taken.end(), *Platform::instanceCommandOfFlag(argv[i])) != taken.end());
         if (!done)
@@ -164,6 +181,10 @@ std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform
 std::optional<int> answerAtOnce(const Request& request) {
     if (request.unknownOption) {
         std::fputs(message(Message::UnknownOption, {request.unknownOption}).c_str(), stderr);
+        return 2;
+    }
+    if (request.shortcutNameMissing) {
+        std::fputs(message(Message::ShortcutNameMissing).c_str(), stderr);
         return 2;
     }
     if (request.help) {

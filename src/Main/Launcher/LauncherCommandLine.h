@@ -12,22 +12,28 @@ namespace Launcher {
 
 // What a command line asks for, read as App::parseCommandLine reads it but without Qt:
 // "--show-history", the status menu's commands ("--settings", "--toggle-monitoring",
-// "--clear-history", "--quit"; each once, in the order of their flags' table), "--relaunched",
-// "--help", and every other argument that does not start with "-" and begins with a URL scheme,
-// kept as given. Which of those are URLs the running instance acts on is decided there, by the
-// same rules as for its own command line. Qt's own options are left to the full program; any other
-// argument that starts with "-" is an unknown option, and the command line is refused.
+// "--clear-history", "--quit"; each once, in the order of their flags' table), "--shortcut NAME"
+// (the last one given counts), "--relaunched", "--help", and every other argument that does not start with
+// "-" and begins with a URL scheme, kept as given. Which of those are URLs the running instance acts on is
+// decided there, by the same rules as for its own command line. Qt's own options are left to the full
+// program; any other argument that starts with "-" is an unknown option, and the command line is refused.
 struct Request {
     bool showHistory = false;
     bool relaunched = false;
     bool help = false;
     std::vector<const char*> urls;
     std::vector<Platform::InstanceCommand> commands;
+    // The name of the shortcut pressed, if any.
+    const char* shortcut = nullptr;
     // The first unknown option, if any.
     const char* unknownOption = nullptr;
+    // "--shortcut" came without a name after it.
+    bool shortcutNameMissing = false;
 
     // A request a running instance can take; a relaunched start never hands over.
-    bool canHandOver() const { return !relaunched && (showHistory || !urls.empty() || !commands.empty()); }
+    bool canHandOver() const {
+        return !relaunched && (showHistory || !urls.empty() || !commands.empty() || shortcut);
+    }
     // The first command that acts on a running instance only (nothing to start it for), if any.
     const Platform::InstanceCommand* commandNeedingAnInstance() const;
 };
@@ -44,8 +50,8 @@ std::vector<char*> argumentsNotTaken(int argc, char* const* argv, const Platform
 bool hasUrlScheme(std::string_view argument);
 
 // The exit code of a command line that is answered without anything running, after printing the
-// answer in the command line's language: an unknown option is refused (status 2), --help lists the
-// requests. Nothing when the command line asks for more.
+// answer in the command line's language: an unknown option, and "--shortcut" without a name, are
+// refused (status 2), --help lists the requests. Nothing when the command line asks for more.
 std::optional<int> answerAtOnce(const Request& request);
 
 } // namespace Launcher

@@ -1,6 +1,6 @@
 // The quillstack command. A launch that asks a running instance for something (--show-history,
-// quillstack: URLs, the status menu's commands) hands the request over and ends, without loading
-// the full program and its libraries. A command that needs a running instance (--toggle-monitoring,
+// quillstack: URLs, the status menu's commands, a shortcut's press) hands the request over and ends, without
+// loading the full program and its libraries. A command that needs a running instance (--toggle-monitoring,
 // --clear-history, --quit) ends with an error when none runs, and a request the running instance
 // leaves unanswered ends with an error, never sent twice. An unknown option is refused before
 // anything is asked or started. Anything else, and what of a request nobody took, starts the full
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     const char* display = std::getenv("DISPLAY");
     if (request.canHandOver() && ((display && *display) || request.commandNeedingAnInstance())) {
         const Platform::HandOverReport report =
-            Platform::handOverEarly(request.showHistory, request.urls, request.commands);
+            Platform::handOverEarly(request.showHistory, request.urls, request.commands, request.shortcut);
         if (report.monitoringPaused)
             std::fputs(Launcher::monitoringStateMessage(*report.monitoringPaused).c_str(), stdout);
         if (report.result == Platform::HandOverResult::Delivered)

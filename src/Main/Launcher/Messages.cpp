@@ -31,6 +31,8 @@ constexpr std::array texts = {
          "  --toggle-monitoring    pause watching the clipboard, or resume it, and say which\n"
          "  --clear-history        clear the history, after asking (pinned items and snippets stay)\n"
          "  --quit                 quit Quillstack\n"
+         "  --shortcut NAME      * press the global shortcut NAME (showHistory, pastePlainText)\n"
+         "                         where it is a GNOME custom shortcut, as GNOME does\n"
          "  --help                 show this help\n"
          "\n"
          "The same requests are the actions of Quillstack's desktop entry: right-click Quillstack\n"
@@ -47,6 +49,8 @@ constexpr std::array texts = {
          "  --clear-history        wyczyść historię po potwierdzeniu (przypięte elementy i fragmenty\n"
          "                         zostaną zachowane)\n"
          "  --quit                 zakończ Quillstack\n"
+         "  --shortcut NAZWA     * naciśnij globalny skrót NAZWA (showHistory, pastePlainText), gdy\n"
+         "                         jest niestandardowym skrótem GNOME, tak jak robi to GNOME\n"
          "  --help                 pokaż tę pomoc\n"
          "\n"
          "Te same polecenia znajdziesz, klikając prawym przyciskiem Quillstack w menu aplikacji.\n"},
@@ -90,6 +94,11 @@ constexpr std::array texts = {
     Text{Message::DisplayNotBack,
          "Quillstack: the X11 display (XWayland) did not come back within %1 seconds; Quillstack stops.\n",
          "Quillstack: ekran X11 (XWayland) nie wrócił w ciągu %1 sekund; Quillstack kończy działanie.\n"},
+    Text{Message::ShortcutNameMissing,
+         "quillstack: --shortcut needs the name of a shortcut\n"
+         "Try 'quillstack --help' for the options.\n",
+         "quillstack: opcja --shortcut wymaga nazwy skrótu\n"
+         "Wpisz „quillstack --help”, aby zobaczyć dostępne opcje.\n"},
 };
 
 constexpr bool inMessageOrder() {
@@ -99,7 +108,7 @@ constexpr bool inMessageOrder() {
     }
     return true;
 }
-static_assert(inMessageOrder() && texts.size() == size_t(Message::DisplayNotBack) + 1,
+static_assert(inMessageOrder() && texts.size() == size_t(Message::ShortcutNameMissing) + 1,
               "one text per message, in the order of Message");
 
 } // namespace

@@ -37,6 +37,8 @@ enum class Message {
     // Started again after that, the display did not come back; %1: how long it was awaited, in
     // seconds.
     DisplayNotBack,
+    // "--shortcut" without the name of a shortcut after it.
+    ShortcutNameMissing,
 };
 
 // The text of `message` in `language`, each "%1", "%2"... replaced by the argument of that number.

@@ -12,6 +12,8 @@ inline constexpr const char* interface = "dev.corvinel.quillstack";
 
 inline constexpr const char* showHistoryMethod = "ShowHistory";
 inline constexpr const char* openUrlsMethod = "OpenURLs";
+// A global shortcut's press, by the shortcut's name (s).
+inline constexpr const char* pressShortcutMethod = "PressShortcut";
 
 // The method that hands `command` to the running instance; none takes arguments.
 constexpr const char* methodOf(InstanceCommand command) {

@@ -18,6 +18,8 @@ constexpr int callTimeoutMs = 5000;
 // the request may come from any program on the bus.
 constexpr qsizetype kMostUrls = 16;
 constexpr qsizetype kLongestUrl = 8192;
+// A shortcut's name is a short word of the application's; a longer one names none.
+constexpr qsizetype kLongestShortcutName = 256;
 constexpr auto claimRetryInterval = std::chrono::milliseconds(50);
 
 struct Method {
@@ -28,6 +30,7 @@ struct Method {
 constexpr Method methods[] = {
     {BusNames::showHistoryMethod, ""},
     {BusNames::openUrlsMethod, "as"},
+    {BusNames::pressShortcutMethod, "s"},
     {"OpenSettings", ""},
     {"ToggleMonitoring", ""},
     {"ClearHistory", ""},
@@ -45,6 +48,7 @@ public:
         return QStringLiteral(R"xml(<interface name="dev.corvinel.quillstack">
   <method name="ShowHistory"/>
   <method name="OpenURLs"><arg name="urls" type="as" direction="in"/></method>
+  <method name="PressShortcut"><arg name="name" type="s" direction="in"/></method>
   <method name="OpenSettings"/>
   <method name="ToggleMonitoring"><arg name="paused" type="b" direction="out"/></method>
   <method name="ClearHistory"/>
@@ -73,6 +77,10 @@ public:
         } else if (member == QLatin1String(BusNames::openUrlsMethod)) {
             m_owner.openUrls(message.arguments().value(0).toStringList());
             answer(message, connection, message.createReply());
+        } else if (member == QLatin1String(BusNames::pressShortcutMethod)) {
+            // Answered first, as the commands are: the shortcut's action may ask the user or quit.
+            answer(message, connection, message.createReply());
+            m_owner.pressAfterAnswering(message.arguments().value(0).toString());
         } else if (member == QLatin1String(BusNames::methodOf(InstanceCommand::ToggleMonitoring))) {
             // Instant, unlike the other commands: carried out before the answer, which says what it
             // did.
@@ -206,6 +214,10 @@ SingleInstance::CommandDelivery DBusSingleInstance::sendCommand(InstanceCommand 
     return delivery;
 }
 
+SingleInstance::Delivery DBusSingleInstance::sendShortcutPress(const QString& name) {
+    return callRunningInstance(QString::fromLatin1(BusNames::pressShortcutMethod), {name}).delivery;
+}
+
 void DBusSingleInstance::observeShowHistory(std::function<void()> handler) {
     m_showHistory = std::move(handler);
 }
@@ -216,6 +228,10 @@ void DBusSingleInstance::observeOpenUrls(std::function<void(const QList<QUrl>&)>
 
 void DBusSingleInstance::observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) {
     m_commands = std::move(handler);
+}
+
+void DBusSingleInstance::observeShortcutPresses(std::function<void(const QString&)> handler) {
+    m_shortcutPresses = std::move(handler);
 }
 
 void DBusSingleInstance::release() {
@@ -255,6 +271,15 @@ void DBusSingleInstance::runAfterAnswering(InstanceCommand command) {
     QTimer::singleShot(0, this, [this, command] {
         if (m_commands)
             m_commands(command);
+    });
+}
+
+void DBusSingleInstance::pressAfterAnswering(const QString& name) {
+    if (name.size() > kLongestShortcutName)
+        return;
+    QTimer::singleShot(0, this, [this, name] {
+        if (m_shortcutPresses)
+            m_shortcutPresses(name);
     });
 }
 

@@ -16,7 +16,8 @@ namespace Platform {
 // The running instance owns the session-bus name "dev.corvinel.quillstack" and serves the object
 // "/dev/corvinel/quillstack" with interface "dev.corvinel.quillstack": the methods ShowHistory,
 // OpenURLs(as), OpenSettings, ToggleMonitoring (answered with whether monitoring is now paused),
-// ClearHistory and Quit (used by a second launch) and the broadcast signal showHistory, which any
+// ClearHistory and Quit, PressShortcut(s) (used by a second launch, GNOME's custom shortcuts among
+// them) and the broadcast signal showHistory, which any
 // program may emit from any object path. Any program on the bus may call them: a call whose
 // arguments are not the method's is answered with InvalidArgs before anything is read from it.
 class DBusSingleInstance final : public QObject, public SingleInstance {
@@ -36,9 +37,11 @@ public:
     Delivery sendShowHistory() override;
     Delivery sendUrls(const QList<QUrl>& urls) override;
     CommandDelivery sendCommand(InstanceCommand command) override;
+    Delivery sendShortcutPress(const QString& name) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
     void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;
+    void observeShortcutPresses(std::function<void(const QString&)> handler) override;
 
     // Gives the bus name up (the application does so when it quits).
     void release();
@@ -55,6 +58,7 @@ private:
     // True when monitoring is paused after a toggle.
     bool toggleMonitoring();
     void runAfterAnswering(InstanceCommand command);
+    void pressAfterAnswering(const QString& name);
 
     // The running instance's reply, when it gave one.
     struct CallResult {
@@ -72,6 +76,7 @@ private:
     std::function<void()> m_showHistory;
     std::function<void(const QList<QUrl>&)> m_openUrls;
     std::function<CommandAnswer(InstanceCommand)> m_commands;
+    std::function<void(const QString&)> m_shortcutPresses;
 };
 
 } // namespace Platform

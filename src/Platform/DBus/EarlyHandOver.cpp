@@ -32,9 +32,15 @@ struct CallResult {
     std::optional<bool> answer;
 };
 
-// A call of `method` with `strings` as its one argument (an array), or with none; empty when it
-// cannot be built.
-Message methodCall(const char* method, const std::span<const char* const>* strings) {
+// What a call carries: nothing, an array of strings, or one string.
+struct Arguments {
+    const std::span<const char* const>* strings = nullptr;
+    const char* string = nullptr;
+};
+
+// A call of `method` with its arguments; empty when it cannot be built.
+Message methodCall(const char* method, Arguments given) {
+    const std::span<const char* const>* strings = given.strings;
     Message message(
         dbus_message_new_method_call(BusNames::service, BusNames::objectPath, BusNames::interface, method));
     if (!message)
@@ -57,6 +63,9 @@ Message methodCall(const char* method, const std::span<const char* const>* strin
         if (!dbus_message_iter_close_container(&arguments, &array))
             return {};
     }
+    if (given.string &&
+        !dbus_message_append_args(message.get(), DBUS_TYPE_STRING, &given.string, DBUS_TYPE_INVALID))
+        return {};
     return message;
 }
 
@@ -70,8 +79,8 @@ bool nameOwned(DBusConnection* connection) {
 }
 
 // Calls `method` and waits for the answer.
-CallResult call(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
-    const Message message = methodCall(method, strings);
+CallResult call(DBusConnection* connection, const char* method, Arguments arguments) {
+    const Message message = methodCall(method, arguments);
     if (!message)
         return {};
     DBusError error;
@@ -106,8 +115,8 @@ CallResult call(DBusConnection* connection, const char* method, const std::span<
 }
 
 // Sends `method` without waiting for, or asking for, an answer.
-void post(DBusConnection* connection, const char* method, const std::span<const char* const>* strings) {
-    const Message message = methodCall(method, strings);
+void post(DBusConnection* connection, const char* method, Arguments arguments) {
+    const Message message = methodCall(method, arguments);
     if (!message)
         return;
     dbus_message_set_no_reply(message.get(), true);
@@ -117,14 +126,16 @@ void post(DBusConnection* connection, const char* method, const std::span<const 
 } // namespace
 
 HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls,
-                             std::span<const InstanceCommand> commands) {
+                             std::span<const InstanceCommand> commands, const char* shortcut) {
     HandOverReport report;
-    if (!showHistory && urls.empty() && commands.empty())
+    if (!showHistory && urls.empty() && commands.empty() && !shortcut)
         return report;
     // libdbus ends the process on a string that is not UTF-8; such an argument goes the long way,
     // where Qt reads it.
-    if (!std::all_of(urls.begin(), urls.end(),
-                     [](const char* url) { return dbus_validate_utf8(url, nullptr); }))
+    const auto utf8 = [](const char* text) {
+        return dbus_validate_utf8(text, nullptr);
+    };
+    if (!std::all_of(urls.begin(), urls.end(), utf8) || (shortcut && !utf8(shortcut)))
         return report;
     DBusError error;
     dbus_error_init(&error);
@@ -141,25 +152,27 @@ HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls
     // Sends one part, unless the bus has said that nothing runs. Once the instance has left a part
     // unanswered, the later parts are sent without waiting: each is sent once, and all of them are
     // carried out when it wakes.
-    const auto send = [&](const char* method, const std::span<const char* const>* strings) {
+    const auto send = [&](const char* method, Arguments arguments) {
         if (report.result == HandOverResult::NotRunning)
             return CallResult{HandOverResult::NotRunning, {}};
         if (report.result == HandOverResult::NoAnswer) {
-            post(connection.get(), method, strings);
+            post(connection.get(), method, arguments);
             return CallResult{HandOverResult::NoAnswer, {}};
         }
-        const CallResult answer = call(connection.get(), method, strings);
+        const CallResult answer = call(connection.get(), method, arguments);
         if (answer.result != HandOverResult::Delivered)
             report.result = answer.result;
         return answer;
     };
     if (!urls.empty())
-        report.urlsTaken = send(BusNames::openUrlsMethod, &urls).result == HandOverResult::Delivered;
+        report.urlsTaken = send(BusNames::openUrlsMethod, {&urls}).result == HandOverResult::Delivered;
     if (showHistory)
-        report.showHistoryTaken =
-            send(BusNames::showHistoryMethod, nullptr).result == HandOverResult::Delivered;
+        report.showHistoryTaken = send(BusNames::showHistoryMethod, {}).result == HandOverResult::Delivered;
+    if (shortcut)
+        report.shortcutTaken =
+            send(BusNames::pressShortcutMethod, {nullptr, shortcut}).result == HandOverResult::Delivered;
     for (const InstanceCommand command : commands) {
-        const CallResult answer = send(BusNames::methodOf(command), nullptr);
+        const CallResult answer = send(BusNames::methodOf(command), {});
         if (answer.result != HandOverResult::Delivered)
             continue;
         report.commandsTaken.push_back(command);

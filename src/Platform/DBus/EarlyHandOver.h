@@ -28,18 +28,20 @@ struct HandOverReport {
     bool urlsTaken = false;
     bool showHistoryTaken = false;
     std::vector<InstanceCommand> commandsTaken;
+    bool shortcutTaken = false;
     // The state monitoring is in after a toggle the instance took, when its answer says.
     std::optional<bool> monitoringPaused;
 };
 
 // A later launch's request handed to the running instance over a private libdbus connection that
 // is closed again: no Qt, no display connection, nothing else of the program. `urls` are the
-// command line's URL arguments as they were given (UTF-8). Sent in this order, each part once: the
-// URLs, the request to show the history, the commands; after a part the instance left unanswered,
+// command line's URL arguments as they were given (UTF-8); `shortcut` names the shortcut pressed, or
+// is null. Sent in this order, each part once: the URLs, the request to show the history, the
+// shortcut's press, the commands; after a part the instance left unanswered,
 // the later ones go without waiting for an answer. After NotRunning or Failed the launch goes on the
 // ordinary way with the parts not taken (which also covers an instance that is just quitting),
 // unless nothing runs and it has nothing to start one for; after NoAnswer it ends.
 HandOverReport handOverEarly(bool showHistory, std::span<const char* const> urls,
-                             std::span<const InstanceCommand> commands);
+                             std::span<const InstanceCommand> commands, const char* shortcut = nullptr);
 
 } // namespace Platform

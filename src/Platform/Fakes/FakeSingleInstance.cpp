@@ -35,6 +35,12 @@ SingleInstance::CommandDelivery FakeSingleInstance::sendCommand(InstanceCommand 
     return {delivery, {}};
 }
 
+SingleInstance::Delivery FakeSingleInstance::sendShortcutPress(const QString& name) {
+    record(QStringLiteral("sendShortcutPress ") + name);
+    sentShortcutPresses.append(name);
+    return delivery;
+}
+
 void FakeSingleInstance::observeShowHistory(std::function<void()> handler) {
     record(QStringLiteral("observeShowHistory"));
     m_showHistory = std::move(handler);
@@ -50,6 +56,11 @@ void FakeSingleInstance::observeCommands(std::function<CommandAnswer(InstanceCom
     m_commands = std::move(handler);
 }
 
+void FakeSingleInstance::observeShortcutPresses(std::function<void(const QString&)> handler) {
+    record(QStringLiteral("observeShortcutPresses"));
+    m_shortcutPresses = std::move(handler);
+}
+
 bool FakeSingleInstance::deliverShowHistory() {
     if (!m_showHistory)
         return false;
@@ -61,6 +72,13 @@ bool FakeSingleInstance::deliverUrls(const QList<QUrl>& urls) {
     if (!m_openUrls)
         return false;
     m_openUrls(urls);
+    return true;
+}
+
+bool FakeSingleInstance::deliverShortcutPress(const QString& name) {
+    if (!m_shortcutPresses)
+        return false;
+    m_shortcutPresses(name);
     return true;
 }
 

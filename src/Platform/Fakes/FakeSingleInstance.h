@@ -17,20 +17,24 @@ public:
     std::function<void(const QString&)> onCall;
     QList<QUrl> sentUrls;
     QList<InstanceCommand> sentCommands;
+    QStringList sentShortcutPresses;
 
     Claim claim() override;
     Claim claimWhenReleased(std::chrono::milliseconds timeout) override;
     Delivery sendShowHistory() override;
     Delivery sendUrls(const QList<QUrl>& urls) override;
     CommandDelivery sendCommand(InstanceCommand command) override;
+    Delivery sendShortcutPress(const QString& name) override;
     void observeShowHistory(std::function<void()> handler) override;
     void observeOpenUrls(std::function<void(const QList<QUrl>&)> handler) override;
     void observeCommands(std::function<CommandAnswer(InstanceCommand)> handler) override;
+    void observeShortcutPresses(std::function<void(const QString&)> handler) override;
 
     // Delivers a request to the observers; false when nobody observes it yet.
     bool deliverShowHistory();
     bool deliverUrls(const QList<QUrl>& urls);
     bool deliverCommand(InstanceCommand command);
+    bool deliverShortcutPress(const QString& name);
 
 private:
     void record(const QString& call);
@@ -38,6 +42,7 @@ private:
     std::function<void()> m_showHistory;
     std::function<void(const QList<QUrl>&)> m_openUrls;
     std::function<CommandAnswer(InstanceCommand)> m_commands;
+    std::function<void(const QString&)> m_shortcutPresses;
 };
 
 } // namespace Platform

@@ -34,7 +34,7 @@ std::unique_ptr<App::OnboardingWindow> makeOnboardingWindow(std::function<void()
     };
     services.systemTrayAvailable = &QSystemTrayIcon::isSystemTrayAvailable;
     services.showHistoryKeys = &showHistoryKeys;
-    services.shortcutsFireInEveryWindow = &App::desktopServesShortcuts;
+    services.shortcutSession = &App::shortcutSession;
     services.relaunch = [&capture] {
         return capture.reset().relaunch();
     };

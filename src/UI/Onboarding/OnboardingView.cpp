@@ -294,8 +294,9 @@ QWidget* OnboardingView::buildReady() {
     column->addWidget(m_trayHint, 0, Qt::AlignHCenter);
     addGap(*column, 14);
     m_shortcutNote = new Onboarding::NoteCard(QStringLiteral("keyboard"), kNoteWidth, page);
-    m_shortcutNote->setVisible(m_services.session.wayland && !(m_services.shortcutsFireInEveryWindow &&
-                                                               m_services.shortcutsFireInEveryWindow()));
+    // KDE's shortcut service needs no word; GNOME's custom shortcuts and X11 grabs do.
+    m_shortcutNote->setVisible(m_services.session.wayland &&
+                               shortcutSession().service != App::ShortcutService::kdeService);
     column->addWidget(m_shortcutNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return page;
@@ -317,6 +318,10 @@ QStringList OnboardingView::shownTexts() const {
             texts << chip->text();
     }
     return texts;
+}
+
+App::ShortcutSession OnboardingView::shortcutSession() const {
+    return m_services.shortcutSession ? m_services.shortcutSession() : App::ShortcutSession{};
 }
 
 bool OnboardingView::hasSystemTray() const {
@@ -385,10 +390,29 @@ void OnboardingView::retranslate() {
         m_trayHint->setText(tr("In a terminal: quillstack --settings, --quit, --help"));
     }
 
-    // And, unless the desktop's shortcut service carries the shortcuts, its key grab fires only while
-    // an X11 window has the focus; keys the desktop binds to the command work from anywhere: in sway's
-    // configuration file, which is where sway binds keys, else in the desktop's shortcut settings.
-    if (session.commandKeys == Platform::CommandKeys::swayConfiguration) {
+    // And where the shortcuts work: GNOME's custom shortcuts everywhere; X11 key grabs only while an
+    // X11 window has the focus, where GNOME says what it lacks; keys the desktop binds to the command
+    // work from anywhere: in sway's configuration file, which is where sway binds keys, else in the
+    // desktop's shortcut settings.
+    const App::ShortcutSession shortcuts = shortcutSession();
+    if (shortcuts.service == App::ShortcutService::gnomeCustomShortcuts) {
+        m_shortcutNote->setText(
+            tr("In this GNOME session, Quillstack's shortcuts are GNOME custom shortcuts: they "
+               "work whichever app is in front, and GNOME Settings, Keyboard shows them too."));
+    } else if (shortcuts.gnomeLacks) {
+        const QString where =
+            shortcut.isEmpty()
+                ? tr("In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app "
+                     "has the focus.")
+                : tr("In this Wayland session, %1 works only while a window of an X11 app has the focus.")
+                      .arg(shortcut);
+        const QString lacking =
+            *shortcuts.gnomeLacks == App::GnomeShortcutsLack::customShortcuts
+                ? tr("This GNOME has no custom shortcuts, which would make them work in every app.")
+                : tr("GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys is "
+                     "not running), which would make them work in every app.");
+        m_shortcutNote->setText(where + u' ' + lacking);
+    } else if (session.commandKeys == Platform::CommandKeys::swayConfiguration) {
         // The line stands on a line of its own, whole, as it is written in the file.
         const QString line = QStringLiteral("bindsym Mod4+Shift+v exec quillstack --show-history");
         m_shortcutNote->setText(

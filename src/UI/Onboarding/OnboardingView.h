@@ -2,6 +2,7 @@
 
 #include "Backdrop.h"
 
+#include <App/HotkeysBinding.h>
 #include <Platform/SessionType.h>
 #include <UI/Design/Motion.h>
 #include <UI/Design/WindowDragHandle.h>
@@ -75,9 +76,10 @@ struct OnboardingServices {
     // The keys of the show-history shortcut as the user has it, one entry per key ("Shift", "Super",
     // "V"); empty when no shortcut is set.
     std::function<QStringList()> showHistoryKeys;
-    // Whether the shortcuts are the desktop's own shortcut service's, which fires them whichever
-    // window has the focus, Wayland or X11; absent counts as not (X11 key grabs).
-    std::function<bool()> shortcutsFireInEveryWindow;
+    // Where this session carries out the shortcuts: the desktop's own shortcut service, or GNOME's
+    // custom shortcuts, fire them whichever window has the focus, Wayland or X11; absent counts as
+    // X11 key grabs.
+    std::function<App::ShortcutSession()> shortcutSession;
     // Starts a new instance in place of this one; false when it could not be started.
     std::function<bool()> relaunch;
     OnboardingSession session;
@@ -162,6 +164,7 @@ private:
     bool isOnScreen() const;
     void updateOnScreen();
     QStringList shortcutKeys() const;
+    App::ShortcutSession shortcutSession() const;
     bool hasSystemTray() const;
     // The texts the current step shows, for the diagnostic log.
     QStringList shownTexts() const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <App/HotkeysBinding.h>
 #include <App/ResetService.h>
 
 #include <QLoggingCategory>
@@ -40,6 +41,9 @@ struct SettingsServices {
     std::function<bool()> accessibilityTrusted;
     // Quillstack's GNOME Shell extension, in a GNOME session; null elsewhere.
     Platform::ShellIntegration* shell = nullptr;
+    // Where this session carries out the global shortcuts; absent counts as X11 key grabs in an X11
+    // session.
+    std::function<App::ShortcutSession()> shortcutSession;
 };
 
 } // namespace UI

@@ -200,7 +200,7 @@ QWidget* SettingsView::makePage(SettingsTab tab) {
         page = new GeneralSettingsTab(m_services, this);
         break;
     case SettingsTab::Shortcuts:
-        page = new ShortcutsSettingsTab(this);
+        page = new ShortcutsSettingsTab(m_services, this);
         break;
     case SettingsTab::Snippets:
         page = new SnippetsSettingsTab(m_services, this);

@@ -35,6 +35,7 @@ std::unique_ptr<App::SettingsWindow> makeSettingsWindow(App::CaptureServices& ca
         return capture.accessibilityTrust().isTrusted();
     };
     services.shell = capture.shellIntegration();
+    services.shortcutSession = &App::shortcutSession;
     return std::make_unique<SettingsWindowController>(std::move(services));
 }
 

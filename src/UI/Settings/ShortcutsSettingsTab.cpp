@@ -18,7 +18,8 @@
 
 namespace UI {
 
-ShortcutsSettingsTab::ShortcutsSettingsTab(QWidget* parent) : SettingsForm(parent) {
+ShortcutsSettingsTab::ShortcutsSettingsTab(const SettingsServices& services, QWidget* parent)
+    : SettingsForm(parent), m_services(services) {
     m_section = addSection(QT_TRANSLATE_NOOP("QSSectionHeader", "Global shortcuts"));
     const std::pair<const App::ShortcutName*, const char*> shortcuts[] = {
         {&App::Shortcuts::showHistory, QT_TR_NOOP("Show history:")},
@@ -124,7 +125,26 @@ void ShortcutsSettingsTab::retranslate() {
             tr("Another application holds this shortcut, so it does nothing here. Record a "
                "different one, or free it in that application."));
     }
-    m_section->footer()->setText(tr("Click a field and press the new key combination."));
+    // Where the shortcuts work in this session.
+    const App::ShortcutSession session =
+        m_services.shortcutSession ? m_services.shortcutSession() : App::ShortcutSession{};
+    QString where;
+    if (session.service == App::ShortcutService::gnomeCustomShortcuts) {
+        where = tr("They are GNOME custom shortcuts and work whichever app is in front. GNOME Settings lists "
+                   "them too (Keyboard, View and Customize Shortcuts, Custom Shortcuts), and a change made "
+                   "there shows here.");
+    } else if (session.service == App::ShortcutService::x11Grabs && session.wayland) {
+        where = tr("In this Wayland session they work only while a window of an X11 app has the focus.");
+        if (session.gnomeLacks == App::GnomeShortcutsLack::customShortcuts)
+            where +=
+                u' ' + tr("This GNOME has no custom shortcuts, which would make them work in every app.");
+        else if (session.gnomeLacks == App::GnomeShortcutsLack::settingsDaemon)
+            where +=
+                u' ' + tr("GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys "
+                          "is not running), which would make them work in every app.");
+    }
+    const QString click = tr("Click a field and press the new key combination.");
+    m_section->footer()->setText(where.isEmpty() ? click : click + u' ' + where);
 }
 
 } // namespace UI

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SettingsServices.h"
 #include "SettingsWidgets.h"
 
 #include <Hotkeys/Name.h>
@@ -14,11 +15,13 @@ namespace UI {
 
 // The Shortcuts page: a recorder for each of the two global shortcuts. A recorded shortcut is
 // stored and grabbed at once; when another application holds a shortcut, so that it cannot work,
-// the page says so under its field.
+// the page says so under its field. Under the fields it says where the shortcuts work in this
+// session: GNOME's custom shortcuts, listed in GNOME Settings too, or in a Wayland session X11 windows
+// only, with what GNOME lacks there.
 class ShortcutsSettingsTab : public SettingsForm {
     Q_OBJECT
 public:
-    explicit ShortcutsSettingsTab(QWidget* parent = nullptr);
+    explicit ShortcutsSettingsTab(const SettingsServices& services, QWidget* parent = nullptr);
 
     Hotkeys::RecorderControl* recorder(const QString& name) const;
     // Whether the warning under the name's field is showing.
@@ -40,6 +43,7 @@ private:
     void retranslate();
     void refreshConflicts();
 
+    SettingsServices m_services;
     FormSection* m_section;
     QList<Entry> m_entries;
 };

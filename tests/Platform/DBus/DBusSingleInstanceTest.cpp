@@ -157,6 +157,43 @@ TEST_F(DBusSingleInstanceTest, StatusMenuCommandsAreServedByName) {
     EXPECT_EQ(QSet(received.begin() + 4, received.end()), QSet(all.begin(), all.end()));
 }
 
+// A shortcut's press by its name, from a second instance and from any program (GNOME runs the
+// command whose launch hands it over). A name longer than any shortcut's names none.
+TEST_F(DBusSingleInstanceTest, ShortcutPressesAreServedByName) {
+    DBusSingleInstance first(connect("first"));
+    ASSERT_EQ(first.claim(), Claim::Primary);
+    QStringList pressed;
+    first.observeShortcutPresses([&](const QString& name) { pressed << name; });
+
+    const QString address = bus.address();
+    const Delivery delivery = fromOtherThread([&] {
+        QDBusConnection connection = QDBusConnection::connectToBus(address, "other-thread");
+        Delivery sent;
+        {
+            DBusSingleInstance second(connection);
+            sent = second.sendShortcutPress(QStringLiteral("pastePlainText"));
+        }
+        QDBusConnection::disconnectFromBus("other-thread");
+        return sent;
+    });
+    EXPECT_EQ(delivery, Delivery::Taken);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 1; }, 5000));
+
+    for (const QString& name : {QStringLiteral("showHistory"), QString(300, u'x')}) {
+        EXPECT_EQ(runClient({"call", "--session", "--dest", "dev.corvinel.quillstack", "--object-path",
+                             "/dev/corvinel/quillstack", "--method", "dev.corvinel.quillstack.PressShortcut",
+                             name}),
+                  0);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pressed.size() == 2; }, 5000));
+    // That the over-long name does not come within a while is what is checked.
+    QTest::qWait(200);
+    EXPECT_EQ(pressed, (QStringList{"pastePlainText", "showHistory"}));
+    DBusSingleInstance lonely(connect("lonely"));
+    first.release();
+    EXPECT_EQ(lonely.sendShortcutPress(QStringLiteral("showHistory")), Delivery::NotTaken);
+}
+
 TEST_F(DBusSingleInstanceTest, BroadcastSignalFromAnyObjectReachesTheRunningInstance) {
     DBusSingleInstance first(connect("first"));
     ASSERT_EQ(first.claim(), Claim::Primary);

@@ -67,8 +67,8 @@ protected:
         made.systemTrayAvailable = [this] {
             return trayAvailable;
         };
-        made.shortcutsFireInEveryWindow = [this] {
-            return desktopShortcuts;
+        made.shortcutSession = [this] {
+            return shortcutSession;
         };
         made.relaunch = [this] {
             ++relaunches;
@@ -133,7 +133,7 @@ protected:
     Platform::FakeAppearanceProvider appearance;
     bool trusted = false;
     bool trayAvailable = true;
-    bool desktopShortcuts = false;
+    App::ShortcutSession shortcutSession;
     OnboardingSession session;
     QStringList keys{QStringLiteral("Shift"), QStringLiteral("Super"), QStringLiteral("V")};
     int relaunches = 0;
@@ -692,7 +692,8 @@ TEST_F(OnboardingTest, EachSessionIsToldWhatPastingAndTheShortcutReach) {
     const QStringList shortcut = keys;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        desktopShortcuts = c.desktopShortcuts;
+        shortcutSession.service =
+            c.desktopShortcuts ? App::ShortcutService::kdeService : App::ShortcutService::x11Grabs;
         trusted = true;
         for (const bool withShortcut : {true, false}) {
             keys = withShortcut ? shortcut : QStringList();
@@ -726,7 +727,48 @@ TEST_F(OnboardingTest, EachSessionIsToldWhatPastingAndTheShortcutReach) {
         }
     }
     keys = shortcut;
-    desktopShortcuts = false;
+    shortcutSession = {};
+    session = {};
+}
+
+// In GNOME's Wayland session the last step says that the shortcuts are GNOME custom shortcuts, shown in
+// GNOME Settings too; where GNOME lacks what they need, that they work in X11 windows only, and what is
+// missing (binding the command by hand would need the same).
+TEST_F(OnboardingTest, GnomesSessionIsToldWhereItsShortcutsWork) {
+    const struct {
+        const char* what;
+        App::ShortcutService service;
+        std::optional<App::GnomeShortcutsLack> lacks;
+        bool withShortcut;
+        QString note;
+    } cases[] = {
+        {"custom shortcuts", App::ShortcutService::gnomeCustomShortcuts, std::nullopt, true,
+         "In this GNOME session, Quillstack's shortcuts are GNOME custom shortcuts: they work whichever app "
+         "is in front, and GNOME Settings, Keyboard shows them too."},
+        {"no custom shortcuts in the schemas", App::ShortcutService::x11Grabs,
+         App::GnomeShortcutsLack::customShortcuts, true,
+         "In this Wayland session, Shift+Super+V works only while a window of an X11 app has the focus. This "
+         "GNOME has no custom shortcuts, which would make them work in every app."},
+        {"no settings daemon, no shortcut set", App::ShortcutService::x11Grabs,
+         App::GnomeShortcutsLack::settingsDaemon, false,
+         "In this Wayland session, Quillstack's shortcuts work only while a window of an X11 app has the "
+         "focus. GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys is not "
+         "running), which would make them work in every app."},
+    };
+    session = xwaylandOnlySession();
+    const QStringList shortcut = keys;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shortcutSession = {c.service, true, c.lacks};
+        keys = c.withShortcut ? shortcut : QStringList();
+        auto controller = makeController();
+        OnboardingView& view = open(*controller);
+        view.goTo(2);
+        EXPECT_TRUE(showsText(view, c.note)) << texts(view).join(u'|').toStdString();
+        EXPECT_FALSE(texts(view).join(u' ').contains(QStringLiteral("bind the command")));
+    }
+    keys = shortcut;
+    shortcutSession = {};
     session = {};
 }
 
@@ -997,9 +1039,10 @@ TEST_F(OnboardingTest, Screenshots) {
         bool trusted;
         bool tray = true;
         OnboardingSession session = x11Session();
-        bool desktopShortcuts = false;
+        App::ShortcutService shortcuts = App::ShortcutService::x11Grabs;
         // In GNOME: the Shell extension's status.
         std::optional<Platform::ShellIntegration::Status> gnome{};
+        std::optional<App::GnomeShortcutsLack> gnomeLacks = std::nullopt;
     };
     const auto save = [&directory](QWidget* window, const QString& name, bool dark,
                                    const QString& suffix = QString()) {
@@ -1025,23 +1068,28 @@ TEST_F(OnboardingTest, Screenshots) {
     OnboardingSession dataControlOnly = swaySession();
     dataControlOnly.pastesIntoWaylandWindows = false;
     dataControlOnly.commandKeys = Platform::CommandKeys::desktopSettings;
-    const Shot shots[] = {{"welcome", 0, false},
-                          {"permission", 1, false},
-                          {"permission-granted", 1, true},
-                          {"ready", 2, true},
-                          {"ready-no-tray", 2, true, false},
-                          {"permission-wayland", 1, true, true, xwaylandOnlySession()},
-                          {"permission-wayland-data-control", 1, true, true, dataControlOnly},
-                          {"ready-wayland", 2, true, true, xwaylandOnlySession()},
-                          {"ready-wayland-desktop-shortcuts", 2, true, true, kwinSession(), true},
-                          {"permission-wayland-virtual-keyboard", 1, true, true, swaySession()},
-                          {"ready-wayland-sway", 2, true, true, swaySession()},
-                          {"permission-gnome-not-enabled", 1, true, true, xwaylandOnlySession(), false,
-                           Platform::ShellIntegration::Status::notEnabled},
-                          {"permission-gnome-waits-for-login", 1, true, true, xwaylandOnlySession(), false,
-                           Platform::ShellIntegration::Status::waitsForLogin},
-                          {"permission-gnome-running", 1, true, true, xwaylandOnlySession(), false,
-                           Platform::ShellIntegration::Status::running}};
+    const Shot shots[] = {
+        {"welcome", 0, false},
+        {"permission", 1, false},
+        {"permission-granted", 1, true},
+        {"ready", 2, true},
+        {"ready-no-tray", 2, true, false},
+        {"permission-wayland", 1, true, true, xwaylandOnlySession()},
+        {"permission-wayland-data-control", 1, true, true, dataControlOnly},
+        {"ready-wayland", 2, true, true, xwaylandOnlySession()},
+        {"ready-wayland-desktop-shortcuts", 2, true, true, kwinSession(), App::ShortcutService::kdeService},
+        {"permission-wayland-virtual-keyboard", 1, true, true, swaySession()},
+        {"ready-wayland-sway", 2, true, true, swaySession()},
+        {"permission-gnome-not-enabled", 1, true, true, xwaylandOnlySession(), App::ShortcutService::x11Grabs,
+         Platform::ShellIntegration::Status::notEnabled},
+        {"permission-gnome-waits-for-login", 1, true, true, xwaylandOnlySession(),
+         App::ShortcutService::x11Grabs, Platform::ShellIntegration::Status::waitsForLogin},
+        {"permission-gnome-running", 1, true, true, xwaylandOnlySession(), App::ShortcutService::x11Grabs,
+         Platform::ShellIntegration::Status::running},
+        {"ready-gnome-custom-shortcuts", 2, true, false, xwaylandOnlySession(),
+         App::ShortcutService::gnomeCustomShortcuts},
+        {"ready-gnome-without-settings-daemon", 2, true, false, xwaylandOnlySession(),
+         App::ShortcutService::x11Grabs, std::nullopt, App::GnomeShortcutsLack::settingsDaemon}};
     // Light and dark in English, and light in Polish, whose longer texts must fit too.
     QTranslator polish;
     ASSERT_TRUE(polish.load(QStringLiteral(":/i18n/quillstack_pl.qm")));
@@ -1052,7 +1100,7 @@ TEST_F(OnboardingTest, Screenshots) {
         for (const Shot& shot : shots) {
             trusted = shot.trusted;
             trayAvailable = shot.tray;
-            desktopShortcuts = shot.desktopShortcuts;
+            shortcutSession = {shot.shortcuts, shot.session.wayland, shot.gnomeLacks};
             session = shot.session;
             Platform::FakeShellIntegration gnome;
             if (shot.gnome)
@@ -1069,7 +1117,7 @@ TEST_F(OnboardingTest, Screenshots) {
             QCoreApplication::removeTranslator(&polish);
     }
     trayAvailable = true;
-    desktopShortcuts = false;
+    shortcutSession = {};
     session = {};
 
     // The arrival at the last step, a moment into its celebration.

@@ -100,6 +100,9 @@ public:
             return trusted;
         };
         services.shell = shell;
+        services.shortcutSession = [this] {
+            return shortcutSession;
+        };
         return services;
     }
 
@@ -190,5 +193,6 @@ public:
     bool trusted = true;
     // In a GNOME session, Quillstack's Shell extension; set before the window is made.
     Platform::FakeShellIntegration* shell = nullptr;
+    App::ShortcutSession shortcutSession;
     std::unique_ptr<UI::SettingsWindowController> controller;
 };

@@ -1,6 +1,6 @@
 // The Shortcuts page over the shortcut library bound to the real settings file: a recorded
-// shortcut is stored and grabbed at once, and a shortcut another application holds is reported
-// under its field.
+// shortcut is stored and grabbed at once, a shortcut another application holds is reported under its
+// field, and the page says where the shortcuts work in the session.
 #include "SettingsFixture.h"
 
 #include <App/StatusMenuKeys.h>
@@ -141,6 +141,50 @@ TEST_F(SettingsShortcuts, AFieldThatRecordsKeepsTheMenusKeys) {
     QKeyEvent onPage(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier, kXQ, 0, 0);
     QApplication::sendEvent(&shortcuts(), &onPage);
     EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 2000));
+}
+
+// Under the fields, where the shortcuts work in this session: everywhere as GNOME custom shortcuts,
+// which GNOME Settings lists; in a Wayland session otherwise in X11 windows only, with what GNOME
+// lacks; an X11 session and KDE's shortcut service need no word.
+TEST_F(SettingsShortcuts, ThePageSaysWhereTheShortcutsWorkInThisSession) {
+    const QString click = QStringLiteral("Click a field and press the new key combination.");
+    const QString x11Only =
+        QStringLiteral("In this Wayland session they work only while a window of an X11 app has the focus.");
+    const struct {
+        const char* what;
+        App::ShortcutSession session;
+        QString footer;
+    } cases[] = {
+        {"an X11 session", {}, click},
+        {"KDE's shortcut service", {App::ShortcutService::kdeService, true}, click},
+        {"GNOME's custom shortcuts",
+         {App::ShortcutService::gnomeCustomShortcuts, true},
+         click + QStringLiteral(
+                     " They are GNOME custom shortcuts and work whichever app is in front. GNOME Settings "
+                     "lists them too (Keyboard, View and Customize Shortcuts, Custom Shortcuts), and a "
+                     "change made there shows here.")},
+        {"another Wayland desktop", {App::ShortcutService::x11Grabs, true}, click + u' ' + x11Only},
+        {"GNOME without custom shortcuts",
+         {App::ShortcutService::x11Grabs, true, App::GnomeShortcutsLack::customShortcuts},
+         click + u' ' + x11Only +
+             QStringLiteral(" This GNOME has no custom shortcuts, which would make them work in every app.")},
+        {"GNOME without its settings daemon",
+         {App::ShortcutService::x11Grabs, true, App::GnomeShortcutsLack::settingsDaemon},
+         click + u' ' + x11Only +
+             QStringLiteral(
+                 " GNOME's settings daemon does not carry out custom shortcuts here (gsd-media-keys is "
+                 "not running), which would make them work in every app.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        shortcutSession = c.session;
+        controller.reset();
+        open(SettingsTab::Shortcuts);
+        const auto footers = shortcuts().findChildren<QLabel*>();
+        EXPECT_TRUE(std::any_of(footers.begin(), footers.end(), [&](const QLabel* label) {
+            return label->isVisible() && label->text() == c.footer;
+        })) << c.footer.toStdString();
+    }
 }
 
 } // namespace

@@ -437,8 +437,24 @@ TEST_F(SettingsWindow, Screenshots) {
             }
             Platform::setClipboardSession({});
             qputenv("XDG_SESSION_TYPE", savedType);
-            open(SettingsTab::General);
         }
+        // The Shortcuts page in GNOME's Wayland session: custom shortcuts, and without its settings
+        // daemon.
+        for (const auto& [name, session] :
+             {std::pair{"gnome", App::ShortcutSession{App::ShortcutService::gnomeCustomShortcuts, true}},
+              std::pair{"gnome-without-settings-daemon",
+                        App::ShortcutSession{App::ShortcutService::x11Grabs, true,
+                                             App::GnomeShortcutsLack::settingsDaemon}}}) {
+            shortcutSession = session;
+            controller.reset();
+            open(SettingsTab::Shortcuts);
+            const QString shot =
+                QStringLiteral("%1/settings-shortcuts-%2-%3.png").arg(directory, QLatin1String(name), suffix);
+            EXPECT_TRUE(controller->window()->grab().save(shot)) << shot.toStdString();
+        }
+        shortcutSession = {};
+        controller.reset();
+        open(SettingsTab::General);
 
         // The General page of a Wayland session whose compositor offers no keyboard for Wayland
         // windows, which says that automatic pasting reaches X11 apps only.
