@@ -24,7 +24,7 @@ struct StorageProblem {
     Cause cause = Cause::other;
     // The file or folder at fault.
     QString path;
-    QString detail;
+    QString detail = {};
     // The history has not been opened yet: everything is kept in memory until it is.
     bool notOpened = false;
 

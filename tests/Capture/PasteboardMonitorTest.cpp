@@ -196,8 +196,9 @@ TEST_F(PasteboardMonitorTest, TheApplicationInFrontWhenTheCopyWasMadeIsItsSource
         const QList<ClipboardItemPtr>& items = history.store->items();
         const bool stored = !items.isEmpty() && items.first()->plainText() == QString::fromLatin1(c.name);
         ASSERT_EQ(stored, c.storedSource.has_value()) << texts().join(u',').toStdString();
-        if (stored)
+        if (stored) {
             EXPECT_EQ(items.first()->sourceAppBundleID(), c.storedSource);
+        }
     }
 }
 

@@ -161,7 +161,8 @@ protected:
             const qsizetype reports = quillstack.log().count(report);
             if (!keyboard().type({selectedRow() < 1 ? kDown : kUp}))
                 return ::testing::AssertionFailure() << "a key was not typed";
-            QTest::qWaitFor([&] { return quillstack.log().count(report) > reports; }, kKeySeenMs);
+            // A key not seen in time is typed again by the next turn.
+            (void)QTest::qWaitFor([&] { return quillstack.log().count(report) > reports; }, kKeySeenMs);
         }
         if (ctrlHeld && !keyboard().press({kLeftCtrl}))
             return ::testing::AssertionFailure() << "Ctrl not pressed";

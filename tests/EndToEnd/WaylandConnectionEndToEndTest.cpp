@@ -168,7 +168,8 @@ TEST_F(WaylandConnectionEndToEnd, AConnectionTheCompositorEndedIsMadeAgain) {
         ASSERT_EQ(::kill(pid_t(pid), SIGSTOP), 0);
         QTest::qWait(3000);
         ASSERT_EQ(::kill(pid_t(pid), SIGCONT), 0);
-        QTest::qWaitFor([&] { return quillstack.log().contains(ended); }, 2000);
+        if (QTest::qWaitFor([&] { return quillstack.log().contains(ended); }, 2000))
+            break;
     }
     ASSERT_TRUE(quillstack.log().contains(ended)) << qPrintable(quillstack.log());
     EXPECT_TRUE(QTest::qWaitFor(

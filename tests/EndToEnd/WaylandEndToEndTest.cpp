@@ -309,7 +309,7 @@ QImage panelOn(const QColor& colour, const QRect& frame, QImage& shot) {
     const QRect below = frame.adjusted(0, 110, 0, 0);
     QImage last;
     QImage panel;
-    QTest::qWaitFor(
+    const bool stable = QTest::qWaitFor(
         [&] {
             shot = screenshot();
             const QImage now = shot.copy(below);
@@ -320,7 +320,7 @@ QImage panelOn(const QColor& colour, const QRect& frame, QImage& shot) {
             return settled;
         },
         20000);
-    return panel;
+    return stable ? panel : QImage();
 }
 
 // Nothing blurs what lies behind the panel on sway: the panel is opaque, the same whatever lies

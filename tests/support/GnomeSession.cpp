@@ -178,7 +178,8 @@ std::optional<Window> focusedWindow() {
 
 std::optional<Window> waitForWindow(const std::function<bool(const Window&)>& matches, int timeoutMs) {
     std::optional<Window> found;
-    QTest::qWaitFor(
+    // Nothing found within the time leaves `found` empty.
+    (void)QTest::qWaitFor(
         [&] {
             for (const Window& window : windows()) {
                 if (matches(window)) {

@@ -485,7 +485,8 @@ public:
     Writer(QStringView source, const HtmlBounds& bounds, std::vector<TableFacts> tables)
         : m_source(source), m_bounds(bounds), m_tables(std::move(tables)), m_cellBudget(bounds.tableCells),
           m_characterBudget(bounds.tableCharacters) {
-        m_out.reserve(std::min(source.size() + source.size() / 8, bounds.markupCharacters + kTagSlack));
+        // The slack is added after the minimum: an unbounded size would overflow.
+        m_out.reserve(std::min(source.size() + source.size() / 8, bounds.markupCharacters) + kTagSlack);
     }
 
     // The markup written; `cut` tells whether it stopped at the bound of its characters.

@@ -287,8 +287,9 @@ TEST_F(ShellExtensionTest, AnswersQuillstackAloneAndTypesOnlyAPasteKey) {
         const QDBusMessage reply =
             call(QDBusConnection::sessionBus(), QStringLiteral("TypeKeys"), {QVariant::fromValue(c.keys)});
         EXPECT_EQ(reply.type() == QDBusMessage::ReplyMessage, c.typed) << qPrintable(reply.errorMessage());
-        if (!c.typed)
+        if (!c.typed) {
             EXPECT_EQ(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+        }
     }
 }
 

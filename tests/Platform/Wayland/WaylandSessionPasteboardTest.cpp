@@ -288,7 +288,7 @@ TEST_F(WaylandSessionPasteboardFixture, AnotherCopyAfterASecretCounts) {
 TEST_F(WaylandSessionPasteboardFixture, EachChangeCarriesTheApplicationInFrontWhenItCame) {
     QString front = QStringLiteral("org.example.Big");
     session.setFrontApplication([&]() -> std::optional<Platform::RunningApplication> {
-        return Platform::RunningApplication{front, front};
+        return Platform::RunningApplication{front, front, {}};
     });
     const auto frontOfRead = [&] {
         QFuture<PasteboardClip> future = session.read();

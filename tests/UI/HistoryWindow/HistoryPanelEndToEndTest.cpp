@@ -324,7 +324,8 @@ TEST(HistoryPanelRows, ALetterWithThousandsOfMarksStaysInItsRow) {
         };
         QImage before;
         QImage settled;
-        QTest::qWaitFor(
+        // A screen that never settles leaves `settled` null, which the caller checks.
+        (void)QTest::qWaitFor(
             [&] {
                 const QImage now = screenArea(rows);
                 if (drawn(now) && now == before)

@@ -56,8 +56,9 @@ TEST(LayoutCost, PiecesCostAtMostTheBudgetAndHoldTheWholeText) {
             // here) or a joined sequence.
             EXPECT_FALSE(piece.front().isLowSurrogate());
             EXPECT_FALSE(piece.startsWith(kFlag.sliced(2)));
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(test.text[starts[i] - 1], QChar(0x200d));
+            }
         }
         // Costly texts come in several pieces; a text within the budget in one.
         EXPECT_EQ(starts.size() == 1, LayoutCost::of(test.text) <= kBudget);

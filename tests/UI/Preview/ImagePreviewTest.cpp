@@ -131,8 +131,9 @@ TEST_F(ImagePreviewTest, TheRecognizedTextHeadingStaysInSightAboveTheActionBar) 
                 << when << ": the picture keeps its proportions";
         };
         expectInSight("thumbnail");
-        if (!preview->hasFullImage())
+        if (!preview->hasFullImage()) {
             ASSERT_TRUE(loads(*preview));
+        }
         expectInSight("full picture");
     }
 }

@@ -14,8 +14,8 @@ using namespace PreviewPresentation;
 struct Fields {
     QString typeRaw;
     std::optional<QString> plainText;
-    std::optional<QString> ocrText;
-    std::optional<QString> language;
+    std::optional<QString> ocrText = {};
+    std::optional<QString> language = {};
 };
 
 ClipboardItemPtr make(const Fields& fields) {
@@ -149,8 +149,9 @@ TEST(PreviewPresentation, OnlyWebAndMailLinksOpen) {
         SCOPED_TRACE(c.text);
         const std::optional<QUrl> url = openableLink(QString::fromUtf8(c.text));
         EXPECT_EQ(url.has_value(), c.opens);
-        if (url)
+        if (url) {
             EXPECT_EQ(url->toString().toLower(), QString::fromUtf8(c.text).toLower());
+        }
     }
 }
 

@@ -212,8 +212,9 @@ TEST_F(SettingsGeneral, InGnomeTheShellSectionTellsOfTheExtensionAndOffersToEnab
         open(SettingsTab::General);
         auto* enable = find(QStringLiteral("enableShellExtension"));
         EXPECT_EQ(enable->isVisibleTo(controller->window()), c.status == Status::notEnabled);
-        if (!c.state.isEmpty())
+        if (!c.state.isEmpty()) {
             EXPECT_TRUE(labelShows(c.state));
+        }
         EXPECT_TRUE(labelShows(c.footer));
         EXPECT_FALSE(labelShows(waylandNote));
         gnome.setStatus(Status::running);
