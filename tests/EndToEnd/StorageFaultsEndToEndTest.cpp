@@ -11,7 +11,6 @@
 
 #include <QDBusConnection>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -370,15 +369,21 @@ protected:
     }
 };
 
-// Everything under `folder` that holds `bytes`.
+// Everything under `folder` that holds `bytes`. Searched by another process: POSIX locks belong to
+// the process, so closing a file of the history here would let go of the lock the test holds on it.
 QStringList filesHolding(const QString& folder, const QByteArray& bytes) {
+    QProcess grep;
+    grep.start(QStringLiteral("grep"), {QStringLiteral("--recursive"), QStringLiteral("--files-with-matches"),
+                                        QStringLiteral("--text"), QStringLiteral("--fixed-strings"),
+                                        QStringLiteral("--devices=skip"), QStringLiteral("--no-messages"),
+                                        QStringLiteral("--regexp=") + QString::fromUtf8(bytes), folder});
+    if (!grep.waitForFinished(30000))
+        return {QStringLiteral("(the search did not end)")};
     QStringList holding;
-    QDirIterator files(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (files.hasNext()) {
-        QFile file(files.next());
-        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(bytes))
-            holding << file.fileName();
-    }
+    for (const QString& line :
+         QString::fromUtf8(grep.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        holding << QDir::cleanPath(line);
+    holding.sort();
     return holding;
 }
 
@@ -467,7 +472,7 @@ TEST_P(QuitWhileInTrouble, CopiesAreThereAfterTheNextStart) {
     };
     EXPECT_EQ(allowed(folder + u'/' + kept[0]), QFile::ReadOwner | QFile::WriteOwner);
     EXPECT_EQ(allowed(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{secretFile});
+    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{QDir::cleanPath(secretFile)});
     // The session's runtime folder, where pictures wait aside.
     if (const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR"); !runtime.isEmpty()) {
         EXPECT_EQ(filesHolding(runtime, secret), QStringList{});
@@ -501,7 +506,7 @@ TEST_P(QuitWhileInTrouble, CopiesAreThereAfterTheNextStart) {
     ASSERT_TRUE(quillstack.start(kSettings)) << qPrintable(quillstack.log());
     ASSERT_TRUE(quillstack.copyIntoHistory("after the trouble")) << qPrintable(quillstack.log());
     EXPECT_EQ(quillstack.storedTexts().mid(1), expected);
-    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{secretFile});
+    EXPECT_EQ(filesHolding(quillstack.homePath(QString()), secret), QStringList{QDir::cleanPath(secretFile)});
 }
 
 INSTANTIATE_TEST_SUITE_P(
