@@ -230,6 +230,7 @@ void CaptureServices::useGnomeShell() {
 CaptureServices::~CaptureServices() {
     // The tray goes with the application; the store outlives it.
     QObject::disconnect(m_storageTelling);
+    QObject::disconnect(m_shellTyping);
     if (Platform::TextRecognizer::standard() == m_recognizer.get()) {
         // Quit never waits for recognition: queued images are dropped, and a recognition under way
         // keeps the engine until it ends.
@@ -260,6 +261,12 @@ void CaptureServices::install(AppServices& services) {
     if (Platform::SystemTray* tray = services.tray) {
         m_paste->setFailureReporter(
             [tray](const QString& message) { tray->showMessage(QStringLiteral("Quillstack"), message); });
+    }
+    // GNOME Shell answers whether it typed the paste key only after taking it.
+    if (m_shell) {
+        m_shellTyping =
+            QObject::connect(m_shell.get(), &Platform::Gnome::ShellExtension::keysNotTyped, m_shell.get(),
+                             [paste = m_paste.get()] { paste->tellPasteKeyNotTyped(); });
     }
     // The user is told once when the history cannot be saved (and why, and where), and once when it
     // is saved again; the panel says so meanwhile.

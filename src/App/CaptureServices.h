@@ -144,6 +144,8 @@ private:
     QPointer<QMessageBox> m_clearQuestion;
     // Tells the user through the tray when saving the history fails and when it works again.
     QMetaObject::Connection m_storageTelling;
+    // Tells the user when GNOME Shell took a paste key but did not type it.
+    QMetaObject::Connection m_shellTyping;
 };
 
 } // namespace App

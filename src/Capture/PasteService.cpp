@@ -190,7 +190,12 @@ void PasteService::postPasteKey() {
     }
     // A paste that typed nothing (no keyboard for that window, or none that has the paste key) is
     // told: the user would otherwise wait for a paste that never comes.
-    if (!m_keyboard.postPaste(key) && m_report)
+    if (!m_keyboard.postPaste(key))
+        tellPasteKeyNotTyped();
+}
+
+void PasteService::tellPasteKeyNotTyped() {
+    if (m_report)
         m_report(QCoreApplication::translate("PasteService",
                                              "The item is on the clipboard, but Quillstack could not type "
                                              "the paste key. Paste it yourself."));

@@ -51,6 +51,9 @@ public:
     // Call it right after writing the clipboard. Returns whether a paste was scheduled; a paste key
     // the keyboard could not type is told to the failure reporter.
     bool autoPasteIfEnabled();
+    // Tells the failure reporter that a paste key was not typed, for a keyboard that finds out only
+    // after it took the key.
+    void tellPasteKeyNotTyped();
     // The paste key of the application in front; Ctrl+V when none is known.
     Platform::PasteKey pasteKeyInFront();
 

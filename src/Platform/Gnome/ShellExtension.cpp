@@ -200,11 +200,13 @@ bool ShellExtension::typeKeys(const std::vector<std::pair<std::uint32_t, bool>>&
                                        QString::fromLatin1(kInterface), QStringLiteral("TypeKeys"));
     type.setArguments({QVariant::fromValue(events)});
     auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(type, kTypeTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [](QDBusPendingCallWatcher* call) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* call) {
         call->deleteLater();
-        if (call->isError())
+        if (call->isError()) {
             std::fprintf(stderr, "Quillstack: GNOME Shell did not type the paste key: %s\n",
                          qPrintable(call->error().message()));
+            emit keysNotTyped();
+        }
     });
     return true;
 }

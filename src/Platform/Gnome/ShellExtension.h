@@ -81,13 +81,15 @@ public:
 
     // Has the Shell type `keys` (evdev codes, each pressed or released, in order) on its keyboard
     // once the user holds no modifier (a key another keyboard holds cannot be released on it). False
-    // when the extension does not run; a paste it refuses later (the user held a modifier too long)
-    // is said on standard error.
+    // when the extension does not run; keys it refuses later (the user held a modifier too long)
+    // are told by keysNotTyped().
     bool typeKeys(const std::vector<std::pair<std::uint32_t, bool>>& keys);
 
 signals:
     void stateChanged();
     void focusChanged();
+    // The Shell took a paste key but did not type it (the user held a modifier all along).
+    void keysNotTyped();
 
 private slots:
     void takeFocus(const QVariantMap& window);

@@ -20,6 +20,7 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
 #include <QtTest/QTest>
@@ -236,6 +237,29 @@ TEST_F(ShellExtensionTest, TypesThePasteKeyIntoTheWaylandWindowOnceTheUserLetsGo
         }
         EXPECT_TRUE(application.waitForText(c.expected)) << qPrintable(application.failure());
     }
+}
+
+// A user who holds a modifier for seconds is not typed into when they let go: the paste is given up,
+// and the program hears of it, as it took the keys before the Shell knew.
+TEST_F(ShellExtensionTest, APasteKeyTheUserHeldBackForSecondsIsToldAsNotTyped) {
+    auto connection = Platform::Wayland::WaylandConnection::open();
+    ASSERT_TRUE(connection);
+    auto seat = Platform::WaylandKeys::SeatConnection::open(connection->display());
+    ASSERT_TRUE(seat);
+    Platform::Gnome::ShellKeyboard shellKeyboard(std::move(seat), *extension);
+    TestSession::Child owner;
+    const QString offered = QStringLiteral("held back");
+    ASSERT_TRUE(offerOnTheClipboard(owner, offered, folder.filePath(QStringLiteral("offer"))));
+    Application field(Application::Kind::gtk3Field, folder.filePath(QStringLiteral("output")));
+    ASSERT_TRUE(field.focus()) << qPrintable(field.failure());
+    ASSERT_TRUE(waitForFocusOf(field.process().processId()));
+    QSignalSpy notTyped(extension.get(), &ShellExtension::keysNotTyped);
+    ASSERT_TRUE(keyboard().press({kLeftCtrl}));
+    ASSERT_TRUE(shellKeyboard.postPaste(Platform::PasteKey::controlV));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return notTyped.count() == 1; }, kDeadlineMs));
+    ASSERT_TRUE(keyboard().release({kLeftCtrl}));
+    QTest::qWait(500);
+    EXPECT_NE(field.text().value_or(QString()), offered);
 }
 
 // Only the owner of Quillstack's bus name is told what is in front or may type, and only a paste key.
