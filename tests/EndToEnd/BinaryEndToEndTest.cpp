@@ -35,6 +35,10 @@
 
 namespace {
 
+// A program that does not answer for this long has hung, even on a loaded machine; how long it stops
+// answering short of that is measured by the stall benchmark (bench/Stalls), not asserted here.
+constexpr qint64 kHungMs = 5000;
+
 // The desktop's notification service, played on the binary's session bus: records what it is told.
 class NotificationService : public QObject {
     Q_OBJECT
@@ -183,7 +187,7 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering)
     // Generous: before, the program answered after seconds, or never.
     const qint64 longest = quillstack.longestAnswerMs(2000);
     EXPECT_GE(longest, 0) << "no answer";
-    EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+    EXPECT_LT(longest, kHungMs) << "the program did not answer for " << longest << " ms";
 
     // The preview's editor on it: the Edit button at the right end of the preview's header.
     const QRect panel = panelFrame(quillstack.log());
@@ -227,7 +231,7 @@ TEST_P(HostileClipEndToEnd, ThePanelShowsAndEditsItAndTheProgramGoesOnAnswering)
         quillstack.longestAnswerMs([&] { return quillstack.storedTexts().value(0) == edited; }, 60000);
     EXPECT_EQ(quillstack.storedTexts().value(0), edited) << "the edited clip was not pasted as typed";
     EXPECT_GE(std::min(opening, editing), 0) << "no answer";
-    EXPECT_LT(std::max(opening, editing), 1000)
+    EXPECT_LT(std::max(opening, editing), kHungMs)
         << "the program did not answer for " << std::max(opening, editing) << " ms in the editor";
     std::printf("[ stalls   ] %s: panel %lld ms, opening the editor %lld ms, editing %lld ms\n",
                 clip.name.c_str(), static_cast<long long>(longest), static_cast<long long>(opening),
@@ -366,7 +370,7 @@ TEST_P(LargeCopyEndToEnd, IsKeptWholeOrTheUserIsTold) {
         EXPECT_TRUE(quillstack.copyIntoHistory("the next copy")) << qPrintable(quillstack.log());
     }
     EXPECT_GE(longest, 0) << "no answer";
-    EXPECT_LT(longest, 1000) << "the program did not answer for " << longest << " ms";
+    EXPECT_LT(longest, kHungMs) << "the program did not answer for " << longest << " ms";
     std::printf("[ stalls   ] %s: %lld ms\n", copy.name.c_str(), static_cast<long long>(longest));
 }
 

@@ -38,6 +38,7 @@ bool HistoryPanel::event(QEvent* event) {
         m_notePaint = false;
         const bool handled = QWidget::event(event);
         qCDebug(lcPanel) << "panel painted";
+        emit paintedAfterShow();
         return handled;
     }
     return QWidget::event(event);
@@ -135,6 +136,17 @@ void HistoryPanelController::makePanel() {
             m_phase = Phase::shown;
         else if (m_phase == Phase::fadingOut)
             finishHide();
+    });
+    // A window manager that guards against windows stealing the focus may refuse the panel's own
+    // request when the shortcut came from elsewhere than an X11 key (KWin's shortcut service, with a
+    // Wayland window in front): the panel, on the screen, asks again as the desktop's pager does,
+    // which window managers obey.
+    connect(m_panel, &HistoryPanel::paintedAfterShow, this, [this] {
+        if (m_services.workspace && !m_panel->isActiveWindow()) {
+            Platform::RunningApplication panel;
+            panel.window = quint32(m_panel->winId());
+            m_services.workspace->activate(panel);
+        }
     });
     connect(m_panel, &HistoryPanel::deactivated, this, [this] {
         // Only a panel that is up loses the focus to something else; one already on its way out

@@ -30,11 +30,14 @@ public:
     // `composited`: whether a compositor blends translucent windows with the desktop.
     explicit HistoryPanel(bool composited = true, QWidget* parent = nullptr);
 
-    // The next paint is noted in the diagnostic log, for measuring how soon a shown panel is seen.
+    // The next paint is noted in the diagnostic log, for measuring how soon a shown panel is seen,
+    // and told by paintedAfterShow().
     void notePaintAfterShow() { m_notePaint = true; }
 
 signals:
     void deactivated();
+    // The first paint after notePaintAfterShow(): the window is on the screen.
+    void paintedAfterShow();
 
 protected:
     bool event(QEvent* event) override;

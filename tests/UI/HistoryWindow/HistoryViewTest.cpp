@@ -801,6 +801,16 @@ protected:
         return services;
     }
 
+    // The applications brought to the front, leaving out the panel's own asking for the focus.
+    QList<Platform::RunningApplication> activatedApplications() const {
+        QList<Platform::RunningApplication> others;
+        for (const Platform::RunningApplication& application : workspace.activated) {
+            if (!controller->panel() || application.window != quint32(controller->panel()->winId()))
+                others << application;
+        }
+        return others;
+    }
+
     Platform::FakeWorkspace workspace;
     RecordingPasting pasting;
     std::unique_ptr<HistoryPanelController> controller;
@@ -819,8 +829,8 @@ TEST_F(HistoryPanelControllerTest, ReturnPastesOnceIntoThePreviousApplication) {
     EXPECT_TRUE(pasting.log.isEmpty()) << "the paste waits for the hand-off delay";
     waitForHandOff();
     EXPECT_EQ(pasting.log, (QStringList{"copy:hello:0", "autoPaste"}));
-    ASSERT_EQ(workspace.activated.size(), 1);
-    EXPECT_EQ(workspace.activated.first().pid, 4242);
+    ASSERT_EQ(activatedApplications().size(), 1);
+    EXPECT_EQ(activatedApplications().first().pid, 4242);
     EXPECT_FALSE(controller->panel()->isVisible());
     EXPECT_EQ(controller->panel()->windowOpacity(), 1.0);
 }
@@ -848,8 +858,8 @@ TEST_F(HistoryPanelControllerTest, APreparedPanelStaysHiddenUntilShownAndThenLis
     QTest::keyClick(controller->view()->searchField(), Qt::Key_Return);
     waitForHandOff();
     EXPECT_EQ(pasting.log, (QStringList{"copy:after:0", "autoPaste"}));
-    ASSERT_EQ(workspace.activated.size(), 1);
-    EXPECT_EQ(workspace.activated.first().pid, 4242);
+    ASSERT_EQ(activatedApplications().size(), 1);
+    EXPECT_EQ(activatedApplications().first().pid, 4242);
 }
 
 TEST_F(HistoryPanelControllerTest, ShowingDuringFadeOutCancelsItAndNeverRecordsItself) {
@@ -870,7 +880,7 @@ TEST_F(HistoryPanelControllerTest, ShowingDuringFadeOutCancelsItAndNeverRecordsI
     EXPECT_EQ(controller->previousApp()->pid, 4242);
     controller->view()->clickRow(store->items().first(), false);
     waitForHandOff();
-    EXPECT_EQ(workspace.activated.last().pid, 4242);
+    EXPECT_EQ(activatedApplications().last().pid, 4242);
 }
 
 TEST_F(HistoryPanelControllerTest, APictureThatCannotBeWrittenIsNotPasted) {
