@@ -16,10 +16,10 @@
 #include <UI/Onboarding/OnboardingBinding.h>
 #include <UI/Settings/SettingsWindowBinding.h>
 
+#include <Measure.h>
 #include <PrivateSessionBus.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -34,6 +34,10 @@
 #include <vector>
 
 namespace {
+
+using BenchSupport::median;
+using BenchSupport::monotonicMs;
+using BenchSupport::reportMedians;
 
 // The binary under test: the one built beside the benchmark, unless QS_BENCH_QUILLSTACK names
 // another (an older build, to compare).
@@ -119,26 +123,6 @@ double timeEmptyProcess() {
     if (!child.waitForFinished(10000))
         return -1;
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-struct Series {
-    const char* name;
-    const std::vector<double>& values;
-};
-
-// The medians of a measurement and of its baseline, and their ratio.
-void reportMedians(benchmark::State& state, const Series& measured, const Series& baseline,
-                   const char* ratioName) {
-    const double measuredMs = median(measured.values);
-    const double baselineMs = median(baseline.values);
-    state.counters[measured.name] = measuredMs;
-    state.counters[baseline.name] = baselineMs;
-    state.counters[ratioName] = baselineMs > 0 ? measuredMs / baselineMs : 0;
 }
 
 void startUp(benchmark::State& state, bool firstRun) {
@@ -238,10 +222,6 @@ private:
     QProcess m_process;
     std::vector<Line> m_lines;
 };
-
-double monotonicMs() {
-    return double(QDeadlineTimer::current().deadlineNSecs()) / 1e6;
-}
 
 // The running instance waits this long after an external request before it shows the panel.
 constexpr double kRequiredDelayMs = 50;

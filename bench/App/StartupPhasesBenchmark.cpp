@@ -33,6 +33,7 @@
 #include <Storage/ImageStore.h>
 
 #include <ClipboardBenchSupport.h>
+#include <Measure.h>
 #include <PrivateSessionBus.h>
 #include <ResidentMemory.h>
 #include <TextPicture.h>
@@ -52,13 +53,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <map>
 #include <optional>
 #include <vector>
 
 namespace {
+
+using BenchSupport::median;
+using BenchSupport::monotonicMs;
 
 constexpr int kItems = 1000;
 
@@ -67,17 +70,6 @@ constexpr int kItems = 1000;
 QString quillstackBinary() {
     const QString chosen = qEnvironmentVariable("QS_BENCH_QUILLSTACK");
     return chosen.isEmpty() ? QStringLiteral(QS_QUILLSTACK_BINARY) : chosen;
-}
-
-double monotonicMs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
 }
 
 // Resident memory of a process by part, in MiB, from /proc/PID/smaps.

@@ -7,6 +7,7 @@
 // measured in the same run. Runs itself under a headless sway (scripts/with-wayland-session.sh)
 // unless started in a Wayland session.
 #include "ClipboardBenchSupport.h"
+#include "InsideWaylandSession.h"
 
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteboardMonitor.h>
@@ -29,11 +30,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <unistd.h>
-
 #include <chrono>
 #include <functional>
-#include <vector>
 
 namespace {
 
@@ -385,13 +383,7 @@ BENCHMARK(BM_WaylandHungSource)->UseManualTime()->Unit(benchmark::kMillisecond)-
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         // Not in a Wayland session: run again inside a headless one.
-        std::vector<char*> arguments{const_cast<char*>(QS_TEST_SOURCE_DIR "/scripts/with-wayland-session.sh"),
-                                     const_cast<char*>("sway")};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        execv(arguments.front(), arguments.data());
-        return 1;
+        return BenchSupport::runInsideWaylandSession(QS_TEST_SOURCE_DIR, "sway", argc, argv);
     }
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
