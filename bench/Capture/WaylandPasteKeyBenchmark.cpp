@@ -6,10 +6,9 @@
 // worked out from it); and the descriptors the process holds before and after 200 pastes with
 // another program's virtual keyboard (wtype) typing between them, each bringing its own keymap to
 // the seat (and the time XWayland then takes to answer, which every paste's look at the window in
-// front waits for, apart). A Qt text field on Wayland, in front, prints each key it gets, so the key's arrival is
-// seen without a read of the clipboard.
-// Runs itself under headless sway and KWin (scripts/with-wayland-session.sh) unless started in a
-// Wayland session, where it runs once.
+// front waits for, apart). A Qt text field on Wayland, in front, prints each key it gets, so the key's
+// arrival is seen without a read of the clipboard. Runs itself under headless sway and KWin
+// (scripts/with-wayland-session.sh) unless started in a Wayland session, where it runs once.
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteService.h>
 #include <Platform/Fakes/FakeScheduler.h>
@@ -91,7 +90,8 @@ struct Pasting {
                 const auto front = workspace->frontmostApplication();
                 return front && front->window == 0;
             });
-        paste = std::make_unique<PasteService>(*pasteboard, *keyboard, *workspace, scheduler, defaults, images);
+        paste =
+            std::make_unique<PasteService>(*pasteboard, *keyboard, *workspace, scheduler, defaults, images);
         paste->setFailureReporter([this](const QString& message) { failure = message; });
     }
     ~Pasting() {
@@ -213,41 +213,48 @@ void BM_PasteKeyIntoWaylandWindow(benchmark::State& state) {
     state.counters["arrival_vs_round_trip"] = arrived / baselines.roundTrip;
 }
 
-// Where a paste's time goes: the keymap asked of the seat, and the keys worked out from it (the
+// Where a paste's time goes: the paste key of the window in front looked up (the paste service and
+// the keyboard each look once), the keymap asked of the seat, and the keys worked out from it (the
 // keymap compiled) as the compositor's keyboard works them out, each against a bare round trip in
 // the same iterations.
 void BM_PasteKeyParts(benchmark::State& state) {
     const auto workOut = dynamic_cast<Platform::WaylandKeys::FakeInputKeyboard*>(pasting->waylandKeyboard)
                              ? Platform::WaylandKeys::sharedStatePasteKeystrokes
                              : Platform::WaylandKeys::pasteKeystrokes;
+    double lookedUp = 0;
     double asked = 0;
     double workedOut = 0;
     double roundTrip = 0;
     qsizetype keymapSize = 0;
     for (auto _ : state) {
+        const auto lookup = Clock::now();
+        const Platform::PasteKey key = pasting->paste->pasteKeyInFront();
         const auto start = Clock::now();
         const QByteArray keymap = pasting->waylandKeyboard->seatKeymap();
         const auto received = Clock::now();
-        const auto keys = workOut(keymap, Platform::PasteKey::controlV);
+        const auto keys = workOut(keymap, key);
         const auto found = Clock::now();
         wl_display_roundtrip(pasting->bare);
         const auto answered = Clock::now();
-        if (!keys) {
+        if (key != Platform::PasteKey::controlV || !keys) {
             state.SkipWithError("the seat's keymap has no Ctrl+V");
             return;
         }
         state.SetIterationTime(seconds(found - start));
+        lookedUp += seconds(start - lookup);
         asked += seconds(received - start);
         workedOut += seconds(found - received);
         roundTrip += seconds(answered - found);
         keymapSize = keymap.size();
     }
     const double n = double(state.iterations());
+    state.counters["front_lookup_us"] = lookedUp / n * 1e6;
     state.counters["keymap_asked_us"] = asked / n * 1e6;
     state.counters["keys_worked_out_us"] = workedOut / n * 1e6;
     state.counters["round_trip_us"] = roundTrip / n * 1e6;
     state.counters["keymap_asked_vs_round_trip"] = asked / roundTrip;
     state.counters["keys_worked_out_vs_round_trip"] = workedOut / roundTrip;
+    state.counters["front_lookup_vs_round_trip"] = lookedUp / roundTrip;
     state.counters["keymap_bytes"] = double(keymapSize);
 }
 
@@ -331,7 +338,8 @@ int main(int argc, char** argv) {
     // A first paste makes the keyboard carry its keymap before anything is measured.
     if (!running.typePasteKey() || !running.pasteKeyArrived())
         return 1;
-    const std::string compositor = qEnvironmentVariable("QS_WAYLAND_COMPOSITOR", QStringLiteral("session")).toStdString();
+    const std::string compositor =
+        qEnvironmentVariable("QS_WAYLAND_COMPOSITOR", QStringLiteral("session")).toStdString();
     const auto add = [&](const char* name, void (*function)(benchmark::State&), int iterations) {
         benchmark::RegisterBenchmark((std::string(name) + "/" + compositor).c_str(), function)
             ->UseManualTime()
