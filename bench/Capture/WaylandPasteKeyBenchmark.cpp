@@ -215,8 +215,9 @@ void BM_PasteKeyIntoWaylandWindow(benchmark::State& state) {
 
 // Where a paste's time goes: the paste key of the window in front looked up (the paste service and
 // the keyboard each look once), the keymap asked of the seat, and the keys worked out from it (the
-// keymap compiled) as the compositor's keyboard works them out, each against a bare round trip in
-// the same iterations.
+// keymap compiled) as the compositor's keyboard works them out, which a paste pays only when the
+// keymap is not one of the last few it typed with; each against a bare round trip in the same
+// iterations.
 void BM_PasteKeyParts(benchmark::State& state) {
     const auto workOut = dynamic_cast<Platform::WaylandKeys::FakeInputKeyboard*>(pasting->waylandKeyboard)
                              ? Platform::WaylandKeys::sharedStatePasteKeystrokes
