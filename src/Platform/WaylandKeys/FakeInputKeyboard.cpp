@@ -55,7 +55,7 @@ bool FakeInputKeyboard::postPaste(PasteKey key) {
     QByteArray keymap = seat().currentKeymap();
     if (keymap.isEmpty())
         keymap = defaultKeymap();
-    const auto events = sharedStatePasteKeystrokes(keymap, key);
+    const auto events = m_keystrokes.of(keymap, key);
     if (!events)
         return false;
     for (const KeyboardEvent& event : *events) {

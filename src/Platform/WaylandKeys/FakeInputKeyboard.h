@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WaylandKeys/PasteKeystrokes.h"
 #include "Platform/WaylandKeys/WaylandKeyboard.h"
 
 #include <memory>
@@ -28,6 +29,7 @@ private:
     explicit FakeInputKeyboard(std::unique_ptr<SeatConnection> seat);
 
     org_kde_kwin_fake_input* m_input = nullptr;
+    RememberedKeystrokes m_keystrokes{sharedStatePasteKeystrokes};
 };
 
 } // namespace Platform::WaylandKeys

@@ -198,4 +198,18 @@ std::optional<std::vector<KeyboardEvent>> chordKeystrokes(const QByteArray& keym
     return events;
 }
 
+std::optional<std::vector<KeyboardEvent>> RememberedKeystrokes::of(const QByteArray& keymap, PasteKey key) {
+    const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& entry) {
+        return entry.key == key && entry.keymap == keymap;
+    });
+    if (found != m_entries.end()) {
+        std::rotate(m_entries.begin(), found, found + 1);
+    } else {
+        m_entries.insert(m_entries.begin(), Entry{keymap, key, m_workOut(keymap, key)});
+        if (m_entries.size() > kKept)
+            m_entries.pop_back();
+    }
+    return m_entries.front().events;
+}
+
 } // namespace Platform::WaylandKeys

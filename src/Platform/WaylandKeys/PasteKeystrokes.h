@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -50,5 +51,29 @@ std::optional<std::vector<KeyboardEvent>> sharedStatePasteKeystrokes(const QByte
 // them waits until the user holds no modifier. None when the keymap cannot be read or lacks one of
 // the keys.
 std::optional<std::vector<KeyboardEvent>> chordKeystrokes(const QByteArray& keymap, PasteKey key);
+
+// The keystrokes one of the functions above works out, kept for the last few keymaps and keys asked
+// for: a keyboard asks with the keymap of the paste before almost every time, and compiling a keymap
+// takes over a millisecond, ten round trips to the compositor. A few, as one paste may try the
+// seat's keymap and then the keyboard's own, for one paste key or another.
+class RememberedKeystrokes {
+public:
+    using WorkOut = std::optional<std::vector<KeyboardEvent>> (*)(const QByteArray& keymap, PasteKey key);
+    explicit RememberedKeystrokes(WorkOut workOut) : m_workOut(workOut) {}
+
+    std::optional<std::vector<KeyboardEvent>> of(const QByteArray& keymap, PasteKey key);
+
+private:
+    struct Entry {
+        QByteArray keymap;
+        PasteKey key;
+        std::optional<std::vector<KeyboardEvent>> events;
+    };
+    static constexpr std::size_t kKept = 4;
+
+    WorkOut m_workOut;
+    // The latest asked for first.
+    std::vector<Entry> m_entries;
+};
 
 } // namespace Platform::WaylandKeys

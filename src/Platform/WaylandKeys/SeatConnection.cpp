@@ -11,7 +11,6 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,16 +54,28 @@ constexpr uint32_t kMaxKeymapSize = 4 * 1024 * 1024;
 // How long each answer of the compositor is awaited.
 constexpr int kAnswerBoundMs = 2000;
 
+// The whole of a keymap file, read without moving its offset (the compositor may hand the same open
+// file to every client). Not mapped: unmapping makes the kernel flush the mapping from every core
+// our threads ran on, which took 0.7 ms a paste on a loaded machine, more than the rest of asking.
+QByteArray readKeymap(int fd, uint32_t size) {
+    QByteArray keymap(qsizetype(size), Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < keymap.size()) {
+        const ssize_t count = pread(fd, keymap.data() + done, size_t(keymap.size() - done), off_t(done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return {};
+        done += count;
+    }
+    return keymap;
+}
+
 // Each keymap is read at once and its descriptor closed.
 void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
     auto* keymap = static_cast<QByteArray*>(data);
-    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= kMaxKeymapSize) {
-        void* mapped = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (mapped != MAP_FAILED) {
-            *keymap = QByteArray(static_cast<const char*>(mapped), qsizetype(size));
-            munmap(mapped, size);
-        }
-    }
+    if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0 && size <= kMaxKeymapSize)
+        *keymap = readKeymap(fd, size);
     close(fd);
 }
 void onEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}

@@ -76,14 +76,14 @@ bool VirtualKeyboard::postPaste(PasteKey key) {
     // unless another program's virtual keyboard typed last, whose keymap may hold only the keys it
     // typed: then the keymap this keyboard used before, else the session's default layout.
     QByteArray keymap = seat().currentKeymap();
-    auto events = pasteKeystrokes(keymap, key);
+    auto events = m_keystrokes.of(keymap, key);
     if (!events) {
         keymap = m_uploadedKeymap;
-        events = pasteKeystrokes(keymap, key);
+        events = m_keystrokes.of(keymap, key);
     }
     if (!events) {
         keymap = defaultKeymap();
-        events = pasteKeystrokes(keymap, key);
+        events = m_keystrokes.of(keymap, key);
     }
     if (!events)
         return false;

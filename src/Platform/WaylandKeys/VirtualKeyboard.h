@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WaylandKeys/PasteKeystrokes.h"
 #include "Platform/WaylandKeys/WaylandKeyboard.h"
 
 #include <QByteArray>
@@ -34,6 +35,7 @@ private:
     zwp_virtual_keyboard_v1* m_keyboard = nullptr;
     // The keymap the virtual keyboard carries.
     QByteArray m_uploadedKeymap;
+    RememberedKeystrokes m_keystrokes{pasteKeystrokes};
     QElapsedTimer m_clock;
 };
 

@@ -16,6 +16,7 @@ using Platform::PasteKey;
 using Platform::WaylandKeys::chordKeystrokes;
 using Platform::WaylandKeys::KeyboardEvent;
 using Platform::WaylandKeys::pasteKeystrokes;
+using Platform::WaylandKeys::RememberedKeystrokes;
 using Platform::WaylandKeys::sharedStatePasteKeystrokes;
 
 namespace {
@@ -24,6 +25,7 @@ namespace {
 constexpr std::uint32_t kLeftCtrl = 29;
 constexpr std::uint32_t kLeftShift = 42;
 constexpr std::uint32_t kV = 47;
+constexpr std::uint32_t kB = 48;
 constexpr std::uint32_t kDot = 52;
 constexpr std::uint32_t kInsert = 110;
 constexpr std::uint32_t kRightShift = 54;
@@ -241,6 +243,67 @@ TEST(PasteKeystrokes, NoneWithoutAKeymapThatTypesTheKey) {
         EXPECT_FALSE(sharedStatePasteKeystrokes(c.keymap, PasteKey::controlV).has_value());
         EXPECT_FALSE(chordKeystrokes(c.keymap, PasteKey::controlV).has_value());
     }
+}
+
+// The keymap with V and B on each other's keys: as long as the one it came from, two characters
+// apart.
+QByteArray withVAndBSwapped(QByteArray keymap) {
+    const qsizetype v = keymap.indexOf("= 55;", keymap.indexOf("<AB04>"));
+    const qsizetype b = keymap.indexOf("= 56;", keymap.indexOf("<AB05>"));
+    if (v < 0 || b < 0)
+        return {};
+    keymap[v + 3] = '6';
+    keymap[b + 3] = '5';
+    return keymap;
+}
+
+// Each paste asks with the keymap it has then. What is kept for a keymap and paste key is what was
+// worked out for them, whatever was asked in between; asked again soon, they are not worked out
+// (compiled) again.
+TEST(PasteKeystrokes, RememberedKeystrokesAreThoseOfTheKeymapAndKeyAskedFor) {
+    static int workedOut = 0;
+    RememberedKeystrokes remembered([](const QByteArray& keymap, PasteKey paste) {
+        ++workedOut;
+        return pasteKeystrokes(keymap, paste);
+    });
+    const QByteArray us = keymapText("us");
+    const QByteArray swapped = withVAndBSwapped(us);
+    const QByteArray dvorak = keymapText("us", "dvorak");
+    const QByteArray withoutV = keymapText("ru");
+    const QByteArray russianFirst = keymapText("ru,us");
+    ASSERT_EQ(swapped.size(), us.size());
+    ASSERT_NE(swapped, us);
+    struct Ask {
+        const char* what;
+        QByteArray keymap;
+        PasteKey paste;
+        bool workedOut;
+    };
+    const Ask asks[] = {
+        {"US, first", us, PasteKey::controlV, true},
+        {"US again", us, PasteKey::controlV, false},
+        {"another paste key with the same keymap", us, PasteKey::controlShiftV, true},
+        {"a keymap as long as the one before, with V elsewhere", swapped, PasteKey::controlV, true},
+        {"the user switched to Dvorak", dvorak, PasteKey::controlV, true},
+        {"a keymap without V, as another program's keyboard leaves", withoutV, PasteKey::controlV, true},
+        {"back to the keymap the keyboard carries", dvorak, PasteKey::controlV, false},
+        {"the keymap without V again: still none", withoutV, PasteKey::controlV, false},
+        {"a fifth keymap", russianFirst, PasteKey::controlV, true},
+    };
+    for (const Ask& ask : asks) {
+        SCOPED_TRACE(ask.what);
+        const int before = workedOut;
+        EXPECT_EQ(remembered.of(ask.keymap, ask.paste), pasteKeystrokes(ask.keymap, ask.paste));
+        EXPECT_EQ(workedOut - before, ask.workedOut ? 1 : 0);
+    }
+    // Asked again after many others, US's keys are still its own.
+    EXPECT_EQ(remembered.of(us, PasteKey::controlShiftV), pasteKeystrokes(us, PasteKey::controlShiftV));
+    EXPECT_EQ(remembered.of(us, PasteKey::controlV), pasteKeystrokes(us, PasteKey::controlV));
+    // The swapped keymap's own keys, not those of the keymap as long before it.
+    const auto swappedKeys = remembered.of(swapped, PasteKey::controlV);
+    ASSERT_TRUE(swappedKeys.has_value());
+    EXPECT_NE(std::find(swappedKeys->begin(), swappedKeys->end(), key(kB, true)), swappedKeys->end());
+    EXPECT_EQ(std::find(swappedKeys->begin(), swappedKeys->end(), key(kV, true)), swappedKeys->end());
 }
 
 } // namespace

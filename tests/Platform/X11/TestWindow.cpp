@@ -1,11 +1,15 @@
 // A window for tests: one text field, a chosen WM_CLASS and optional application-id properties.
 // Prints "window <id>" before it is shown (0 for a Wayland window: QT_QPA_PLATFORM=wayland) and
-// "text <content>" after every change of the field.
+// "text <content>" after every change of the field. With --report-keys it prints "key <sequence>"
+// for every key pressed in it ("key Ctrl+V") instead of acting on the key, so a paste key typed
+// into it is seen without a read of the clipboard.
 //
 //   qs-test-window [--class INSTANCE,CLASS] [--gtk-application-id ID] [--kde-desktop-file NAME]
-//                  [--text TEXT --cursor POSITION]
+//                  [--text TEXT --cursor POSITION] [--retitle] [--report-keys]
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -18,6 +22,24 @@
 #include <cstring>
 
 namespace {
+
+// Prints the keys pressed in the field and keeps them from it.
+class KeyReporter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        std::printf(
+            "key %s\n",
+            QKeySequence(key->keyCombination()).toString(QKeySequence::PortableText).toUtf8().constData());
+        std::fflush(stdout);
+        return true;
+    }
+};
 
 void setStringProperty(xcb_connection_t* c, xcb_window_t window, const char* name, const QByteArray& value,
                        const char* typeName) {
@@ -46,7 +68,9 @@ int main(int argc, char** argv) {
     QCommandLineOption text("text", "initial text of the field", "text");
     QCommandLineOption cursor("cursor", "caret position in the initial text", "position");
     QCommandLineOption retitle("retitle", "change the window's title without pause, as a busy terminal does");
-    parser.addOptions({wmClass, gtkId, kdeFile, text, cursor, retitle});
+    QCommandLineOption reportKeys("report-keys",
+                                  "print the keys pressed in the field instead of acting on them");
+    parser.addOptions({wmClass, gtkId, kdeFile, text, cursor, retitle, reportKeys});
     parser.process(app);
 
     QWidget window;
@@ -59,6 +83,8 @@ int main(int argc, char** argv) {
     if (parser.isSet(cursor))
         field->setCursorPosition(parser.value(cursor).toInt());
     window.resize(400, 120);
+    if (parser.isSet(reportKeys))
+        field->installEventFilter(new KeyReporter(field));
     QObject::connect(field, &QLineEdit::textChanged, [](const QString& text) {
         std::printf("text %s\n", text.toUtf8().constData());
         std::fflush(stdout);
