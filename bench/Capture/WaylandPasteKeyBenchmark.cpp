@@ -9,6 +9,8 @@
 // front waits for, apart). A Qt text field on Wayland, in front, prints each key it gets, so the key's
 // arrival is seen without a read of the clipboard. Runs itself under headless sway and KWin
 // (scripts/with-wayland-session.sh) unless started in a Wayland session, where it runs once.
+#include "InsideWaylandSession.h"
+
 #include <Capture/DefaultSettings.h>
 #include <Capture/PasteService.h>
 #include <Platform/Fakes/FakeScheduler.h>
@@ -35,9 +37,6 @@
 
 #include <benchmark/benchmark.h>
 #include <wayland-client.h>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -303,33 +302,11 @@ void BM_DescriptorsAfterPastes(benchmark::State& state) {
     state.SetLabel(othersType ? "wtype typing before each paste" : "pastes alone");
 }
 
-// Runs this program again under each headless compositor; fails when one of the runs fails.
-int runUnderEachCompositor(int argc, char** argv) {
-    int status = 0;
-    for (const char* compositor : {"sway", "kwin"}) {
-        std::vector<char*> arguments{const_cast<char*>(QS_TEST_SOURCE_DIR "/scripts/with-wayland-session.sh"),
-                                     const_cast<char*>(compositor)};
-        for (int i = 0; i < argc; ++i)
-            arguments.push_back(argv[i]);
-        arguments.push_back(nullptr);
-        const pid_t child = fork();
-        if (child == 0) {
-            execv(arguments.front(), arguments.data());
-            _exit(127);
-        }
-        int childStatus = 0;
-        if (child < 0 || waitpid(child, &childStatus, 0) != child || !WIFEXITED(childStatus) ||
-            WEXITSTATUS(childStatus) != 0)
-            status = 1;
-    }
-    return status;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        return runUnderEachCompositor(argc, argv);
+        return BenchSupport::runInsideEachWaylandSession(QS_TEST_SOURCE_DIR, {"sway", "kwin"}, argc, argv);
     qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     Pasting running;

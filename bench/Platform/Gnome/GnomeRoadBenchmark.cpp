@@ -144,8 +144,9 @@ private:
 };
 
 QDBusMessage shellPing() {
-    return QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
-                                          QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
+    return QDBusMessage::createMethodCall(
+        QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
+        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
 }
 
 enum class ExtensionMethod { focusedWindow, typeKeys };
@@ -157,8 +158,8 @@ void extensionAgainstShellPing(benchmark::State& state, ExtensionMethod method) 
         return;
     }
     if (!session->editorInFront()) {
-        state.SkipWithError(qPrintable(QStringLiteral("the editor is not in front: ") +
-                                       session->editor->failure()));
+        state.SkipWithError(
+            qPrintable(QStringLiteral("the editor is not in front: ") + session->editor->failure()));
         return;
     }
     // What the editor holds once the pastes so far have landed.
@@ -193,8 +194,8 @@ void extensionAgainstShellPing(benchmark::State& state, ExtensionMethod method) 
             // The paste has landed before the next: pastes that overlap read the clipboard at once.
             expected += kPasted;
             if (!session->editor->waitForText(expected, kDeadlineMs)) {
-                state.SkipWithError(qPrintable(QStringLiteral("Ctrl+V did not paste: ") +
-                                               session->editor->failure()));
+                state.SkipWithError(
+                    qPrintable(QStringLiteral("Ctrl+V did not paste: ") + session->editor->failure()));
                 return;
             }
         }
@@ -211,7 +212,8 @@ void extensionAgainstShellPing(benchmark::State& state, ExtensionMethod method) 
         reportMedians(state, {"focused_window_ms", answers}, {"shell_ping_ms", pings},
                       "focused_window_over_shell_ping");
     } else {
-        reportMedians(state, {"type_keys_ms", answers}, {"shell_ping_ms", pings}, "type_keys_over_shell_ping");
+        reportMedians(state, {"type_keys_ms", answers}, {"shell_ping_ms", pings},
+                      "type_keys_over_shell_ping");
     }
 }
 
@@ -321,7 +323,8 @@ void BM_ShortcutToPanel(benchmark::State& state) {
         return;
     }
     if (!firstPress(log) || !log.waitFor(kPainted, 0) || !hidePanel(program, log)) {
-        state.SkipWithError(qPrintable(QStringLiteral("the shortcut did not show the panel: ") + program.log()));
+        state.SkipWithError(
+            qPrintable(QStringLiteral("the shortcut did not show the panel: ") + program.log()));
         return;
     }
     std::vector<double> shortcuts;
@@ -360,9 +363,9 @@ void BM_ShortcutToPanel(benchmark::State& state) {
         // A process started for one round trip to the program.
         QProcess gdbus;
         const double pingStarted = monotonicMs();
-        gdbus.start(QStringLiteral("gdbus"), {"call", "--session", "--dest", kProgramBusName, "--object-path",
-                                              "/dev/corvinel/quillstack", "--method",
-                                              "org.freedesktop.DBus.Peer.Ping"});
+        gdbus.start(QStringLiteral("gdbus"),
+                    {"call", "--session", "--dest", kProgramBusName, "--object-path",
+                     "/dev/corvinel/quillstack", "--method", "org.freedesktop.DBus.Peer.Ping"});
         if (!gdbus.waitForFinished(kDeadlineMs) || gdbus.exitStatus() != QProcess::NormalExit ||
             gdbus.exitCode() != 0) {
             state.SkipWithError(qPrintable(QStringLiteral("gdbus could not ping the program: ") +

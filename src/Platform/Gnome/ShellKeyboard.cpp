@@ -1,7 +1,6 @@
 #include "Platform/Gnome/ShellKeyboard.h"
 
 #include "Platform/Gnome/ShellExtension.h"
-#include "Platform/WaylandKeys/PasteKeystrokes.h"
 
 namespace Platform::Gnome {
 
@@ -10,7 +9,7 @@ bool ShellKeyboard::postPaste(PasteKey key) {
     QByteArray keymap = seat().currentKeymap();
     if (keymap.isEmpty())
         keymap = WaylandKeys::defaultKeymap();
-    const auto events = WaylandKeys::chordKeystrokes(keymap, key);
+    const auto events = m_keystrokes.of(keymap, key);
     if (!events)
         return false;
     std::vector<std::pair<std::uint32_t, bool>> keys;

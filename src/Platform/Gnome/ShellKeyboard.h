@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/WaylandKeys/PasteKeystrokes.h"
 #include "Platform/WaylandKeys/WaylandKeyboard.h"
 
 namespace Platform::Gnome {
@@ -22,6 +23,7 @@ public:
 
 private:
     ShellExtension& m_shell;
+    WaylandKeys::RememberedKeystrokes m_keystrokes{WaylandKeys::chordKeystrokes};
 };
 
 } // namespace Platform::Gnome
