@@ -607,6 +607,10 @@
         <translation>Wybrane elementy są tylko kopiowane do schowka: automatyczne wklejanie wymaga sesji X11 z rozszerzeniem XTest. Kliknij, aby otworzyć ustawienia na karcie Ogólne.</translation>
     </message>
     <message>
+        <source>Picked items are only copied to the clipboard: automatic pasting needs the XTest extension of the X server, which XWayland does not offer here. Click to open the General settings.</source>
+        <translation>Wybrane elementy są tylko kopiowane do schowka: automatyczne wklejanie wymaga rozszerzenia XTest serwera X, którego XWayland tutaj nie oferuje. Kliknij, aby otworzyć ustawienia na karcie Ogólne.</translation>
+    </message>
+    <message>
         <source>No results for “%1”</source>
         <translation>Brak wyników dla „%1”</translation>
     </message>
@@ -934,6 +938,10 @@
     <message>
         <source>It needs an X11 session with the XTest extension. Picked items are still copied to the clipboard.</source>
         <translation>Wymaga sesji X11 z rozszerzeniem XTest. Wybrane elementy nadal są kopiowane do schowka.</translation>
+    </message>
+    <message>
+        <source>It needs the XTest extension of the X server, which XWayland does not offer here. Picked items are still copied to the clipboard.</source>
+        <translation>Wymaga rozszerzenia XTest serwera X, którego XWayland tutaj nie oferuje. Wybrane elementy nadal są kopiowane do schowka.</translation>
     </message>
     <message>
         <source>In this Wayland session, automatic pasting reaches only apps that run on X11 (XWayland). In other apps the item is copied, and you paste it yourself.</source>

@@ -7,6 +7,7 @@
 #include <Analysis/FutureDelivery.h>
 #include <Capture/VeskIntegration.h>
 #include <Hotkeys/Shortcut.h>
+#include <Platform/SessionType.h>
 #include <Platform/Workspace.h>
 #include <Storage/HistoryStore.h>
 #include <Storage/ImageStore.h>
@@ -942,8 +943,12 @@ QWidget* HistoryView::buildFooter() {
     translated([warning] {
         warning->setText(tr("No automatic pasting"));
         warning->setToolTip(
-            tr("Picked items are only copied to the clipboard: automatic pasting needs an X11 "
-               "session with the XTest extension. Click to open the General settings."));
+            Platform::isWaylandSession()
+                ? tr("Picked items are only copied to the clipboard: automatic pasting needs the XTest "
+                     "extension of the X server, which XWayland does not offer here. Click to open the "
+                     "General settings.")
+                : tr("Picked items are only copied to the clipboard: automatic pasting needs an X11 "
+                     "session with the XTest extension. Click to open the General settings."));
     });
     warning->setFont(QS::Font::system(10, QFont::Bold));
     connect(warning, &QPushButton::clicked, this, [this] {

@@ -300,9 +300,13 @@ void GeneralSettingsTab::retranslate() {
         showShellExtension();
     }
     m_trustTitle->setText(tr("Automatic pasting is unavailable in this session."));
+    // In a Wayland session the keys go through XWayland, whose X server lacks the extension then.
     m_trustDetail->setText(
-        tr("It needs an X11 session with the XTest extension. Picked items are still copied "
-           "to the clipboard."));
+        Platform::isWaylandSession()
+            ? tr("It needs the XTest extension of the X server, which XWayland does not offer here. Picked "
+                 "items are still copied to the clipboard.")
+            : tr("It needs an X11 session with the XTest extension. Picked items are still copied "
+                 "to the clipboard."));
 }
 
 } // namespace UI
