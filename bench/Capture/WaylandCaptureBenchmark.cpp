@@ -146,6 +146,8 @@ void captureToStore(benchmark::State& state, Side side, Kind kind,
             readSize = clip.png ? clip.png->size() : clip.string ? clip.string->toUtf8().size() : 0;
             readLoop.quit();
         });
+        // A read that does not end in time is an error of the run, not a run without end.
+        QTimer::singleShot(10000, &readLoop, &QEventLoop::quit);
         readLoop.exec();
         const auto readDone = Clock::now();
         if (readSize != payload.size()) {
