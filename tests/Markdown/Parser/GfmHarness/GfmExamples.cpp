@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 
@@ -9,13 +10,25 @@ namespace Markdown::Testing {
 
 namespace {
 
-// The Debian package cmark-gfm installs its GFM examples under this name; it is the dependency's file.
-constexpr const char* kExamplesPath = "/usr/share/doc/cmark-gfm/spec.txt.gz";
+// The Debian package cmark-gfm installs its GFM examples in its documentation folder, the one
+// compressed text file there.
+constexpr const char* kPackageDocumentation = "/usr/share/doc/cmark-gfm";
 constexpr std::string_view kFence = "````````````````````````````````";
 constexpr std::string_view kTabArrow = "\xE2\x86\x92"; // U+2192
 
-std::string readGzipFile(const char* path) {
-    gzFile file = gzopen(path, "rb");
+std::string examplesPath() {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(kPackageDocumentation, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 7 && name.ends_with(".txt.gz"))
+            return entry.path().string();
+    }
+    throw std::runtime_error(std::string("The GFM examples file is missing in ") + kPackageDocumentation +
+                             " (install the Debian package cmark-gfm)");
+}
+
+std::string readGzipFile(const std::string& path) {
+    gzFile file = gzopen(path.c_str(), "rb");
     if (!file) {
         throw std::runtime_error(std::string("The GFM examples file is missing: ") + path +
                                  " (install the Debian package cmark-gfm)");
@@ -50,7 +63,7 @@ std::string withTabs(std::string_view line) {
 } // namespace
 
 std::string loadGfmExamplesText() {
-    return readGzipFile(kExamplesPath);
+    return readGzipFile(examplesPath());
 }
 
 std::vector<GfmExample> loadGfmExamples() {
@@ -103,7 +116,7 @@ std::vector<GfmExample> loadGfmExamples() {
         }
     }
     if (examples.empty()) {
-        throw std::runtime_error(std::string("No examples found in ") + kExamplesPath);
+        throw std::runtime_error("No GFM examples found in " + examplesPath());
     }
     return examples;
 }
