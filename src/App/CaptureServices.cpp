@@ -100,27 +100,11 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
     // Where the compositor names the window in front and offers a keyboard for Wayland windows (a
     // virtual keyboard, or KWin's fake input), Wayland windows get their paste keys typed on it; X11
     // windows keep XTest.
-    if (m_activeWindows) {
-        if (auto waylandKeyboard = Platform::WaylandKeys::createWaylandKeyboard(m_wayland->display())) {
-            auto keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
-                std::move(m_keyboard), std::move(waylandKeyboard), [this] {
-                    // A Wayland window has no X11 window behind it.
-                    const auto front = m_workspace->frontmostApplication();
-                    return front && front->window == 0;
-                });
-            // The keyboard lives on the connection: made again with it.
-            Platform::WaylandKeys::FrontWindowKeyboard* front = keyboard.get();
-            Platform::Wayland::WaylandConnection* connection = m_wayland.get();
-            QObject::connect(connection, &Platform::Wayland::WaylandConnection::lost, connection,
-                             [front] { front->setWayland(nullptr); });
-            QObject::connect(
-                connection, &Platform::Wayland::WaylandConnection::restored, connection, [front, connection] {
-                    front->setWayland(Platform::WaylandKeys::createWaylandKeyboard(connection->display()));
-                });
-            m_keyboard = std::move(keyboard);
-            Platform::setPastesIntoWaylandWindows(true);
-        }
-    }
+    if (m_activeWindows &&
+        typeIntoWaylandWindowsWith([](wl_display* display) -> std::unique_ptr<Platform::SyntheticKeyboard> {
+            return Platform::WaylandKeys::createWaylandKeyboard(display);
+        }))
+        Platform::setPastesIntoWaylandWindows(true);
     m_keys = std::make_unique<Platform::X11::X11GlobalKeyMonitor>();
     m_elementLocator = std::make_unique<Platform::X11::X11FocusedElementLocator>();
     m_trust = std::make_unique<Platform::X11::X11AccessibilityTrust>();
@@ -206,25 +190,29 @@ void CaptureServices::useGnomeShell() {
             return nullptr;
         return std::make_unique<Platform::Gnome::ShellKeyboard>(std::move(seat), *shell);
     };
-    std::unique_ptr<Platform::SyntheticKeyboard> wayland =
-        m_wayland ? shellKeyboard(m_wayland->display()) : nullptr;
+    if (m_wayland)
+        typeIntoWaylandWindowsWith(shellKeyboard);
+}
+
+bool CaptureServices::typeIntoWaylandWindowsWith(
+    const std::function<std::unique_ptr<Platform::SyntheticKeyboard>(wl_display*)>& make) {
+    std::unique_ptr<Platform::SyntheticKeyboard> wayland = make(m_wayland->display());
     if (!wayland)
-        return;
+        return false;
     auto keyboard = std::make_unique<Platform::WaylandKeys::FrontWindowKeyboard>(
         std::move(m_keyboard), std::move(wayland), [this] {
             // A Wayland window has no X11 window behind it.
             const auto front = m_workspace->frontmostApplication();
             return front && front->window == 0;
         });
-    // The seat's keymap comes on our connection to mutter: the keyboard is made again with it.
     Platform::WaylandKeys::FrontWindowKeyboard* front = keyboard.get();
     Platform::Wayland::WaylandConnection* connection = m_wayland.get();
     QObject::connect(connection, &Platform::Wayland::WaylandConnection::lost, connection,
                      [front] { front->setWayland(nullptr); });
-    QObject::connect(
-        connection, &Platform::Wayland::WaylandConnection::restored, connection,
-        [front, connection, shellKeyboard] { front->setWayland(shellKeyboard(connection->display())); });
+    QObject::connect(connection, &Platform::Wayland::WaylandConnection::restored, connection,
+                     [front, connection, make] { front->setWayland(make(connection->display())); });
     m_keyboard = std::move(keyboard);
+    return true;
 }
 
 CaptureServices::~CaptureServices() {

@@ -8,7 +8,10 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+
+struct wl_display;
 
 class QMessageBox;
 class FocusedInputLocator;
@@ -100,6 +103,11 @@ private:
     // Quillstack's Shell extension, whenever it runs, and the queue following the reads of mutter's
     // XWayland bridge.
     void useGnomeShell();
+    // Wayland windows get their paste keys typed on the keyboard `make` builds on our connection to
+    // the compositor, X11 windows keep XTest; the keyboard is made again with the connection. False
+    // when `make` gives none.
+    bool typeIntoWaylandWindowsWith(
+        const std::function<std::unique_ptr<Platform::SyntheticKeyboard>(wl_display*)>& make);
 
     Platform::UserDefaults& m_defaults;
     Platform::Scheduler& m_scheduler;
