@@ -6,6 +6,7 @@
 // the paste queue moves on with each paste the user makes in a Wayland app; and the program follows
 // the extension when GNOME disables it and enables it again, saying so once. The panel is shown with
 // the user's own GNOME shortcut for the quillstack command, typed on the user's keyboard.
+#include "EvdevKeys.h"
 #include "GnomeSession.h"
 #include "HistoryPanelDriver.h"
 #include "RunningQuillstack.h"
@@ -31,17 +32,7 @@ namespace {
 
 using GnomeSession::Application;
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kA = 30;
-constexpr std::uint32_t kC = 46;
-constexpr std::uint32_t kV = 47;
-constexpr std::uint32_t kDown = 108;
-constexpr std::uint32_t kUp = 103;
-constexpr std::uint32_t kEnter = 28;
-constexpr std::uint32_t kEscape = 1;
+using namespace EvdevKeys;
 
 constexpr int kDeadlineMs = 30000;
 // How long a key typed in the panel takes to show there, at most, before it is taken for lost.

@@ -6,6 +6,7 @@
 // is refused, and nothing of them is left once it quits; what a crash leaves starts it again and is
 // taken over. One GNOME session serves every case; each case runs the program in a home of its own,
 // beside a custom shortcut of the user's own.
+#include "EvdevKeys.h"
 #include "GnomeSession.h"
 #include "RunningQuillstack.h"
 #include "SettingsWindowDriver.h"
@@ -34,15 +35,7 @@ namespace {
 using GnomeSession::Application;
 using TestSession::Child;
 
-// evdev codes
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kV = 47;
-constexpr std::uint32_t kK = 37;
-constexpr std::uint32_t kT = 20;
-constexpr std::uint32_t kY = 21;
+using namespace EvdevKeys;
 
 constexpr int kDeadlineMs = 20000;
 

@@ -4,6 +4,7 @@
 // type) leave it no descriptors and no keymap without the paste key; the compositor ending its
 // connection while it was stopped leaves Wayland capture and pasting working; XWayland crashing under
 // KWin, which starts it again, leaves the program running again.
+#include "EvdevKeys.h"
 #include "HistoryPanelDriver.h"
 #include "RunningQuillstack.h"
 #include "TestSession.h"
@@ -30,10 +31,7 @@ using TestSession::Child;
 constexpr int kDeadlineMs = 20000;
 constexpr int kBusyDeadlineMs = 60000;
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kV = 47;
+using namespace EvdevKeys;
 
 class WaylandConnectionEndToEnd : public ::testing::Test {
 protected:

@@ -6,6 +6,7 @@
 // the paste queue started from the panel moves on with each paste the user types in a Wayland app,
 // while another clipboard manager reads every item it puts on the clipboard. Installed as a user
 // installs it, the program gets KWin's grants through its own installed desktop entry.
+#include "EvdevKeys.h"
 #include "HistoryPanelDriver.h"
 #include "InstallBuildTree.h"
 #include "RunningQuillstack.h"
@@ -424,14 +425,7 @@ TEST(WaylandOnboarding, TheStepsSayWhatThisSessionOffers) {
     EXPECT_FALSE(ready.contains(QStringLiteral("keyboard settings"))) << qPrintable(ready);
 }
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kV = 47;
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kK = 37;
-constexpr std::uint32_t kEnter = 28;
+using namespace EvdevKeys;
 
 const QString kRefusedHotkey = QStringLiteral("Error registering hotkey");
 

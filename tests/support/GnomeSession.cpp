@@ -1,5 +1,7 @@
 #include "GnomeSession.h"
 
+#include "EvdevKeys.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -20,8 +22,7 @@ const QString kRemoteDesktop = QStringLiteral("org.gnome.Mutter.RemoteDesktop");
 const QString kTestSession = QStringLiteral("dev.corvinel.QuillstackTestSession");
 const QString kTestSessionPath = QStringLiteral("/dev/corvinel/QuillstackTestSession");
 
-// evdev
-constexpr std::uint32_t kLeftShift = 42;
+using namespace EvdevKeys;
 
 QDBusMessage callTestSession(const QString& method, const QVariantList& arguments = {}) {
     QDBusMessage message =

@@ -14,6 +14,7 @@
 // that process start done from here in the same iterations: `quillstack --show-history` to the panel
 // painted, and a bare `gdbus call` of Ping on the program's bus name. The program stamps its log with
 // the monotonic clock, so each step is timed where it happened, not when its line reached us.
+#include "EvdevKeys.h"
 #include "GnomeSession.h"
 #include "InsideWaylandSession.h"
 #include "Measure.h"
@@ -50,11 +51,7 @@ using GnomeSession::Application;
 using Platform::Gnome::ShellExtension;
 using Platform::Gnome::ShellKey;
 
-// evdev codes
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kV = 47;
+using namespace EvdevKeys;
 
 // Generous: the machine may be loaded.
 constexpr int kDeadlineMs = 30000;

@@ -4,6 +4,7 @@
 // text field through the keyboard the compositor offers (sway's virtual keyboard, KWin's fake
 // input), an X11 text field through XTest; with the V of the user's layout, and with modifiers the
 // user still holds left out of the paste and not left stuck after it.
+#include "EvdevKeys.h"
 #include "Platform/X11/TestSession.h"
 
 #include <WaylandCompositor.h>
@@ -40,11 +41,7 @@ namespace {
 
 constexpr int kDeadlineMs = 20000;
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kX = 45;
+using namespace EvdevKeys;
 
 // Plasma's shell on the session bus, as far as KWin calls it: a lone Super tapped opens its launcher.
 class LauncherWatch : public QDBusVirtualObject {

@@ -3,6 +3,7 @@
 // and take what the user types on the keyboard the tests share, and what they then hold can be read;
 // X11 programs run on the Shell's XWayland beside them; GNOME's custom shortcuts fire over any of
 // them.
+#include "EvdevKeys.h"
 #include "GnomeSession.h"
 #include "TestSession.h"
 
@@ -17,10 +18,7 @@ namespace {
 
 using GnomeSession::Application;
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kV = 47;
+using namespace EvdevKeys;
 
 class GnomeTestSession : public ::testing::Test {
 protected:

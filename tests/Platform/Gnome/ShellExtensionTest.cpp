@@ -4,6 +4,7 @@
 // paste keys the Shell types, with the V of the seat's keymap, once the user has let go of the
 // modifiers; only Quillstack is answered; the extension followed when GNOME disables it and back.
 // This test program plays Quillstack: it owns the program's bus name.
+#include "EvdevKeys.h"
 #include "GnomeSession.h"
 #include "TestSession.h"
 
@@ -35,12 +36,7 @@ using GnomeSession::Application;
 using Platform::Gnome::ShellExtension;
 using Platform::Gnome::ShellKey;
 
-// evdev codes
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kV = 47;
+using namespace EvdevKeys;
 
 constexpr int kDeadlineMs = 20000;
 

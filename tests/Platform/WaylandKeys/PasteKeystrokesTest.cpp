@@ -1,6 +1,8 @@
 // The keystrokes a virtual keyboard, or a keyboard that shares the seat's state (KWin's fake
 // input; GNOME Shell's own, which types the chord alone), types for a paste, from keymaps compiled
 // from layout names as a compositor compiles its seat's keymap.
+#include "EvdevKeys.h"
+
 #include <Platform/WaylandKeys/PasteKeystrokes.h>
 
 #include <xkbcommon/xkbcommon.h>
@@ -21,21 +23,8 @@ using Platform::WaylandKeys::sharedStatePasteKeystrokes;
 
 namespace {
 
-// evdev codes
-constexpr std::uint32_t kLeftCtrl = 29;
-constexpr std::uint32_t kLeftShift = 42;
-constexpr std::uint32_t kV = 47;
-constexpr std::uint32_t kB = 48;
-constexpr std::uint32_t kDot = 52;
-constexpr std::uint32_t kInsert = 110;
-constexpr std::uint32_t kRightShift = 54;
-constexpr std::uint32_t kRightCtrl = 97;
-constexpr std::uint32_t kLeftAlt = 56;
-constexpr std::uint32_t kRightAlt = 100;
-constexpr std::uint32_t kLeftSuper = 125;
-constexpr std::uint32_t kRightSuper = 126;
-constexpr std::uint32_t kCapsLock = 58;
-constexpr std::uint32_t kNumLock = 69;
+using namespace EvdevKeys;
+
 // modifier bits of the usual keymaps: Shift is modifier 0, Control 2
 constexpr std::uint32_t kShiftBit = 1u << 0;
 constexpr std::uint32_t kControlBit = 1u << 2;
