@@ -10,10 +10,25 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLoggingCategory>
 
 #include <array>
 
+Q_LOGGING_CATEGORY(lcPaste, "quillstack.paste", QtInfoMsg)
+
 namespace {
+
+const char* nameOf(Platform::PasteKey key) {
+    switch (key) {
+    case Platform::PasteKey::controlV:
+        return "Ctrl+V";
+    case Platform::PasteKey::controlShiftV:
+        return "Ctrl+Shift+V";
+    case Platform::PasteKey::shiftInsert:
+        return "Shift+Insert";
+    }
+    return "?";
+}
 
 quint32 readBigEndian32(const char* p) {
     const auto* u = reinterpret_cast<const unsigned char*>(p);
@@ -190,7 +205,9 @@ void PasteService::postPasteKey() {
     }
     // A paste that typed nothing (no keyboard for that window, or none that has the paste key) is
     // told: the user would otherwise wait for a paste that never comes.
-    if (!m_keyboard.postPaste(key))
+    const bool typed = m_keyboard.postPaste(key);
+    qCDebug(lcPaste, "paste key %s %s", nameOf(key), typed ? "typed" : "not typed");
+    if (!typed)
         tellPasteKeyNotTyped();
 }
 

@@ -89,7 +89,14 @@ protected:
             kBusyDeadlineMs);
         if (!shown)
             return false;
-        HistoryPanelDriver::xdotool({"key", "Return"});
+        // Return on a Wayland keyboard, as the user's: XWayland takes the keymap of the keyboard that
+        // typed last (after wtype, only the keys wtype typed), so an X11 Return from xdotool would
+        // have to be mapped in and out around it, a race the panel loses under load.
+        if (user)
+            user->type({kEnter});
+        else if (QProcess::execute(QStringLiteral("wtype"),
+                                   {QStringLiteral("-k"), QStringLiteral("Return")}) != 0)
+            return false;
         return QTest::qWaitFor([&] { return fieldText().endsWith(text); }, kBusyDeadlineMs);
     }
 

@@ -373,6 +373,7 @@ bool HistoryPanelController::beginHandOff() {
     // A panel that is hidden or already on its way out takes no pick: one pick, one paste.
     if (!m_panel || !m_panel->isVisible() || m_phase == Phase::fadingOut || m_phase == Phase::hidden)
         return false;
+    qCDebug(lcPanel) << "panel hands off a pick";
     hide();
     return true;
 }
