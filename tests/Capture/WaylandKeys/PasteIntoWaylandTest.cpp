@@ -2,8 +2,9 @@
 // (scripts/with-wayland-session.sh sway|kwin): an item picked by the real paste service arrives in the
 // window in front with its paste key: a Wayland terminal running cat into a file and a Wayland Qt
 // text field through the keyboard the compositor offers (sway's virtual keyboard, KWin's fake
-// input), an X11 text field through XTest; with the V of the user's layout, and with modifiers the
-// user still holds left out of the paste and not left stuck after it.
+// input), an X11 text field through XTest, or through the compositor's keyboard when XWayland's
+// keymap (another program's keyboard's) has no V; with the V of the user's layout, and with
+// modifiers the user still holds left out of the paste and not left stuck after it.
 #include "EvdevKeys.h"
 #include "Platform/X11/TestSession.h"
 
@@ -30,6 +31,7 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -155,11 +157,22 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
         // state with ours (KWin): held in the chord, they would make Ctrl+V another key, which the
         // field does not paste with. Afterwards the user lets them go and types x.
         std::vector<std::uint32_t> held = {};
+        // Another program's virtual keyboard (wtype, as on-screen keyboards and autotype tools type)
+        // types this key first, on sway: XWayland then has that keyboard's keymap, which holds no V.
+        QString typedFirst = {};
     };
     const Case cases[] = {
         {"a Wayland terminal: Ctrl+Shift+V", Window::waylandTerminal, QStringLiteral("into the terminal\n")},
         {"an X11 text field: Ctrl+V through XTest", Window::x11Field, QStringLiteral("into the X11 field")},
         {"a Wayland text field: Ctrl+V", Window::waylandField, QStringLiteral("into the Wayland field")},
+        {"an X11 text field after another program's keyboard typed only Shift",
+         Window::x11Field,
+         QStringLiteral("into the X11 field after wtype"),
+         QStringLiteral("us"),
+         {},
+         "v",
+         {},
+         QStringLiteral("Shift_L")},
         {"the Wayland terminal with Dvorak, whose V is where US has the full stop", Window::waylandTerminal,
          QStringLiteral("typed with Dvorak\n"), QStringLiteral("us"), QStringLiteral("dvorak"), "k"},
         {"a Wayland text field with Russian in force: the V of the Latin layout",
@@ -196,6 +209,9 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
         // sway's virtual keyboard has a modifier state of its own: the user's keys never join it.
         if (!c.held.empty() && !user)
             continue;
+        // KWin offers other programs no virtual keyboard.
+        if (!c.typedFirst.isEmpty() && user)
+            continue;
         // The last case's window has left the compositor's list too: the X11 test window carries the
         // Wayland one's application id (its class), and taken for it, it had the paste typed into
         // nothing while the new window was still mapping.
@@ -230,6 +246,8 @@ TEST_F(PasteIntoWaylandTest, APickIsPastedIntoTheWindowInFrontWithItsPasteKey) {
 
         if (!c.held.empty())
             user->press(c.held);
+        if (!c.typedFirst.isEmpty())
+            ASSERT_EQ(QProcess::execute(QStringLiteral("wtype"), {QStringLiteral("-k"), c.typedFirst}), 0);
         pick(c.text);
         if (c.window == Window::waylandTerminal) {
             const bool arrived = waitUntil(
