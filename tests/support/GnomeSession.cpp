@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QVariantMap>
 #include <QtTest/QTest>
 
@@ -224,6 +225,11 @@ Application::Application(Kind kind, const QString& output)
         // A program of its own, not a window of a Text Editor another test left running.
         program = QStringLiteral("gnome-text-editor");
         arguments = {QStringLiteral("--standalone")};
+        // With folders of its own: it keeps its open documents as drafts and brings them back at the
+        // next start, which would add an earlier test's text to this one's.
+        m_dataFolder = std::make_unique<QTemporaryDir>();
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), m_dataFolder->filePath(QStringLiteral("data")));
+        environment.insert(QStringLiteral("XDG_STATE_HOME"), m_dataFolder->filePath(QStringLiteral("state")));
         break;
     case Kind::console:
         program = QStringLiteral("kgx");

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QProcess;
+class QTemporaryDir;
 
 // What a test needs of the headless GNOME Shell session it runs under
 // (scripts/with-wayland-session.sh gnome): the user's keyboard, the Shell's windows, GNOME's own
@@ -122,6 +123,7 @@ private:
     Kind m_kind;
     QString m_output;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QTemporaryDir> m_dataFolder;
     std::optional<Window> m_window;
     QString m_lastText;
     QString m_printed;
