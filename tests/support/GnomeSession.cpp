@@ -211,6 +211,15 @@ QString shellKeyFocus() {
     return callTestSession(QStringLiteral("KeyFocus")).arguments().value(0).toString();
 }
 
+bool waitForModifiersHeld(bool held, int timeoutMs) {
+    return QTest::qWaitFor(
+        [&] {
+            const QDBusMessage reply = callTestSession(QStringLiteral("ModifiersHeld"));
+            return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool() == held;
+        },
+        timeoutMs);
+}
+
 Application::Application(Kind kind, const QString& output)
     : m_kind(kind), m_output(output), m_process(std::make_unique<QProcess>()) {
     QString program;

@@ -81,6 +81,9 @@ bool focus(const Window& window, int timeoutMs = 20000);
 // What holds the keys inside the Shell itself (its top bar's menus, the overview's search), for a
 // failure message.
 QString shellKeyFocus();
+// Until the Shell sees a modifier held (`held`) or none: keys pressed on the user's keyboard reach
+// its state some time after the call that pressed them returned.
+bool waitForModifiersHeld(bool held, int timeoutMs = 20000);
 
 // A program of the session (the test's child, killed when this goes) and its window once shown.
 class Application {

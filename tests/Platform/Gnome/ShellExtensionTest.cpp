@@ -224,6 +224,7 @@ TEST_F(ShellExtensionTest, TypesThePasteKeyIntoTheWaylandWindowOnceTheUserLetsGo
         ASSERT_TRUE(application.focus()) << qPrintable(application.failure());
         ASSERT_TRUE(waitForFocusOf(application.process().processId()));
         ASSERT_TRUE(keyboard().press(c.held));
+        ASSERT_TRUE(GnomeSession::waitForModifiersHeld(!c.held.empty()));
         ASSERT_TRUE(shellKeyboard.postPaste(c.key));
         if (!c.held.empty()) {
             // Nothing while the user holds them.
@@ -251,6 +252,7 @@ TEST_F(ShellExtensionTest, APasteKeyTheUserHeldBackForSecondsIsToldAsNotTyped) {
     ASSERT_TRUE(waitForFocusOf(field.process().processId()));
     QSignalSpy notTyped(extension.get(), &ShellExtension::keysNotTyped);
     ASSERT_TRUE(keyboard().press({kLeftCtrl}));
+    ASSERT_TRUE(GnomeSession::waitForModifiersHeld(true));
     ASSERT_TRUE(shellKeyboard.postPaste(Platform::PasteKey::controlV));
     EXPECT_TRUE(QTest::qWaitFor([&] { return notTyped.count() == 1; }, kDeadlineMs));
     ASSERT_TRUE(keyboard().release({kLeftCtrl}));

@@ -2,7 +2,7 @@
 // list the windows and bring one to the front, as a user does with a click or Alt+Tab. GNOME gives a
 // window that opens without the user's request no focus, and offers no window list to other programs.
 /* exported init */
-const {Gio, GLib, Meta, Shell} = imports.gi;
+const {Clutter, Gio, GLib, Meta, Shell} = imports.gi;
 const Main = imports.ui.main;
 
 const BUS_NAME = 'dev.corvinel.QuillstackTestSession';
@@ -18,6 +18,9 @@ const INTERFACE = `<node>
     </method>
     <method name="KeyFocus">
       <arg type="s" name="actor" direction="out"/>
+    </method>
+    <method name="ModifiersHeld">
+      <arg type="b" name="held" direction="out"/>
     </method>
   </interface>
 </node>`;
@@ -57,6 +60,15 @@ class TestSession {
     KeyFocus() {
         const focus = global.stage.get_key_focus();
         return focus ? `${focus}` : '';
+    }
+
+    // Whether the Shell has the seat's keyboards hold a modifier (Shift, Ctrl, Alt, Super) now: a
+    // key the test pressed on the user's keyboard counts from when the Shell has taken it in, not
+    // from when the call that pressed it returned.
+    ModifiersHeld() {
+        const [, , mask] = global.get_pointer();
+        const M = Clutter.ModifierType;
+        return (mask & (M.SHIFT_MASK | M.CONTROL_MASK | M.MOD1_MASK | M.MOD4_MASK | M.SUPER_MASK)) !== 0;
     }
 }
 
