@@ -99,7 +99,7 @@ CaptureServices::CaptureServices(Platform::UserDefaults& defaults, Platform::Sch
         useGnomeShell();
     // Where the compositor names the window in front and offers a keyboard for Wayland windows (a
     // virtual keyboard, or KWin's fake input), Wayland windows get their paste keys typed on it; X11
-    // windows keep XTest.
+    // windows keep XTest, and get it too when XWayland's keymap lacks the keys.
     if (m_activeWindows &&
         typeIntoWaylandWindowsWith([](wl_display* display) -> std::unique_ptr<Platform::SyntheticKeyboard> {
             return Platform::WaylandKeys::createWaylandKeyboard(display);

@@ -104,8 +104,8 @@ private:
     // XWayland bridge.
     void useGnomeShell();
     // Wayland windows get their paste keys typed on the keyboard `make` builds on our connection to
-    // the compositor, X11 windows keep XTest; the keyboard is made again with the connection. False
-    // when `make` gives none.
+    // the compositor, X11 windows keep XTest (see FrontWindowKeyboard); the keyboard is made again
+    // with the connection. False when `make` gives none.
     bool typeIntoWaylandWindowsWith(
         const std::function<std::unique_ptr<Platform::SyntheticKeyboard>(wl_display*)>& make);
 

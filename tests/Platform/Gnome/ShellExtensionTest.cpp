@@ -76,6 +76,9 @@ protected:
     }
 
     void TearDown() override {
+        // The keyboard types through the extension: it goes first.
+        shellKeyboard.reset();
+        connection.reset();
         extension.reset();
         QDBusConnection::sessionBus().unregisterService(QStringLiteral("dev.corvinel.quillstack"));
     }
@@ -93,8 +96,19 @@ protected:
             kDeadlineMs);
     }
 
+    // The program's keyboard for Wayland windows, on a connection to the compositor of its own.
+    void openShellKeyboard() {
+        connection = Platform::Wayland::WaylandConnection::open();
+        ASSERT_TRUE(connection);
+        auto seat = Platform::WaylandKeys::SeatConnection::open(connection->display());
+        ASSERT_TRUE(seat);
+        shellKeyboard = std::make_unique<Platform::Gnome::ShellKeyboard>(std::move(seat), *extension);
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<ShellExtension> extension;
+    std::unique_ptr<Platform::Wayland::WaylandConnection> connection;
+    std::unique_ptr<Platform::Gnome::ShellKeyboard> shellKeyboard;
 };
 
 TEST_F(ShellExtensionTest, TellsTheWindowInFrontAsTheShellNamesIt) {
@@ -185,11 +199,7 @@ TEST_F(ShellExtensionTest, AnApplicationHandedTheFocusBackIsInFrontUntilTheShell
 // The Shell types the chord once the modifiers the user holds (from the shortcut that led to the
 // paste) are up: a key of another keyboard cannot be released on the Shell's.
 TEST_F(ShellExtensionTest, TypesThePasteKeyIntoTheWaylandWindowOnceTheUserLetsGoOfTheModifiers) {
-    auto connection = Platform::Wayland::WaylandConnection::open();
-    ASSERT_TRUE(connection);
-    auto seat = Platform::WaylandKeys::SeatConnection::open(connection->display());
-    ASSERT_TRUE(seat);
-    Platform::Gnome::ShellKeyboard shellKeyboard(std::move(seat), *extension);
+    ASSERT_NO_FATAL_FAILURE(openShellKeyboard());
     const struct {
         const char* what;
         Application::Kind kind;
@@ -225,7 +235,7 @@ TEST_F(ShellExtensionTest, TypesThePasteKeyIntoTheWaylandWindowOnceTheUserLetsGo
         ASSERT_TRUE(waitForFocusOf(application.process().processId()));
         ASSERT_TRUE(keyboard().press(c.held));
         ASSERT_TRUE(GnomeSession::waitForModifiersHeld(!c.held.empty()));
-        ASSERT_TRUE(shellKeyboard.postPaste(c.key));
+        ASSERT_TRUE(shellKeyboard->postPaste(c.key));
         if (!c.held.empty()) {
             // Nothing while the user holds them.
             QTest::qWait(500);
@@ -239,11 +249,7 @@ TEST_F(ShellExtensionTest, TypesThePasteKeyIntoTheWaylandWindowOnceTheUserLetsGo
 // A user who holds a modifier for seconds is not typed into when they let go: the paste is given up,
 // and the program hears of it, as it took the keys before the Shell knew.
 TEST_F(ShellExtensionTest, APasteKeyTheUserHeldBackForSecondsIsToldAsNotTyped) {
-    auto connection = Platform::Wayland::WaylandConnection::open();
-    ASSERT_TRUE(connection);
-    auto seat = Platform::WaylandKeys::SeatConnection::open(connection->display());
-    ASSERT_TRUE(seat);
-    Platform::Gnome::ShellKeyboard shellKeyboard(std::move(seat), *extension);
+    ASSERT_NO_FATAL_FAILURE(openShellKeyboard());
     TestSession::Child owner;
     const QString offered = QStringLiteral("held back");
     ASSERT_TRUE(offerOnTheClipboard(owner, offered, folder.filePath(QStringLiteral("offer"))));
@@ -253,7 +259,7 @@ TEST_F(ShellExtensionTest, APasteKeyTheUserHeldBackForSecondsIsToldAsNotTyped) {
     QSignalSpy notTyped(extension.get(), &ShellExtension::keysNotTyped);
     ASSERT_TRUE(keyboard().press({kLeftCtrl}));
     ASSERT_TRUE(GnomeSession::waitForModifiersHeld(true));
-    ASSERT_TRUE(shellKeyboard.postPaste(Platform::PasteKey::controlV));
+    ASSERT_TRUE(shellKeyboard->postPaste(Platform::PasteKey::controlV));
     EXPECT_TRUE(QTest::qWaitFor([&] { return notTyped.count() == 1; }, kDeadlineMs));
     ASSERT_TRUE(keyboard().release({kLeftCtrl}));
     QTest::qWait(500);
