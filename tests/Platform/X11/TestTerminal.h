@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace TestSession {
 
@@ -19,7 +20,9 @@ public:
 
     // Starts the terminal and waits until its window has the keyboard focus and its shell reads.
     // xfce4-terminal runs as a process of its own (--disable-server), not as a window of a shared
-    // instance found on the session bus.
+    // instance found on the session bus, and without GTK's accessibility bridge: the bridge asks the
+    // session's accessibility bus for its address before the first window shows, and waits 25 s
+    // when that bus is slow to answer, which these tests, pasting keys, never need.
     ::testing::AssertionResult start(Kind kind) {
         if (!m_dir.isValid())
             return ::testing::AssertionFailure() << "no temporary directory";
@@ -32,7 +35,8 @@ public:
                 std::make_unique<Child>(QStringLiteral("xterm"), QStringList{"-e", "sh", "-c", script});
         else
             m_process = std::make_unique<Child>(QStringLiteral("xfce4-terminal"),
-                                                QStringList{"--disable-server", "-x", "sh", "-c", script});
+                                                QStringList{"--disable-server", "-x", "sh", "-c", script},
+                                                QStringList{QStringLiteral("NO_AT_BRIDGE=1")});
         const qint64 pid = m_process->process().processId();
         if (pid <= 0)
             return ::testing::AssertionFailure() << "the terminal did not start";
@@ -40,12 +44,13 @@ public:
                      {"search", "--sync", "--onlyvisible", "--pid", QString::number(pid)});
         const auto found = search.waitForLine(QString(), 20000);
         if (!found || found->toUInt() == 0)
-            return ::testing::AssertionFailure() << "no window of the terminal appeared";
+            return ::testing::AssertionFailure() << "no window of the terminal appeared; " << state();
         window = found->toUInt();
         if (!waitForInputFocus(window))
-            return ::testing::AssertionFailure() << "the terminal's window did not get the focus";
+            return ::testing::AssertionFailure()
+                   << "the terminal's window did not get the focus; " << state();
         if (!waitUntil([&] { return QFile::exists(m_dir.filePath(QStringLiteral("ready"))); }, 20000))
-            return ::testing::AssertionFailure() << "the terminal's shell did not start";
+            return ::testing::AssertionFailure() << "the terminal's shell did not start; " << state();
         return ::testing::AssertionSuccess();
     }
 
@@ -72,6 +77,17 @@ public:
     quint32 window = 0;
 
 private:
+    // Whether the terminal still runs, and what it said, for failure messages.
+    std::string state() {
+        QProcess& process = m_process->process();
+        const QString status = process.state() == QProcess::NotRunning
+                                   ? QStringLiteral("it ended with status %1").arg(process.exitCode())
+                                   : QStringLiteral("it still runs");
+        return (status + QStringLiteral(", its errors: ") +
+                QString::fromLocal8Bit(process.readAllStandardError().right(2000)))
+            .toStdString();
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<Child> m_process;
 };
